@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+status=0
+(cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+if [[ -f ui/package.json ]]; then
+  (cd ui && npm test) || status=1
+fi
+if [[ -x tests/e2e/run.sh ]]; then
+  bash tests/e2e/run.sh || status=1
+fi
+exit $status

@@ -1,0 +1,7 @@
+#include "commands/file/register.h"
+
+namespace vardik_lib::commands::file {
+
+void register_commands(CommandRegistry& /*registry*/) {}
+
+}  // namespace vardik_lib::commands::file

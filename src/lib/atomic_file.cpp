@@ -1,0 +1,97 @@
+#include "lib/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "lib/os_error.h"
+
+namespace vardik_lib {
+namespace {
+
+struct FaultState {
+  WriteFaults faults;
+  int writes = 0, fsyncs = 0, renames = 0;
+};
+FaultState g_faults;
+
+bool injected(int& counter, int fail_at) {
+  if (fail_at <= 0) return false;
+  return ++counter == fail_at;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // close is never retried on EINTR: the descriptor is gone either way.
+  int release_close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string temp_name_for(const std::filesystem::path& target) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  return "." + target.filename().string() + ".tmp-" + suffix;
+}
+
+}  // namespace
+
+void set_write_faults(const WriteFaults& faults) { g_faults = FaultState{faults}; }
+void clear_write_faults() { g_faults = FaultState{}; }
+
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+  mode_t mode = 0644;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return fail(os_error_text(EISDIR));
+    mode = existing.st_mode & 07777;
+  }
+  const std::filesystem::path temp = target.parent_path() / temp_name_for(target);
+  Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+
+  const auto give_up = [&](int err) {
+    ::unlink(temp.c_str());
+    return fail(os_error_text(err));
+  };
+
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (injected(g_faults.writes, g_faults.faults.fail_write_at)) return give_up(g_faults.faults.error);
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return give_up(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fchmod(fd.get(), mode) != 0) return give_up(errno);
+  if (injected(g_faults.fsyncs, g_faults.faults.fail_fsync_at)) return give_up(g_faults.faults.error);
+  if (::fsync(fd.get()) != 0) return give_up(errno);
+  if (fd.release_close() != 0) return give_up(errno);
+  if (injected(g_faults.renames, g_faults.faults.fail_rename_at)) return give_up(g_faults.faults.error);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return give_up(errno);
+  // Make the rename itself durable; a failure here no longer endangers the data.
+  Descriptor dir(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return {};
+}
+
+}  // namespace vardik_lib

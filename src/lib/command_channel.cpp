@@ -1,0 +1,44 @@
+#include "lib/command_channel.h"
+
+namespace vardik_lib {
+namespace {
+
+std::string dump(const OrderedJson& value) { return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+
+}  // namespace
+
+std::string envelope_ok(const OrderedJson& value) {
+  OrderedJson envelope;
+  envelope["ok"] = true;
+  envelope["value"] = value;
+  return dump(envelope);
+}
+
+std::string envelope_error(const std::string& error) {
+  OrderedJson envelope;
+  envelope["ok"] = false;
+  envelope["error"] = error;
+  return dump(envelope);
+}
+
+std::string answer_message(const CommandRegistry& registry, CallContext& context, std::string_view message) {
+  const Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return envelope_error("Invalid command message: not JSON");
+  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    return envelope_error("Invalid command message: no command name");
+  }
+  const std::string name = parsed["cmd"].get<std::string>();
+  Payload payload;
+  if (const auto it = parsed.find("args"); it != parsed.end()) payload.value = *it;
+  std::optional<Answer> answer;
+  try {
+    answer = dispatch_command(registry, context, name, payload);
+  } catch (const std::exception& error) {
+    // A body must never take the process down; its failure is an answer like any other.
+    return envelope_error(error.what());
+  }
+  if (!answer) return envelope_error(command_not_found(name));
+  return *answer ? envelope_ok(**answer) : envelope_error(answer->error());
+}
+
+}  // namespace vardik_lib
