@@ -2,9 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
-#include <sstream>
 
 #include "commands/export/export_logs.h"
 #include "lib/os_error.h"
@@ -46,13 +48,34 @@ std::optional<FontFile> fontconfig_chinese_font() {
   return found;
 }
 
-std::optional<std::string> read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+// Opening may fail quietly (the next candidate is tried); a failed read is the load's error.
+struct FontBytes {
+  bool opened = false;
+  Result<std::string> bytes = std::string();
+};
+
+FontBytes read_font_file(const std::string& path) {
+  FontBytes out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  out.opened = true;
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.bytes = fail(os_error_text(errno));
+      break;
+    }
+    if (n == 0) {
+      out.bytes = std::move(bytes);
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 // nullopt: try the next one.
@@ -61,9 +84,10 @@ std::optional<FontHandle> try_font(PdfWriter& writer, const FontFile& font, cons
     log_msg(log_dir, "[export_pdf_file] font not found: " + font.path + "\n");
     return std::nullopt;
   }
-  auto bytes = read_whole(font.path);
-  if (!bytes) return std::nullopt;
-  auto handle = writer.add_external_font(std::move(*bytes), font.index);
+  FontBytes file = read_font_file(font.path);
+  if (!file.opened) return std::nullopt;
+  Result<FontHandle> handle =
+      file.bytes ? writer.add_external_font(std::move(*file.bytes), font.index) : fail(file.bytes.error());
   if (!handle) {
     log_msg(log_dir, "[export_pdf_file] font load failed " + font.path + ": " + handle.error() + "\n");
     return std::nullopt;
