@@ -200,6 +200,20 @@ TEST(NoteEncryptionCommands, LockRefusesWithoutWriting) {
             (std::vector<std::string>{"dashes.md", "dir.md", "six.md", "twice.md"}));
 }
 
+// Locking through a link must not leave the plaintext in the file the link points to.
+TEST(NoteEncryptionCommands, LinkedNoteIsReplacedWhereItLives) {
+  Workspace ws;
+  write_file(ws.note("real.md"), "---\nid: 1\n---\nsecret\n");
+  std::filesystem::create_symlink("real.md", ws.note("link.md"));
+  const auto answers = Workspace::run(Workspace::call("lock_note", ws.args("link.md", "pw")));
+  ASSERT_EQ(answers[0], ok(nullptr));
+  EXPECT_TRUE(std::filesystem::is_symlink(ws.note("link.md")));
+  EXPECT_EQ(read_file(ws.note("real.md")).find("secret"), std::string::npos);
+  EXPECT_EQ(Workspace::run(Workspace::call("permanently_decrypt_note", ws.args("link.md", "pw")))[0], ok(nullptr));
+  EXPECT_TRUE(std::filesystem::is_symlink(ws.note("link.md")));
+  EXPECT_EQ(read_file(ws.note("real.md")), "---\nid: 1\n---\nsecret\n\n");
+}
+
 // A write that fails at any step leaves the note as it was and no temporary file behind.
 TEST(NoteEncryptionCommands, FailedWriteKeepsTheOriginal) {
   const std::pair<const char*, WriteFaults> faults[] = {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "lib/atomic_file.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
 
@@ -29,6 +30,14 @@ Result<std::string> read_note_text(const std::filesystem::path& path) {
   ::close(fd);
   if (!is_valid_utf8(text)) return fail(std::string(kNotUtf8));
   return text;
+}
+
+Status replace_note_text(const std::filesystem::path& path, std::string_view text) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return write_file_atomic(path, text);
+  const std::filesystem::path target = std::filesystem::canonical(path, ec);
+  if (ec) return fail(os_error_text(ec));
+  return write_file_atomic(target, text);
 }
 
 }  // namespace vardik_lib::commands::crypto

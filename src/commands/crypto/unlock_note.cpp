@@ -7,7 +7,6 @@
 #include "commands/file/note_path.h"
 #include "crypto/content_cipher.h"
 #include "crypto/secret.h"
-#include "lib/atomic_file.h"
 
 namespace vardik_lib::commands::crypto {
 namespace {
@@ -78,7 +77,7 @@ Status permanently_decrypt_note(std::string_view workspace_path, std::string_vie
   vardik_lib::crypto::WipeOnExit wipe_plaintext(opened->plaintext);
   std::string text = decrypted_note_text(opened->block, opened->plaintext);
   vardik_lib::crypto::WipeOnExit wipe_text(text);
-  return write_file_atomic(opened->path, text);
+  return replace_note_text(opened->path, text);
 }
 
 }  // namespace vardik_lib::commands::crypto
