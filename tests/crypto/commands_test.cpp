@@ -66,17 +66,19 @@ TEST(NoteEncryptionCommands, LockUnlockAndPermanentlyDecryptRoundTrip) {
     const auto answers = Workspace::run(
         Workspace::call("lock_note", ws.args("sub/n.md", c.password.c_str())) +
         Workspace::call("read_encrypted_note", ws.args("sub/n.md")) +
+        Workspace::call("read_note", ws.args("sub/n.md")) +
         Workspace::call("unlock_note", ws.args("sub/n.md", c.password.c_str())) +
         Workspace::call("unlock_note", ws.args("sub/n.md", "wrong")) +
         Workspace::call("permanently_decrypt_note", ws.args("sub/n.md", c.password.c_str())));
-    ASSERT_EQ(answers.size(), 5u) << c.what;
+    ASSERT_EQ(answers.size(), 6u) << c.what;
     EXPECT_EQ(answers[0], ok(nullptr)) << c.what;
     const json& read = answers[1]["value"];
     EXPECT_EQ(read["encrypted"], true) << c.what;
     EXPECT_EQ(read["encryption_meta"]["salt"].get<std::string>().size(), 22u) << c.what;
-    EXPECT_EQ(answers[2], ok(c.plaintext)) << c.what;
-    EXPECT_EQ(answers[3], error("Invalid password or corrupted data")) << c.what;
-    EXPECT_EQ(answers[4], ok(nullptr)) << c.what;
+    EXPECT_EQ(answers[2]["value"]["content"], "[ENCRYPTED]") << c.what;
+    EXPECT_EQ(answers[3], ok(c.plaintext)) << c.what;
+    EXPECT_EQ(answers[4], error("Invalid password or corrupted data")) << c.what;
+    EXPECT_EQ(answers[5], ok(nullptr)) << c.what;
     EXPECT_EQ(read_file(ws.note("sub/n.md")), c.decrypted) << c.what;
     EXPECT_EQ(test::list_names(ws.note("sub")), std::vector<std::string>{"n.md"}) << c.what;
   }
