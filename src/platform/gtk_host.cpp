@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "lib/dispatcher.h"
@@ -184,6 +185,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// Diagnostics on standard error; the web view shows its own error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  std::fprintf(stderr, "vardik: loading %s failed: %s\n", uri ? uri : "", error ? error->message : "");
+  return FALSE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::fprintf(stderr, "vardik: the web process ended (%s)\n",
+               reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended on request");
+}
+
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   return answer_script_dialog(dialog, static_cast<Host*>(data)->dialogs);
 }
@@ -326,6 +338,8 @@ void build_window(Host& host) {
   webkit_web_view_set_background_color(host.view, &background);
   g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(host.view, "script-dialog", G_CALLBACK(on_script_dialog), &host);
+  g_signal_connect(host.view, "load-failed", G_CALLBACK(on_load_failed), &host);
+  g_signal_connect(host.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &host);
   gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(host.view));
 
   g_signal_connect(host.window, "delete-event", G_CALLBACK(on_delete_event), &host);
