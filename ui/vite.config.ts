@@ -17,5 +17,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // The page runs turndown's browser build (the web view's own parser); test that one.
+    alias: [{ find: /^turndown$/, replacement: 'turndown/lib/turndown.browser.es.js' }],
   },
 });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 
 #include "lib/os_error.h"
@@ -50,12 +51,25 @@ std::string temp_name_for(const std::filesystem::path& target) {
   return "." + target.filename().string() + ".tmp-" + suffix;
 }
 
+// A file reached through a link is replaced where the link leads, as a write in place
+// would; replacing the link itself would cut it off from what it pointed to.
+std::filesystem::path through_links(const std::filesystem::path& target) {
+  struct stat own {};
+  if (::lstat(target.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return target;
+  char* real = ::realpath(target.c_str(), nullptr);
+  if (!real) return target;
+  std::filesystem::path resolved(real);
+  std::free(real);
+  return resolved;
+}
+
 }  // namespace
 
 void set_write_faults(const WriteFaults& faults) { g_faults = FaultState{faults}; }
 void clear_write_faults() { g_faults = FaultState{}; }
 
-Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+Status write_file_atomic(const std::filesystem::path& requested, std::string_view bytes) {
+  const std::filesystem::path target = through_links(requested);
   mode_t mode = 0644;
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {

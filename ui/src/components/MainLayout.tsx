@@ -1,0 +1,121 @@
+import { lazy, Suspense, useEffect } from 'react';
+import { useLanguage } from '../i18n/useLanguage';
+import { useNoteStore } from '../stores/noteStore';
+import { useUiStore } from '../stores/uiStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { EditorLoading, LazyBoundary, OutlineLoading } from './LazyFallbacks';
+import { LockOverlay } from './LockOverlay';
+import { Sidebar } from './Sidebar';
+import { StatusBar } from './StatusBar';
+import { TitleBar } from './TitleBar';
+import { Toolbar } from './Toolbar';
+
+const loadSettingsDialog = () => import('./dialogs/SettingsDialog');
+const Editor = lazy(() => import('../editor/Editor'));
+const Outline = lazy(() => import('../editor/Outline'));
+const SettingsDialog = lazy(loadSettingsDialog);
+const ExportDialog = lazy(() => import('./dialogs/ExportDialog'));
+const BackupDialog = lazy(() => import('./dialogs/BackupDialog'));
+
+export const FOCUS_GLOBAL_SEARCH = 'vardik:focus-global-search';
+export const FIND_IN_NOTE = 'vardik:find-in-note';
+
+function DialogSlot() {
+  const activeDialog = useUiStore((s) => s.activeDialog);
+  const dialog =
+    activeDialog === 'settings' ? <SettingsDialog /> :
+    activeDialog === 'export' ? <ExportDialog /> :
+    activeDialog === 'backup' ? <BackupDialog /> : null;
+  if (!dialog) return null;
+  return (
+    <LazyBoundary name={`${activeDialog} dialog`}>
+      <Suspense fallback={null}>{dialog}</Suspense>
+    </LazyBoundary>
+  );
+}
+
+function WelcomeScreen({ children }: { children: React.ReactNode }) {
+  return (
+    <div className="app-container">
+      <div className="welcome-screen">
+        <h1>Vardik</h1>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export function MainLayout({ initialized, entering = false }: { initialized: boolean; entering?: boolean }) {
+  const { t } = useLanguage();
+  const workspacePath = useWorkspaceStore((s) => s.workspacePath);
+  const isLoading = useWorkspaceStore((s) => s.isLoading);
+  const error = useWorkspaceStore((s) => s.error);
+  const initWorkspace = useWorkspaceStore((s) => s.initWorkspace);
+  const hasNote = useNoteStore((s) => s.currentNote !== null);
+  const openGeneration = useNoteStore((s) => s.openGeneration);
+  const showOutline = useUiStore((s) => s.showOutline);
+  const secmodeLocked = useUiStore((s) => s.secmodeLocked);
+
+  // Capture phase: the shortcut is decided before the editor surface sees the key.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key.toLowerCase() !== 'f' || !(event.ctrlKey || event.metaKey)) return;
+      event.preventDefault();
+      const noNote = useNoteStore.getState().currentNote === null;
+      window.dispatchEvent(new Event(event.shiftKey || noNote ? FOCUS_GLOBAL_SEARCH : FIND_IN_NOTE));
+    };
+    window.addEventListener('keydown', onKeyDown, true);
+    return () => window.removeEventListener('keydown', onKeyDown, true);
+  }, []);
+
+  // Fetch the settings dialog ahead of its first use.
+  useEffect(() => {
+    if (!initialized) return;
+    const timer = setTimeout(() => void loadSettingsDialog().catch(() => {}), 2000);
+    return () => clearTimeout(timer);
+  }, [initialized]);
+
+  if (!initialized || (isLoading && workspacePath === null)) {
+    return (
+      <WelcomeScreen>
+        <p>{t('loading')}</p>
+      </WelcomeScreen>
+    );
+  }
+  if (error) {
+    return (
+      <WelcomeScreen>
+        <p className="welcome-error">
+          {t('error')}: {error}
+        </p>
+        <button type="button" className="btn btn-primary" onClick={() => void initWorkspace()}>
+          {t('retry')}
+        </button>
+      </WelcomeScreen>
+    );
+  }
+  return (
+    <div className={entering ? 'app-container app-entering' : 'app-container'}>
+      <TitleBar />
+      <Toolbar />
+      <div className="app-main">
+        <Sidebar />
+        <LazyBoundary name="editor" fallback={<div className="editor-container" />}>
+          <Suspense fallback={<EditorLoading />}>
+            <Editor key={openGeneration} />
+          </Suspense>
+        </LazyBoundary>
+        {hasNote && showOutline && (
+          <LazyBoundary name="outline">
+            <Suspense fallback={<OutlineLoading />}>
+              <Outline />
+            </Suspense>
+          </LazyBoundary>
+        )}
+      </div>
+      <StatusBar />
+      <DialogSlot />
+      {secmodeLocked && <LockOverlay />}
+    </div>
+  );
+}

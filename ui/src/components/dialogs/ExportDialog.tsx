@@ -1,0 +1,22 @@
+import { useLanguage } from '../../i18n/useLanguage';
+import { useUiStore } from '../../stores/uiStore';
+
+export default function ExportDialog() {
+  const { t } = useLanguage();
+  const closeDialog = useUiStore((s) => s.closeDialog);
+  return (
+    <div className="dialog-overlay" onClick={closeDialog}>
+      <div className="dialog" role="dialog" aria-label={t('export')} onClick={(e) => e.stopPropagation()}>
+        <div className="dialog-header">
+          <h2>{t('export')}</h2>
+        </div>
+        <div className="dialog-body" />
+        <div className="dialog-footer">
+          <button type="button" className="btn" onClick={closeDialog}>
+            {t('close')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
