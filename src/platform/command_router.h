@@ -1,6 +1,6 @@
 #pragma once
 // Where one message of the page's command channel goes: the program's own commands to the
-// dispatcher, the host's extension commands ("host:<extension>|<command>") through the
+// dispatcher, the host's extension commands ("ext:<extension>|<command>") through the
 // capability's access check to the host's own bodies, which may answer later.
 #include <functional>
 #include <map>
@@ -14,14 +14,14 @@
 
 namespace vardik_platform {
 
-inline constexpr std::string_view kHostCommandPrefix = "host:";
+inline constexpr std::string_view kHostCommandPrefix = "ext:";
 
 struct HostCommandName {
   std::string extension;
   std::string command;
 };
 
-// "host:dialog|open" -> {"dialog", "open"}; nothing for any other name.
+// "ext:dialog|open" -> {"dialog", "open"}; nothing for any other name.
 std::optional<HostCommandName> parse_host_command(std::string_view name);
 
 // Answers exactly once, now or later.

@@ -15,6 +15,18 @@ std::string text_arg(const Json& args, const char* key, const std::string& fallb
   return (it != args.end() && it->is_string()) ? it->get<std::string>() : fallback;
 }
 
+// The page sends {options: {...}} (and {message, options} for message boxes); flat
+// arguments are read as well.
+Json options_of(const Json& args) {
+  Json merged = args.is_object() ? args : Json::object();
+  if (const auto it = merged.find("options"); it != merged.end() && it->is_object()) {
+    const Json options = *it;
+    merged.erase("options");
+    for (const auto& [key, value] : options.items()) merged[key] = value;
+  }
+  return merged;
+}
+
 bool bool_arg(const Json& args, const char* key) {
   const auto it = args.find(key);
   return it != args.end() && it->is_boolean() && it->get<bool>();
@@ -97,7 +109,8 @@ void on_file_dialog_response(GtkNativeDialog* dialog, gint response, gpointer da
   reply(Answer(std::move(answer)));
 }
 
-void file_dialog(const DialogHost& host, bool save, const Json& args, Reply reply) {
+void file_dialog(const DialogHost& host, bool save, const Json& raw_args, Reply reply) {
+  const Json args = options_of(raw_args);
   if (host.script) {
     reply(Answer(OrderedJson(host.script->take(save ? "save" : "open", args))));
     return;
@@ -130,7 +143,8 @@ GtkMessageType message_type(const Json& args) {
 }
 
 // kind: "message" (OK), "ask" (Yes/No), "confirm" (OK/Cancel); answers null or a boolean.
-void message_dialog(const DialogHost& host, const std::string& kind, const Json& args, Reply reply) {
+void message_dialog(const DialogHost& host, const std::string& kind, const Json& raw_args, Reply reply) {
+  const Json args = options_of(raw_args);
   if (host.script) {
     if (kind == "message") {
       host.script->record(kind, args);

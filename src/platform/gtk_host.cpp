@@ -11,7 +11,11 @@
 #include "platform/call_queue.h"
 #include "platform/command_router.h"
 #include "platform/dialog_script.h"
+#include "platform/desktop_launcher.h"
+#include "platform/detached_spawn.h"
+#include "platform/gtk_clipboard.h"
 #include "platform/gtk_dialogs.h"
+#include "platform/gtk_file_manager.h"
 #include "platform/gtk_url_opener.h"
 #include "platform/gtk_window_port.h"
 #include "platform/services.h"
@@ -64,6 +68,10 @@ struct Host {
   std::unique_ptr<DialogScript> script;
   DialogHost dialogs;
   GtkUrlOpener opener;
+  // Declared last but one: destroyed before the window layer goes, handing its content to
+  // the clipboard manager.
+  GtkClipboard clipboard;
+  DesktopLauncher launcher{spawn_detached, show_items_over_dbus};
 
   bool close_confirmed = false;
   bool close_asked = false;
@@ -286,10 +294,6 @@ void build_window(Host& host) {
   gtk_window_set_title(host.window, def.title.c_str());
   gtk_window_set_default_size(host.window, def.width, def.height);
   gtk_window_set_position(host.window, def.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  GdkGeometry hints{};
-  hints.min_width = def.min_width;
-  hints.min_height = def.min_height;
-  gtk_window_set_geometry_hints(host.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(host.window, def.resizable);
   if (!def.decorations) {
     // An empty title bar that never shows: no system caption, but the resize edges stay.
@@ -340,6 +344,9 @@ void build_window(Host& host) {
   g_signal_connect(host.view, "script-dialog", G_CALLBACK(on_script_dialog), &host);
   g_signal_connect(host.view, "load-failed", G_CALLBACK(on_load_failed), &host);
   g_signal_connect(host.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &host);
+  // The minimum belongs to the page's area: hints on the window would count the resize
+  // border of the client-side frame as well and let the page shrink below it.
+  gtk_widget_set_size_request(GTK_WIDGET(host.view), def.min_width, def.min_height);
   gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(host.view));
 
   g_signal_connect(host.window, "delete-event", G_CALLBACK(on_delete_event), &host);
@@ -360,9 +367,8 @@ vardik_lib::Status run_gtk_host(const manifest::AppContext& context, const HostO
   if (!options.dialog_queue.empty()) host->script = std::make_unique<DialogScript>(options.dialog_queue);
   host->dialogs = DialogHost{[h = host.get()] { return h->window; }, host->script.get()};
   host->services.windows = &host->windows;
-  // The clipboard and the file-manager launcher of the workspace layer plug in here.
-  host->services.clipboard = nullptr;
-  host->services.launcher = nullptr;
+  host->services.clipboard = &host->clipboard;
+  host->services.launcher = &host->launcher;
   vardik_lib::register_all_commands(host->registry);
   register_host_commands(*host);
 

@@ -22,7 +22,7 @@ const char* const kDragRegionScript = R"JS((() => {
   window.addEventListener('mouseup', () => { armed = false; }, true);
   window.addEventListener('dblclick', (event) => {
     if (event.button !== 0 || !inRegion(event)) return;
-    handlers().ipc.postMessage(JSON.stringify({ cmd: 'host:window|toggle_maximize', args: {} }));
+    handlers().ipc.postMessage(JSON.stringify({ cmd: 'ext:window|toggle_maximize', args: {} }));
   }, true);
 })();)JS";
 
@@ -40,7 +40,7 @@ const char* const kLinkClickScript = R"JS((() => {
     if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
     event.preventDefault();
     window.webkit.messageHandlers.ipc.postMessage(
-      JSON.stringify({ cmd: 'host:opener|open_url', args: { url: url.href } }));
+      JSON.stringify({ cmd: 'ext:opener|open_url', args: { url: url.href } }));
   }, false);
 })();)JS";
 
