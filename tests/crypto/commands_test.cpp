@@ -66,17 +66,19 @@ TEST(NoteEncryptionCommands, LockUnlockAndPermanentlyDecryptRoundTrip) {
     const auto answers = Workspace::run(
         Workspace::call("lock_note", ws.args("sub/n.md", c.password.c_str())) +
         Workspace::call("read_encrypted_note", ws.args("sub/n.md")) +
+        Workspace::call("read_note", ws.args("sub/n.md")) +
         Workspace::call("unlock_note", ws.args("sub/n.md", c.password.c_str())) +
         Workspace::call("unlock_note", ws.args("sub/n.md", "wrong")) +
         Workspace::call("permanently_decrypt_note", ws.args("sub/n.md", c.password.c_str())));
-    ASSERT_EQ(answers.size(), 5u) << c.what;
+    ASSERT_EQ(answers.size(), 6u) << c.what;
     EXPECT_EQ(answers[0], ok(nullptr)) << c.what;
     const json& read = answers[1]["value"];
     EXPECT_EQ(read["encrypted"], true) << c.what;
     EXPECT_EQ(read["encryption_meta"]["salt"].get<std::string>().size(), 22u) << c.what;
-    EXPECT_EQ(answers[2], ok(c.plaintext)) << c.what;
-    EXPECT_EQ(answers[3], error("Invalid password or corrupted data")) << c.what;
-    EXPECT_EQ(answers[4], ok(nullptr)) << c.what;
+    EXPECT_EQ(answers[2]["value"]["content"], "[ENCRYPTED]") << c.what;
+    EXPECT_EQ(answers[3], ok(c.plaintext)) << c.what;
+    EXPECT_EQ(answers[4], error("Invalid password or corrupted data")) << c.what;
+    EXPECT_EQ(answers[5], ok(nullptr)) << c.what;
     EXPECT_EQ(read_file(ws.note("sub/n.md")), c.decrypted) << c.what;
     EXPECT_EQ(test::list_names(ws.note("sub")), std::vector<std::string>{"n.md"}) << c.what;
   }
@@ -198,6 +200,20 @@ TEST(NoteEncryptionCommands, LockRefusesWithoutWriting) {
   }
   EXPECT_EQ(test::list_names(ws.note("")),
             (std::vector<std::string>{"dashes.md", "dir.md", "six.md", "twice.md"}));
+}
+
+// Locking through a link must not leave the plaintext in the file the link points to.
+TEST(NoteEncryptionCommands, LinkedNoteIsReplacedWhereItLives) {
+  Workspace ws;
+  write_file(ws.note("real.md"), "---\nid: 1\n---\nsecret\n");
+  std::filesystem::create_symlink("real.md", ws.note("link.md"));
+  const auto answers = Workspace::run(Workspace::call("lock_note", ws.args("link.md", "pw")));
+  ASSERT_EQ(answers[0], ok(nullptr));
+  EXPECT_TRUE(std::filesystem::is_symlink(ws.note("link.md")));
+  EXPECT_EQ(read_file(ws.note("real.md")).find("secret"), std::string::npos);
+  EXPECT_EQ(Workspace::run(Workspace::call("permanently_decrypt_note", ws.args("link.md", "pw")))[0], ok(nullptr));
+  EXPECT_TRUE(std::filesystem::is_symlink(ws.note("link.md")));
+  EXPECT_EQ(read_file(ws.note("real.md")), "---\nid: 1\n---\nsecret\n\n");
 }
 
 // A write that fails at any step leaves the note as it was and no temporary file behind.

@@ -1,9 +1,9 @@
 #include "commands/crypto/lock_note.h"
 
 #include "commands/crypto/encryption_meta.h"
-#include "commands/crypto/note_text_file.h"
 #include "commands/crypto/text_trim.h"
 #include "commands/file/note_path.h"
+#include "commands/file/whole_file.h"
 #include "crypto/secret.h"
 #include "lib/atomic_file.h"
 
@@ -62,7 +62,7 @@ Result<std::string> locked_note_text(const FrontMatterSplit& note, const vardik_
 Status lock_note(std::string_view workspace_path, std::string_view file_path, std::string_view password) {
   auto path = file::resolve_note_path(workspace_path, file_path);
   if (!path) return fail(path.error());
-  auto text = read_note_text(*path);
+  auto text = file::read_utf8_file(*path);
   if (!text) return fail(text.error());
   vardik_lib::crypto::WipeOnExit wipe_text(*text);
 

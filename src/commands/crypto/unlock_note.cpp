@@ -2,9 +2,9 @@
 
 #include "commands/crypto/encryption_meta.h"
 #include "commands/crypto/frontmatter.h"
-#include "commands/crypto/note_text_file.h"
 #include "commands/crypto/text_trim.h"
 #include "commands/file/note_path.h"
+#include "commands/file/whole_file.h"
 #include "crypto/content_cipher.h"
 #include "crypto/secret.h"
 #include "lib/atomic_file.h"
@@ -24,7 +24,7 @@ Result<OpenedNote> open_locked_note(std::string_view workspace_path, std::string
                                     std::string_view password) {
   auto path = file::resolve_note_path(workspace_path, file_path);
   if (!path) return fail(path.error());
-  auto text = read_note_text(*path);
+  auto text = file::read_utf8_file(*path);
   if (!text) return fail(text.error());
   FrontMatterSplit note = parse_frontmatter(*text);
   const auto meta = parse_encryption_meta(note.block);
