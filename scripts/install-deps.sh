@@ -12,6 +12,7 @@ packages=(
   libbrotli-dev libfmt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth openbox xdotool poppler-utils fonts-wqy-microhei
+  zip unzip 7zip
   nodejs npm
 )
 missing=()
