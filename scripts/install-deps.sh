@@ -35,3 +35,6 @@ fi
 if [[ -f ui/package-lock.json ]]; then
   (cd ui && npm ci --no-audit --no-fund)
 fi
+if [[ -f tests/e2e/package-lock.json ]]; then
+  (cd tests/e2e && npm ci --no-audit --no-fund)
+fi
