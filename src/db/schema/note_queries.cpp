@@ -37,11 +37,13 @@ constexpr std::string_view kTagLists = "SELECT tags FROM notes WHERE tags IS NOT
 int64_t flag(bool value) { return value ? 1 : 0; }
 
 // The whole query as one phrase whose last word may be a prefix: any quote in it is
-// doubled, so no FTS5 operator or syntax error can come from the user's text.
+// doubled, so no FTS5 operator or syntax error can come from the user's text. FTS5 reads
+// the expression as a C string, so a NUL (a word break for its tokenizer anyway) would
+// cut the phrase open; it becomes a space.
 std::string full_text_phrase(std::string_view query) {
   std::string phrase = "\"";
   for (const char c : query) {
-    phrase += c;
+    phrase += c == '\0' ? ' ' : c;
     if (c == '"') phrase += '"';
   }
   return phrase + "\"*";
