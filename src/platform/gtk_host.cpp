@@ -288,6 +288,15 @@ void apply_background(GtkWindow* window, const manifest::Rgba& colour) {
   g_object_unref(provider);
 }
 
+bool has_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
+  g_dir_close(dir);
+  return found;
+}
+
 void build_window(Host& host) {
   const manifest::WindowDefinition& def = host.context.window;
   host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -330,6 +339,11 @@ void build_window(Host& host) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_zoom_text_only(settings, FALSE);
   if (host.options.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  // Without a GPU render node (a virtual or remote X server) the composited frames never
+  // reach the screen and the window stays empty; draw without acceleration there.
+  if (!has_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.web_context,
                                            "user-content-manager", content, "settings", settings,

@@ -129,6 +129,27 @@ describe('the asset scheme', () => {
   });
 });
 
+test('links that open a new window go to the system handler; alert is a native message box', async () => {
+  await session.driver.executeScript(`
+    for (const [id, href, target] of [['web', 'https://example.com/x', '_blank'], ['file', 'file:///etc/hosts', '_blank'],
+                                      ['plain', 'https://example.com/plain', '']]) {
+      const link = document.createElement('a');
+      Object.assign(link, { id, href, target, textContent: id });
+      link.style.cssText = 'position:fixed;top:0;left:0;z-index:99999;display:block;padding:4px';
+      document.body.appendChild(link);
+    }`);
+  for (const id of ['web', 'file', 'plain']) {
+    await session.driver.executeScript('document.getElementById(arguments[0]).click()', id);
+  }
+  await session.driver.executeScript("alert('Saved')");
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const asked = session.dialogs.requests().filter((r) => r.kind === 'open-url' || r.kind === 'alert');
+  assert.deepEqual(asked, [{ kind: 'open-url', request: { url: 'https://example.com/x' } },
+                           { kind: 'alert', request: { message: 'Saved' } }]);
+  assert.equal(await session.driver.executeScript('return location.href'), 'app://localhost/');
+  await session.driver.executeScript("for (const id of ['web', 'file', 'plain']) document.getElementById(id).remove()");
+});
+
 test('navigation to another origin and new windows are refused', async () => {
   const opened = await session.driver.executeScript(`
     location.href = 'https://example.com/';

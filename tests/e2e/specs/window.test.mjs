@@ -12,6 +12,7 @@ after(async () => { await session?.close(); });
 const innerSize = () => session.driver.executeScript('return [window.innerWidth, window.innerHeight]');
 
 test('a screenshot of the started program', async () => {
+  await new Promise((resolve) => setTimeout(resolve, 700));  // past the splash card's arrival
   const shot = await session.screenshot();
   assert.deepEqual([shot.width, shot.height], [1200, 800]);
   const folder = process.env.VARDIK_E2E_ARTIFACTS ?? path.join(repoRoot, 'build', 'e2e-artifacts');
@@ -42,4 +43,21 @@ test('maximize_window toggles between maximised and restored', async () => {
   assert.ok(maximised[1] > before[1]);
   assert.equal(await session.invoke('maximize_window'), null);
   await waitFor(async () => JSON.stringify(await innerSize()) === JSON.stringify(before), { what: 'the restored size' });
+});
+
+test('a double click on the drag region toggles maximise', async () => {
+  const before = await innerSize();
+  const bar = await session.driver.executeScript(`
+    const bar = document.createElement('div');
+    bar.setAttribute('data-vardik-drag-region', '');
+    bar.style.cssText = 'position:fixed;top:0;left:0;width:300px;height:36px;z-index:99999;background:#abc';
+    document.body.appendChild(bar);
+    return bar;`);
+  await session.driver.actions().doubleClick(bar).perform();
+  await waitFor(async () => (await innerSize())[0] > before[0], { what: 'a maximised window' });
+  // Past the double-click time, or the next two clicks count as the third and fourth.
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  await session.driver.actions().doubleClick(bar).perform();
+  await waitFor(async () => (await innerSize())[0] === before[0], { what: 'the restored size' });
+  await session.driver.executeScript('arguments[0].remove()', bar);
 });
