@@ -4,8 +4,7 @@ namespace vardik_lib::assets {
 namespace {
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& value) {
-  if (!value) return nullptr;
-  return *value;
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace

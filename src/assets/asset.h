@@ -1,9 +1,10 @@
 #pragma once
-// One image asset, as the registry stores it and as the image clean-up answers it.
+// One image asset, as the registry stores it and as the clean-up commands answer it.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace vardik_lib::assets {
 
@@ -17,10 +18,10 @@ struct Asset {
   int64_t size_bytes = 0;
   std::string created_at;
   std::string updated_at;
-  std::string status;
+  std::string status = "active";  // "active", or "deleted" once marked
 };
 
-// The ten fields in order; an absent optional is null.
+// The ten members in field order; an absent optional is null.
 nlohmann::ordered_json asset_json(const Asset& asset);
 
 }  // namespace vardik_lib::assets
