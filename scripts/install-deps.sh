@@ -11,7 +11,7 @@ packages=(
   libstb-dev libwebp-dev libspng-dev libzstd-dev liblzma-dev libbz2-dev zlib1g-dev
   libbrotli-dev libfmt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth openbox xdotool poppler-utils fonts-wqy-microhei
+  xvfb xauth openbox xdotool poppler-utils fonts-wqy-microhei xdg-utils
   zip unzip 7zip
   nodejs npm
 )
@@ -34,4 +34,7 @@ fi
 
 if [[ -f ui/package-lock.json ]]; then
   (cd ui && npm ci --no-audit --no-fund)
+fi
+if [[ -f tests/e2e/package-lock.json ]]; then
+  (cd tests/e2e && npm ci --no-audit --no-fund)
 fi
