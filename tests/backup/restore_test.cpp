@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 #include "backup/zip_fixture.h"
 #include "lib/backup/entry_name.h"
