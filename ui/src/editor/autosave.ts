@@ -3,9 +3,10 @@ import { useEffect } from 'react';
 import { useNoteStore } from '../stores/noteStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 
-/** Seconds to wait after the last change: at least 10; 0 or no setting means 30. */
-export function autosaveDelaySeconds(interval: number | null | undefined): number {
-  return Math.max(10, interval || 30);
+/** Seconds to wait after the last change: at least 10; 0, no setting or no number means 30. */
+export function autosaveDelaySeconds(interval: unknown): number {
+  const seconds = typeof interval === 'string' && interval.trim() === '' ? NaN : Number(interval ?? NaN);
+  return Math.max(10, Number.isFinite(seconds) && seconds !== 0 ? seconds : 30);
 }
 
 export function useAutosave(): void {

@@ -53,9 +53,10 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
       console.error('Editor initialization failed:', error);
       return;
     }
-    created.commands.focus();
-    // Ready: load once more without raising a change; this also adds the trailing paragraph.
+    // Ready: load once more without raising a change. This also adds the trailing paragraph,
+    // which must come before any other transaction (a focus) could add it as a change.
     loadContent(created, contentForEditor(useNoteStore.getState().currentContent, workspacePath));
+    created.commands.focus();
     setEditor(created);
     const refocus = setTimeout(() => {
       if (!created.isDestroyed) created.commands.focus();

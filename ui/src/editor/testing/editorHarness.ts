@@ -12,6 +12,10 @@ export function installLayoutStubs(): void {
   Range.prototype.getBoundingClientRect ??= empty;
   Range.prototype.getClientRects ??= list;
   document.elementFromPoint ??= () => null;
+  // The view builds one for a paste of plain text.
+  globalThis.ClipboardEvent ??= class extends Event {
+    clipboardData = null;
+  } as unknown as typeof ClipboardEvent;
 }
 
 export function makeEditor(html: string, placeholder = 'Start typing...'): Editor {
