@@ -1,13 +1,12 @@
-// The process entry: everything happens in the start-up sequence.
+// The process entry: everything happens in the start-up sequence. The product takes no
+// arguments and reads no environment variables of its own.
+#include "lib/manifest/app_context.h"
 #include "lib/startup.h"
-
-namespace {
-struct AppContext {};
-}  // namespace
+#include "platform/gtk_host.h"
 
 int main() {
-  vardik_lib::run<AppContext>([]() -> vardik_lib::Result<AppContext> { return AppContext{}; },
-                              [](AppContext&) -> vardik_lib::Status {
-                                return vardik_lib::fail("no window layer in this build");
-                              });
+  using vardik_lib::manifest::AppContext;
+  vardik_lib::run<AppContext>(vardik_lib::manifest::build_app_context, [](AppContext& context) {
+    return vardik_platform::run_gtk_host(context, vardik_platform::HostOptions{});
+  });
 }

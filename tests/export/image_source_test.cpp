@@ -76,6 +76,7 @@ TEST_F(ImageSources, ResolvedOnlyInsideTheWorkspace) {
       {"https://example.com/a.png", "!No such file"},
       {"images/../../outside/secret.png", "!outside the workspace"},
       {"images/link.png", "!outside the workspace"},
+      {outside, "!No such file"},  // an absolute src is read below the workspace folder
       {asset("asset://localhost/", outside), "!outside the workspace"},
       {"asset://localhost/%2Fetc%2Fpasswd%00.png", "!outside the workspace"},
       {"data:image/png;base64,AAAA", "!data URLs not supported"},

@@ -20,11 +20,15 @@ struct ProcessResult {
 };
 
 // `env` entries "NAME=value" are set, "NAME" alone is removed, for the child only.
-inline ProcessResult run_process(const std::string& program, const std::string& input,
-                                 const std::vector<std::string>& env = {}) {
+// argv[0] is the program (searched on PATH when it holds no "/").
+inline ProcessResult run_argv(const std::vector<std::string>& argv, const std::string& input,
+                              const std::vector<std::string>& env = {}) {
   TempDir dir;
   const auto in_path = dir.path() / "in", out_path = dir.path() / "out", err_path = dir.path() / "err";
   write_file(in_path, input);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (const auto& item : env) {
@@ -36,7 +40,7 @@ inline ProcessResult run_process(const std::string& program, const std::string& 
         !std::freopen(err_path.c_str(), "wb", stderr)) {
       ::_exit(127);
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execvp(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
@@ -48,18 +52,27 @@ inline ProcessResult run_process(const std::string& program, const std::string& 
   return result;
 }
 
-// One envelope line per call through vardik-invoke.
-inline std::vector<std::string> invoke_lines(const std::string& input, const std::vector<std::string>& env = {}) {
-  const ProcessResult result = run_process(VARDIK_INVOKE_PATH, input, env);
+inline ProcessResult run_process(const std::string& program, const std::string& input,
+                                 const std::vector<std::string>& env = {}) {
+  return run_argv({program}, input, env);
+}
+
+// The lines of a program's standard output.
+inline std::vector<std::string> output_lines(const std::string& out) {
   std::vector<std::string> lines;
   size_t start = 0;
-  while (start < result.out.size()) {
-    size_t end = result.out.find('\n', start);
-    if (end == std::string::npos) end = result.out.size();
-    lines.push_back(result.out.substr(start, end - start));
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    lines.push_back(out.substr(start, end - start));
     start = end + 1;
   }
   return lines;
+}
+
+// One envelope line per call through vardik-invoke.
+inline std::vector<std::string> invoke_lines(const std::string& input, const std::vector<std::string>& env = {}) {
+  return output_lines(run_process(VARDIK_INVOKE_PATH, input, env).out);
 }
 
 }  // namespace vardik_lib::test

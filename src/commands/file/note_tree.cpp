@@ -23,9 +23,29 @@ struct Sibling {
   TreeEntry order;
 };
 
+// The lower-cased name only decides between entries of equal kind and time; it is the
+// dearest part of the key, so only those entries get one.
+void fill_names_of_ties(std::vector<Sibling>& siblings) {
+  const auto time_key = [](const TreeEntry& e) {
+    return std::make_pair(e.own_folder, e.own_folder ? e.created_ns : e.modified_ns);
+  };
+  std::vector<std::pair<std::pair<bool, int64_t>, size_t>> keys;
+  keys.reserve(siblings.size());
+  for (size_t i = 0; i < siblings.size(); ++i) keys.emplace_back(time_key(siblings[i].order), i);
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const bool tied = (i > 0 && keys[i - 1].first == keys[i].first) ||
+                      (i + 1 < keys.size() && keys[i + 1].first == keys[i].first);
+    if (tied) {
+      Sibling& sibling = siblings[keys[i].second];
+      sibling.order.lower_name = unicode_lower(lossy_utf8(sibling.entry.name));
+    }
+  }
+}
+
 class TreeBuilder {
  public:
-  TreeBuilder(const TreeTimesHook& hook) : hook_(hook) {}
+  explicit TreeBuilder(const TreeTimesHook& hook) : hook_(hook) {}
 
   Result<std::vector<NoteFile>> build(const std::filesystem::path& folder, const std::string& prefix) {
     // Hidden entries and files that are no notes are dropped before they cost a query.
@@ -45,10 +65,10 @@ class TreeBuilder {
       order.own_folder = entry.own_kind == OwnKind::Folder;
       order.created_ns = entry.created_ns;
       order.modified_ns = entry.modified_ns;
-      order.lower_name = unicode_lower(lossy_utf8(entry.name));
       if (hook_) hook_(entry, order);
       siblings.push_back({std::move(entry), std::move(order)});
     }
+    fill_names_of_ties(siblings);
     std::stable_sort(siblings.begin(), siblings.end(),
                      [](const Sibling& a, const Sibling& b) { return compare_tree_entries(a.order, b.order); });
 

@@ -1,0 +1,132 @@
+#include "commands/backup/archive_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lib/os_error.h"
+
+namespace vardik_lib::commands::backup {
+namespace {
+
+struct FileSource {
+  std::filesystem::path path;
+  uint64_t size = 0;
+  int fd = -1;
+  zip_error_t error{};
+  std::shared_ptr<std::string> read_failure;
+
+  zip_int64_t failed(int code, int err) {
+    zip_error_set(&error, code, err);
+    if (read_failure->empty()) *read_failure = os_error_text(err);
+    return -1;
+  }
+};
+
+zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* source = static_cast<FileSource*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      // O_NONBLOCK: a FIFO in the workspace reads as empty instead of hanging the backup.
+      source->fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (source->fd < 0) return source->failed(ZIP_ER_OPEN, errno);
+      return 0;
+    case ZIP_SOURCE_READ: {
+      for (;;) {
+        const ssize_t n = ::read(source->fd, data, len);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return 0;
+        return source->failed(ZIP_ER_READ, errno);
+      }
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (source->fd >= 0) ::close(source->fd);
+      source->fd = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &source->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = source->size;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source->error, data, len);
+    case ZIP_SOURCE_FREE:
+      if (source->fd >= 0) ::close(source->fd);
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+      zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::string zip_error_text(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
+
+std::string zip_error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+Status ArchiveWriter::finish_entry(zip_int64_t index, uint32_t type_bits, const EntryOptions& options) {
+  const auto at = static_cast<zip_uint64_t>(index);
+  if (zip_file_set_external_attributes(archive_, at, 0, ZIP_OPSYS_UNIX, (type_bits | options.permissions) << 16) != 0 ||
+      zip_file_set_dostime(archive_, at, options.stamp.time, options.stamp.date, 0) != 0) {
+    return fail(zip_error_text(archive_));
+  }
+  return {};
+}
+
+Status ArchiveWriter::add_folder(const std::string& name, const EntryOptions& options) {
+  const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
+  if (index < 0) return fail(zip_error_text(archive_));
+  return finish_entry(index, S_IFDIR, options);
+}
+
+Status ArchiveWriter::add_file(const std::string& name, const std::filesystem::path& source_path, uint64_t size,
+                               const EntryOptions& options) {
+  if (size > kMaxEntrySize) return fail("File too large for a backup archive (over 4 GiB): " + name);
+  auto* state = new FileSource{source_path, size, -1, {}, read_failure_};
+  zip_error_init(&state->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(file_source, state, &error);
+  if (source == nullptr) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    zip_error_fini(&state->error);
+    delete state;
+    return fail(text);
+  }
+  zip_error_fini(&error);
+  const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(source);
+    return fail(zip_error_text(archive_));
+  }
+  if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), options.method, options.level) != 0) {
+    return fail(zip_error_text(archive_));
+  }
+  return finish_entry(index, S_IFREG, options);
+}
+
+std::string ArchiveWriter::close_error() const {
+  if (!read_failure_->empty()) return *read_failure_;
+  return zip_error_text(archive_);
+}
+
+}  // namespace vardik_lib::commands::backup

@@ -1,0 +1,272 @@
+#include "lib/backup/staged_restore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/backup/entry_name.h"
+#include "lib/backup/entry_reader.h"
+#include "lib/backup/file_moves.h"
+#include "lib/backup/uuid_v4.h"
+#include "lib/os_error.h"
+
+namespace vardik_lib::backup_commands {
+namespace fs = std::filesystem;
+namespace {
+
+enum class Kind { Folder, File };
+
+struct Planned {
+  zip_uint64_t index = 0;
+  bool skipped = false;
+  fs::path relative;
+  Kind kind = Kind::File;
+  uint64_t size = 0;
+  bool last_for_target = false;  // an earlier entry of the same name is overwritten by a later one
+};
+
+std::optional<bool> disk_is_folder(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return S_ISDIR(info.st_mode);
+}
+
+// Checks, before anything is written, that every entry can take its place: its folders are
+// folders (or missing) on disk and in the archive, and a file never meets a folder.
+class Plan {
+ public:
+  explicit Plan(const fs::path& workspace) : workspace_(workspace) {}
+
+  Status add(Planned& entry) {
+    fs::path at;
+    const fs::path& relative = entry.relative;
+    if (relative != ".") {
+      for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (std::next(part) == relative.end()) break;
+        at /= *part;
+        if (auto folder = need_folder(at); !folder) return folder;
+      }
+    }
+    const std::string key = relative.generic_string();
+    const auto known = kinds_.find(key);
+    std::optional<bool> is_folder;
+    if (known != kinds_.end()) is_folder = known->second == Kind::Folder;
+    else if (relative == ".") is_folder = true;
+    else is_folder = disk_is_folder(workspace_ / relative);
+    if (entry.kind == Kind::File && is_folder == true) return fail(os_error_text(EISDIR));
+    if (entry.kind == Kind::Folder && is_folder == false) return fail(os_error_text(EEXIST));
+    kinds_[key] = entry.kind;
+    if (entry.kind == Kind::File) last_file_[key] = &entry;
+    return {};
+  }
+
+  void mark_last_files() {
+    for (auto& [key, entry] : last_file_) entry->last_for_target = true;
+  }
+
+ private:
+  Status need_folder(const fs::path& relative) {
+    const std::string key = relative.generic_string();
+    const auto known = kinds_.find(key);
+    if (known != kinds_.end()) {
+      if (known->second == Kind::File) return fail(os_error_text(ENOTDIR));
+      return {};
+    }
+    if (disk_is_folder(workspace_ / relative) == false) return fail(os_error_text(ENOTDIR));
+    kinds_[key] = Kind::Folder;
+    return {};
+  }
+
+  const fs::path& workspace_;
+  std::map<std::string, Kind> kinds_;
+  std::map<std::string, Planned*> last_file_;
+};
+
+Status check_free_space(const fs::path& workspace, uint64_t needed) {
+  fs::path at = workspace;
+  struct statvfs info {};
+  while (::statvfs(at.c_str(), &info) != 0) {
+    if (errno != ENOENT || !at.has_parent_path() || at.parent_path() == at) return fail(os_error_text(errno));
+    at = at.parent_path();
+  }
+  const uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  if (needed > available) {
+    return fail("Not enough free space to restore the backup: it needs " + std::to_string(needed) + " bytes, " +
+                std::to_string(available) + " are available");
+  }
+  return {};
+}
+
+Status write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(os_error_text(errno));
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+Status extract_to(EntryReader& reader, const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(os_error_text(errno));
+  Status read = reader.read_all([fd](const char* data, size_t size) { return write_all(fd, data, size); });
+  if (::close(fd) != 0 && read) return fail(os_error_text(errno));
+  return read;
+}
+
+// What the move phase changed, so that a failure can put the workspace back as it was.
+class Journal {
+ public:
+  std::vector<fs::path> folders;
+  void replaced(fs::path target, fs::path saved) { undo_.push_back({std::move(target), std::move(saved)}); }
+  void added(fs::path target) { undo_.push_back({std::move(target), {}}); }
+  void roll_back() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      if (it->saved.empty()) ::unlink(it->target.c_str());
+      else (void)move_file(it->saved, it->target);
+    }
+  }
+
+ private:
+  struct Undo {
+    fs::path target;
+    fs::path saved;
+  };
+  std::vector<Undo> undo_;
+};
+
+// A link the user made to a file is written through, as writing into the file would.
+fs::path write_target(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  return ec ? path : real;
+}
+
+Status put_file_in_place(const fs::path& staged, const fs::path& path, const fs::path& saved, Journal& journal) {
+  const fs::path target = write_target(path);
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    // Keep the old file until the whole restore has succeeded.
+    if (::link(target.c_str(), saved.c_str()) != 0) {
+      if (auto copied = copy_file_bytes(target, saved, existing.st_mode & 07777); !copied) return copied;
+    }
+    journal.replaced(target, saved);
+    ::chmod(staged.c_str(), existing.st_mode & 07777);
+    return move_file(staged, target);
+  }
+  if (auto moved = move_file(staged, target); !moved) return moved;
+  journal.added(target);
+  return {};
+}
+
+class Staging {
+ public:
+  ~Staging() { remove(); }
+  void remove() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    path_.clear();
+  }
+  Status create(const fs::path& workspace) {
+    const fs::path path = workspace / (".vardik-restore-" + uuid_v4());
+    if (::mkdir(path.c_str(), 0700) != 0) return fail(os_error_text(errno));
+    path_ = path;
+    return {};
+  }
+  fs::path file(zip_uint64_t index) const { return path_ / std::to_string(index); }
+  fs::path saved(size_t n) const { return path_ / ("old-" + std::to_string(n)); }
+
+ private:
+  fs::path path_;
+};
+
+Status discard(const char*, size_t) { return {}; }
+
+}  // namespace
+
+Status restore_entries(zip_t* archive, const fs::path& workspace) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count <= 0) return {};
+
+  std::vector<Planned> entries(static_cast<size_t>(count));
+  Plan plan(workspace);
+  uint64_t needed = 0;
+  bool any_file = false;
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, i, 0, &stat) != 0) return fail(zip_error_strerror(zip_get_error(archive)));
+    Planned& entry = entries[i];
+    entry.index = i;
+    const std::string_view name = stat.name ? stat.name : "";
+    if (leaves_workspace(name)) {
+      entry.skipped = true;
+      continue;
+    }
+    entry.kind = (name.ends_with('/') || name.ends_with('\\')) ? Kind::Folder : Kind::File;
+    entry.relative = entry_relative_path(name);
+    entry.size = stat.size;
+    if (auto added = plan.add(entry); !added) return added;
+    if (entry.kind == Kind::File) {
+      needed += entry.size;
+      any_file = true;
+    }
+  }
+  plan.mark_last_files();
+  if (auto space = check_free_space(workspace, needed); !space) return space;
+
+  // Extract into the staging folder. The workspace folder itself may have to be made first.
+  std::vector<fs::path> made_for_staging;
+  Staging staging;
+  const auto give_up = [&](std::string text) {
+    staging.remove();
+    remove_created_folders(made_for_staging);
+    return fail(std::move(text));
+  };
+  if (any_file) {
+    if (auto made = create_folders(workspace, made_for_staging); !made) return give_up(made.error());
+    if (auto created = staging.create(workspace); !created) return give_up(created.error());
+  }
+  for (Planned& entry : entries) {
+    auto reader = EntryReader::open(archive, entry.index);
+    if (!reader) return give_up(reader.error());
+    if (entry.skipped || entry.kind == Kind::Folder) continue;
+    const Status extracted = entry.last_for_target ? extract_to(*reader, staging.file(entry.index))
+                                                   : reader->read_all(discard);
+    if (!extracted) return give_up(extracted.error());
+  }
+
+  // Everything is checked: move it into place.
+  Journal journal;
+  journal.folders = made_for_staging;
+  size_t saved = 0;
+  for (const Planned& entry : entries) {
+    if (entry.skipped || (entry.kind == Kind::File && !entry.last_for_target)) continue;
+    const fs::path target = entry.relative == "." ? workspace : workspace / entry.relative;
+    Status step = create_folders(entry.kind == Kind::Folder ? target : target.parent_path(), journal.folders);
+    if (step && entry.kind == Kind::File) {
+      step = put_file_in_place(staging.file(entry.index), target, staging.saved(saved++), journal);
+    }
+    if (!step) {
+      journal.roll_back();
+      staging.remove();
+      remove_created_folders(journal.folders);
+      return fail(step.error());
+    }
+  }
+  return {};
+}
+
+}  // namespace vardik_lib::backup_commands

@@ -1,0 +1,80 @@
+#include "lib/manifest/asset_scope.h"
+
+#include <cstdlib>
+
+#include "lib/home_dir.h"
+#include "lib/os_error.h"
+
+namespace vardik_lib::manifest {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Result<std::string> percent_decode_strict(std::string_view text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      bytes.push_back(text[i]);
+      continue;
+    }
+    const int high = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return fail("Invalid percent-encoding in asset path");
+    bytes.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return bytes;
+}
+
+// True when `path` lies strictly below `folder`; both canonical.
+bool strictly_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator of the folder
+    if (p == path.end() || *p != *f) return false;
+  }
+  return p != path.end() && !p->empty();
+}
+
+}  // namespace
+
+std::vector<std::string> asset_scope_patterns() { return {"$HOME/**", "$APPDATA/**", "$RESOURCE/**"}; }
+
+ScopeFolders current_scope_folders(std::string_view identifier) {
+  ScopeFolders folders;
+  folders.home = home_dir().value_or(std::filesystem::path());
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  const std::filesystem::path data_root = (data_home && *data_home) ? std::filesystem::path(data_home)
+                                          : folders.home.empty()     ? std::filesystem::path()
+                                                                     : folders.home / ".local" / "share";
+  if (!data_root.empty()) folders.app_data = data_root / std::string(identifier);
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) folders.resource = exe.parent_path();
+  return folders;
+}
+
+Result<std::filesystem::path> resolve_asset_path(std::string_view encoded, const ScopeFolders& folders) {
+  auto decoded = percent_decode_strict(encoded);
+  if (!decoded) return fail(decoded.error());
+  if (decoded->find('\0') != std::string::npos) return fail("Asset path holds a NUL byte");
+  const std::filesystem::path requested(*decoded);
+  if (!requested.is_absolute()) return fail("Asset path is not absolute");
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::canonical(requested, ec);
+  if (ec) return fail(os_error_text(ec));
+  for (const std::filesystem::path* folder : {&folders.home, &folders.app_data, &folders.resource}) {
+    if (folder->empty()) continue;
+    std::error_code folder_ec;
+    const std::filesystem::path root = std::filesystem::canonical(*folder, folder_ec);
+    if (!folder_ec && strictly_below(canonical, root)) return canonical;
+  }
+  return fail("Asset path is outside the allowed scope");
+}
+
+}  // namespace vardik_lib::manifest

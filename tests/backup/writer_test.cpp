@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "commands/backup/entry_options.h"
+#include "lib/backup/create_backup.h"
+#include "lib/backup/restore_backup.h"
+#include "support/temp_dir.h"
+
+namespace vardik_lib::backup_commands {
+namespace {
+
+namespace fs = std::filesystem;
+using commands::backup::dos_date_time_utc;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct Shell {
+  int status = -1;
+  std::string out;
+};
+
+Shell shell(const std::string& command) {
+  Shell result;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  result.status = ::pclose(pipe);
+  return result;
+}
+
+std::vector<std::string> entry_names(const fs::path& archive) {
+  std::vector<std::string> names;
+  const std::string out = shell("zipinfo -1 " + archive.string()).out;
+  size_t start = 0;
+  while (start < out.size()) {
+    const size_t end = out.find('\n', start);
+    names.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// The order the system lists a folder in, which the archive keeps.
+std::vector<std::string> listing(const fs::path& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.push_back(prefix + item.path().filename().string());
+  return names;
+}
+
+struct WriterFixture : ::testing::Test {
+  TempDir root;
+  fs::path workspace = root.path() / "ws";
+  void SetUp() override {
+    write_file(workspace / "notes/a.md", "# a\n");
+    write_file(workspace / "notes/.keep", "");
+    write_file(workspace / "settings.json", "{}");
+    write_file(workspace / "backups/old.zip", "old");
+    write_file(workspace / "Backups/kept.md", "kept");
+    write_file(workspace / "backups-and-more.md", "kept too");
+    fs::create_directories(workspace / "assets");
+  }
+  Result<std::string> backup_to(const fs::path& path) { return create_backup(workspace.string(), path.string()); }
+};
+
+TEST_F(WriterFixture, EntriesFollowTheWalkAndLeaveOutBackupsAndTheArchive) {
+  const fs::path archive = workspace / "root.zip";
+  write_file(archive, "an older archive at the same path");
+  ASSERT_EQ(backup_to(archive).value(), archive.string());
+
+  std::vector<std::string> expected;
+  for (const auto& item : fs::directory_iterator(workspace)) {
+    const std::string name = item.path().filename().string();
+    if (name == "backups" || name == "root.zip") continue;
+    if (item.is_directory()) {
+      expected.push_back(name + "/");
+      for (const auto& inner : listing(item.path(), name + "/")) expected.push_back(inner);
+    } else {
+      expected.push_back(name);
+    }
+  }
+  EXPECT_EQ(entry_names(archive), expected);
+  for (const auto& name : test::list_names(workspace)) EXPECT_FALSE(name.find(".partial-") != std::string::npos);
+
+  // A file named backups at the top is left out just as the folder is.
+  TempDir flat;
+  write_file(flat.path() / "backups", "not a folder");
+  write_file(flat.path() / "b.md", "b");
+  ASSERT_TRUE(create_backup(flat.path().string(), (root.path() / "flat.zip").string()));
+  EXPECT_EQ(entry_names(root.path() / "flat.zip"), (std::vector<std::string>{"b.md"}));
+}
+
+TEST_F(WriterFixture, EntryModesTimesAndMethodsAndOtherToolsAgree) {
+  const fs::path archive = workspace / "backups/b.zip";
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(backup_to(archive));
+  const std::time_t after = std::time(nullptr);
+
+  const std::string info = shell("zipinfo -v " + archive.string()).out;
+  const std::regex entry(
+      R"(compression method:\s+(\S+)[\s\S]*?file last modified on \(DOS date/time\):\s+(.+)\n[\s\S]*?Unix file attributes \((\d+) octal\))");
+  std::set<std::string> methods_by_mode, stamps;
+  for (auto it = std::sregex_iterator(info.begin(), info.end(), entry); it != std::sregex_iterator(); ++it) {
+    methods_by_mode.insert((*it)[3].str() + " " + (*it)[1].str());
+    stamps.insert((*it)[2].str());
+  }
+  EXPECT_EQ(methods_by_mode, (std::set<std::string>{"040755 none", "100755 deflated"}));
+  ASSERT_EQ(stamps.size(), 1u) << info;  // one time for every entry
+  // The stamp is UTC calendar time with two-second steps.
+  std::set<std::string> allowed;
+  for (std::time_t t = before - 2; t <= after; ++t) {
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    parts.tm_sec -= parts.tm_sec % 2;
+    char text[64];
+    std::strftime(text, sizeof text, "%Y %b %d %H:%M:%S", &parts);
+    allowed.insert(text);
+  }
+  EXPECT_TRUE(allowed.count(*stamps.begin())) << *stamps.begin();
+  EXPECT_EQ(info.find("file system or operating system of origin:      MS-DOS"), std::string::npos);
+
+  EXPECT_EQ(shell("unzip -tq " + archive.string()).status, 0);
+  const Shell seven = shell("command -v 7z >/dev/null && 7z t " + archive.string() + " || 7zz t " + archive.string());
+  EXPECT_EQ(seven.status, 0) << seven.out;
+}
+
+TEST_F(WriterFixture, RoundTripThroughRestore) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += static_cast<char>((i * 7919) % 251);
+  write_file(workspace / "images/p.png", big);
+  const fs::path archive = workspace / "backups/b.zip";
+  ASSERT_TRUE(backup_to(archive));
+  TempDir other;
+  ASSERT_TRUE(restore_backup(other.path().string(), archive.string()));
+  EXPECT_EQ(read_file(other.path() / "images/p.png"), big);
+  EXPECT_EQ(read_file(other.path() / "Backups/kept.md"), "kept");
+  EXPECT_EQ(read_file(other.path() / "notes/.keep"), "");
+  EXPECT_FALSE(fs::exists(other.path() / "backups"));
+}
+
+TEST_F(WriterFixture, FailuresLeaveNoArchiveAndKeepTheEarlierOne) {
+  const fs::path archive = workspace / "backups/b.zip";
+  write_file(archive, "earlier backup");
+  fs::create_symlink(workspace / "gone", workspace / "notes/dangling");
+  struct Case {
+    fs::path path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {archive, "No such file or directory (os error 2)"},
+      {root.path() / "missing/b.zip", "No such file or directory (os error 2)"},
+      {workspace / "notes", "Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    auto result = backup_to(c.path);
+    ASSERT_FALSE(result) << c.path;
+    EXPECT_EQ(result.error(), c.error) << c.path;
+  }
+  EXPECT_EQ(read_file(archive), "earlier backup");
+  EXPECT_EQ(test::list_names(workspace / "backups"), (std::vector<std::string>{"b.zip", "old.zip"}));
+  EXPECT_FALSE(fs::exists(root.path() / "missing"));
+}
+
+TEST_F(WriterFixture, EmptyWorkspaceGivesAnEmptyArchiveAndLinkLoopsAreCut) {
+  TempDir empty;
+  const fs::path archive = root.path() / "empty.zip";
+  ASSERT_TRUE(create_backup(empty.path().string(), archive.string()));
+  EXPECT_EQ(read_file(archive), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+
+  fs::create_directory_symlink("..", workspace / "notes/loop");
+  const fs::path looped = root.path() / "loop.zip";
+  ASSERT_TRUE(backup_to(looped));
+  const auto names = entry_names(looped);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "notes/a.md"), 1);
+}
+
+TEST(DosTime, UtcCalendarTimeWithinTheDosRange) {
+  struct Case {
+    std::time_t when;
+    uint16_t time, date;
+  };
+  const Case cases[] = {
+      {1772352309, (8 << 11) | (5 << 5) | 4, ((2026 - 1980) << 9) | (3 << 5) | 1},  // 2026-03-01 08:05:09 UTC
+      {315532800, 0, (1 << 5) | 1},                                                // 1980-01-01 00:00:00
+      {315532799, 0, (1 << 5) | 1},                                                // before 1980
+      {4354819200, 0, (1 << 5) | 1},                                               // 2108
+  };
+  for (const Case& c : cases) {
+    const auto stamp = dos_date_time_utc(c.when);
+    EXPECT_EQ(stamp.time, c.time) << c.when;
+    EXPECT_EQ(stamp.date, c.date) << c.when;
+  }
+}
+
+}  // namespace
+}  // namespace vardik_lib::backup_commands

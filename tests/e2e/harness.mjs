@@ -1,0 +1,208 @@
+// Helpers for end-to-end tests of the real program: one WebKitWebDriver and one
+// vardik-automation per session, a fresh HOME, the dialog queue, commands through the
+// page's channel, and screenshots cropped from the full window.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+import { PNG } from 'pngjs';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const automationBinary =
+  process.env.VARDIK_AUTOMATION_BINARY ?? path.join(repoRoot, 'build', 'vardik-automation');
+
+// A command's error text, as the page's promise rejects with it.
+export class CommandError extends Error {
+  constructor(text) {
+    super(text);
+    this.text = text;
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1');
+      socket.once('connect', () => { socket.destroy(); resolve(true); });
+      socket.once('error', () => resolve(false));
+    });
+    if (open) return;
+    await sleep(50);
+  }
+  throw new Error(`WebKitWebDriver did not listen on port ${port}`);
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not finish within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+function killGroup(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
+}
+
+/**
+ * Starts WebKitWebDriver and, through it, the program. Options:
+ *   binary      program to start (default build/vardik-automation); args are passed as given
+ *   env         extra environment for the driver and the program
+ *   timeoutMs   limit for POST /session (it never times out by itself)
+ * Resolves with a session: { driver, home, dir, dialogs, invoke, invokeAll, screenshot, log, close }.
+ */
+export async function startSession({ binary = automationBinary, args = [], env = {}, timeoutMs = 30000 } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vardik-e2e-'));
+  const home = path.join(dir, 'home');
+  fs.mkdirSync(home);
+  const queueFile = path.join(dir, 'dialog-queue');
+  fs.writeFileSync(queueFile, '');
+  const port = await freePort();
+  const logChunks = [];
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, HOME: home, VARDIK_TEST_DIALOG_QUEUE: queueFile, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true, // its own process group, so the program goes down with it
+  });
+  driverProcess.stdout.on('data', (chunk) => logChunks.push(chunk));
+  driverProcess.stderr.on('data', (chunk) => logChunks.push(chunk));
+  const log = () => Buffer.concat(logChunks).toString('utf8');
+
+  let driver;
+  try {
+    await waitForPort(port, 10000);
+    const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`));
+    const capabilities = new Capabilities({ 'webkitgtk:browserOptions': { binary, args } });
+    driver = WebDriver.createSession(executor, capabilities);
+    await withTimeout(driver.getSession(), timeoutMs, 'POST /session');
+    await waitForPage(driver, 15000);
+  } catch (error) {
+    killGroup(driverProcess);
+    error.message += `\n--- driver and program output ---\n${log()}`;
+    throw error;
+  }
+
+  const session = {
+    driver,
+    dir,
+    home,
+    log,
+    dialogs: dialogQueue(queueFile),
+    invoke: (cmd, args = {}) => invoke(driver, cmd, args),
+    invokeAll: (calls) => invokeAll(driver, calls),
+    screenshot: (rect) => screenshot(driver, rect),
+    async close() {
+      try { await withTimeout(driver.quit(), 10000, 'closing the session'); } catch { /* killed below */ }
+      killGroup(driverProcess);
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  return session;
+}
+
+async function waitForPage(driver, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const state = await driver.executeScript(
+      'return location.href.startsWith("app://localhost/") ? document.readyState : "";');
+    if (state === 'complete') return;
+    await sleep(50);
+  }
+  throw new Error('the page did not load from app://localhost/');
+}
+
+// The same wire the page's invokeCommand uses: {cmd, args} as JSON text to the `ipc`
+// handler, answered by an envelope {ok, value} or {ok: false, error}.
+const CHANNEL_CALL = `
+  const [calls, done] = [arguments[0], arguments[arguments.length - 1]];
+  const order = [];
+  const results = calls.map(() => null);
+  const pending = calls.map(([cmd, args], index) =>
+    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args }))
+      .then((envelope) => { order.push(index); results[index] = envelope; },
+            (error) => { order.push(index); results[index] = { ok: false, error: 'channel refused: ' + error.message }; }));
+  Promise.all(pending).then(() => done({ order, results }));
+`;
+
+async function invoke(driver, cmd, args) {
+  const { results } = await driver.executeAsyncScript(CHANNEL_CALL, [[cmd, args]]);
+  const [envelope] = results;
+  if (envelope.ok) return envelope.value;
+  throw new CommandError(envelope.error);
+}
+
+// Starts every call at once, without waiting in between. Resolves with `order` (the
+// indexes in the order the answers arrived) and `results` (the envelopes).
+function invokeAll(driver, calls) {
+  return driver.executeAsyncScript(CHANNEL_CALL, calls);
+}
+
+// The dialogs of vardik-automation answer from a queue: push one answer per dialog (a
+// path, an array of paths, null to cancel, true/false for ask/confirm); `requests()`
+// lists what each dialog was asked ({kind, request}), alerts and opened addresses included.
+function dialogQueue(queueFile) {
+  return {
+    push(...answers) {
+      for (const answer of answers) fs.appendFileSync(queueFile, `${JSON.stringify(answer)}\n`);
+    },
+    requests() {
+      const logFile = `${queueFile}.log`;
+      if (!fs.existsSync(logFile)) return [];
+      return fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    },
+  };
+}
+
+// Element screenshots come back black: take the whole window and cut the rectangle out
+// (CSS pixels; e.g. from element.getRect()). Resolves with a PNG object ({width, height, data}).
+async function screenshot(driver, rect) {
+  const full = PNG.sync.read(Buffer.from(await driver.takeScreenshot(), 'base64'));
+  if (!rect) return full;
+  const x = Math.max(0, Math.round(rect.x)), y = Math.max(0, Math.round(rect.y));
+  const width = Math.min(full.width - x, Math.round(rect.width));
+  const height = Math.min(full.height - y, Math.round(rect.height));
+  const part = new PNG({ width, height });
+  PNG.bitblt(full, part, x, y, width, height, 0, 0);
+  return part;
+}
+
+export function savePng(png, file) {
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+// RGBA of one pixel of a PNG object.
+export function pixel(png, x, y) {
+  const at = (png.width * y + x) * 4;
+  return [...png.data.subarray(at, at + 4)];
+}
+
+export async function waitFor(check, { timeoutMs = 5000, intervalMs = 50, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last) return last;
+    await sleep(intervalMs);
+  }
+  throw new Error(`${what} not reached within ${timeoutMs} ms (last: ${JSON.stringify(last)})`);
+}

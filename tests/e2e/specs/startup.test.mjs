@@ -1,0 +1,81 @@
+// Start-up of the page against the real native side: the default workspace of a fresh home
+// folder is made and opened, and what it holds decides the language and the theme.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { startSession, waitFor } from '../harness.mjs';
+
+let session;
+let workspace;
+let indexBuilt;
+before(async () => {
+  session = await startSession();
+  workspace = path.join(session.home, 'vardik-workspace');
+  // The working layout needs the index commands; without them start-up ends on the error screen.
+  indexBuilt = await session.invoke('init_db', {}).then(
+    () => true,
+    (error) => error.text !== 'Command init_db not found',
+  );
+});
+after(async () => { await session?.close(); });
+
+const screen = () => session.driver.executeScript(`
+  return {
+    working: document.querySelector('.app-main') !== null,
+    splash: document.querySelector('.splash-screen, .startup-splash') !== null,
+    retry: document.querySelector('.welcome-screen button') !== null,
+    text: document.body.innerText,
+    theme: document.documentElement.getAttribute('data-theme'),
+  };`);
+
+async function settled(what) {
+  try {
+    return await waitFor(async () => {
+      const s = await screen();
+      return !s.splash && (s.working || s.retry) ? s : null;
+    }, { timeoutMs: 15000, what });
+  } catch (error) {
+    error.message += `\nscreen: ${JSON.stringify(await screen())}\n${session.log()}`;
+    throw error;
+  }
+}
+
+test('a fresh home folder opens to the working layout, in Chinese', async (t) => {
+  const shown = await settled('the first screen');
+  for (const name of ['settings.json', 'notes']) assert.ok(fs.existsSync(path.join(workspace, name)), name);
+  if (!indexBuilt) {
+    assert.match(shown.text, /错误: Command init_db not found/);
+    t.skip('the index commands are not built yet');
+    return;
+  }
+  assert.equal(shown.working, true, shown.text);
+  await waitFor(async () => /未选择笔记/.test((await screen()).text), { timeoutMs: 15000, what: 'the editor empty state' });
+  assert.equal(shown.theme, 'sakura-spring');
+  assert.ok(fs.existsSync(path.join(workspace, 'app.db')), 'app.db');
+});
+
+test('a settings file that is not JSON shows its reading error with Retry; Retry works once repaired', async (t) => {
+  const file = path.join(workspace, 'settings.json');
+  const stored = JSON.parse(fs.readFileSync(file, 'utf8'));
+  fs.writeFileSync(file, '{ not json');
+  await session.driver.get('app://localhost/');
+  const failed = await settled('the error screen');
+  assert.equal(failed.retry, true, failed.text);
+  assert.match(failed.text, /^Vardik\n错误: \S/);
+  assert.doesNotMatch(failed.text, /init_db/);
+
+  fs.writeFileSync(file, JSON.stringify({ ...stored, language: 'en', theme: 'ocean-twilight' }));
+  await session.driver.executeScript("document.querySelector('.welcome-screen button').click()");
+  if (!indexBuilt) {
+    await waitFor(async () => /init_db/.test((await screen()).text), { timeoutMs: 15000, what: 'the next step' });
+    t.skip('the index commands are not built yet');
+    return;
+  }
+  // The editor module loads after the layout shows; its empty state carries the text.
+  const again = await waitFor(async () => {
+    const s = await screen();
+    return s.working && /No note selected/.test(s.text) ? s : null;
+  }, { timeoutMs: 15000, what: 'the English working layout after Retry' });
+  assert.equal(again.theme, 'ocean-twilight');
+});

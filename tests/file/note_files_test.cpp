@@ -1,0 +1,181 @@
+// Note and folder files: the read split and mask, writes, moves, deletes and refusals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "commands/file/front_matter_split.h"
+#include "commands/file/note_files.h"
+#include "lib/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace vardik_lib::commands::file {
+namespace {
+
+using test::list_names;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+constexpr const char* kNotFound = "No such file or directory (os error 2)";
+
+class NoteFiles : public ::testing::Test {
+ protected:
+  std::string ws() const { return dir_.path().string(); }
+  std::filesystem::path notes() const { return dir_.path() / "notes"; }
+  TempDir dir_;
+};
+
+TEST(FrontMatter, SplitAndMask) {
+  struct Case {
+    std::string raw, frontmatter, content;
+  };
+  const Case cases[] = {
+      {"---\nid: 7\n---\n\nBody", "\nid: 7\n", "Body"},
+      {"no front matter", "", "no front matter"},
+      {"---\nid: 7\nnever closed", "", "---\nid: 7\nnever closed"},
+      {"---\ntitle: a---b\n---\nx", "\ntitle: a", "b\n---\nx"},   // the first "---" anywhere closes
+      {"------\nx", "", "x"},                                     // six dashes: empty block at once
+      {"---\na: 1\n---\n\n\n\nBody\n", "\na: 1\n", "Body\n"},
+      {"---\r\na: 1\r\n---\r\nBody", "\r\na: 1\r\n", "\r\nBody"},  // only LF is stripped
+      {"---\n  encrypted: true\n---\ncipher", "\n  encrypted: true\n", "[ENCRYPTED]"},
+      {"---\nencrypted: false\n---\nplain", "\nencrypted: false\n", "plain"},
+      {"---\nencrypted: untrue\n---\nb", "\nencrypted: untrue\n", "[ENCRYPTED]"},
+      {"---\n\xE3\x80\x80" "encrypted:true\r\n---\nb", "\n\xE3\x80\x80" "encrypted:true\r\n", "[ENCRYPTED]"},
+      {"---\nnote: encrypted: true\n---\nb", "\nnote: encrypted: true\n", "b"},
+      {"---\nencrypted: yes\ntag: true\n---\nb", "\nencrypted: yes\ntag: true\n", "b"},
+      {"", "", ""},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    write_file(dir.path() / "notes" / "n.md", c.raw);
+    auto note = read_note(dir.path().string(), "n.md");
+    ASSERT_TRUE(note) << c.raw;
+    EXPECT_EQ(note->frontmatter, c.frontmatter) << c.raw;
+    EXPECT_EQ(note->content, c.content) << c.raw;
+    EXPECT_EQ(note->raw, c.raw);
+  }
+}
+
+TEST_F(NoteFiles, ReadFailures) {
+  write_file(notes() / "bad.md", "ok \xFF");
+  std::filesystem::create_directories(notes() / "folder");
+  EXPECT_EQ(read_note(ws(), "absent.md").error(), kNotFound);
+  EXPECT_EQ(read_note(ws(), "bad.md").error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(read_note(ws(), "folder").error(), "Is a directory (os error 21)");
+}
+
+TEST_F(NoteFiles, RefusedPathsTouchNothing) {
+  write_file(dir_.path() / "outside.md", "keep");
+  write_file(notes() / "in.md", "keep");
+  const char* refused[] = {"", "/etc/passwd", "\\x", "C:\\x.md", "../outside.md", "a/../../outside.md",
+                           "a\\..\\x.md", ".", "./"};
+  for (const char* path : refused) {
+    const std::string expected = std::string("Invalid note path: ") + path;
+    EXPECT_EQ(read_note(ws(), path).error(), expected);
+    EXPECT_EQ(save_note(ws(), path, "x").error(), expected);
+    EXPECT_EQ(create_note(ws(), path, "x").error(), expected);
+    EXPECT_EQ(delete_note(ws(), path).error(), expected);
+    EXPECT_EQ(create_folder(ws(), path).error(), expected);
+    EXPECT_EQ(rename_note(ws(), path, "in.md").error(), expected);
+    EXPECT_EQ(rename_note(ws(), "in.md", path).error(), expected);
+    EXPECT_EQ(export_markdown(ws(), path, (dir_.path() / "out.md").string()).error(), expected);
+  }
+  EXPECT_EQ(list_names(dir_.path()), (std::vector<std::string>{"notes", "outside.md"}));
+  EXPECT_EQ(list_names(notes()), (std::vector<std::string>{"in.md"}));
+  EXPECT_EQ(read_file(dir_.path() / "outside.md"), "keep");
+}
+
+TEST_F(NoteFiles, CreateSaveAndExport) {
+  ASSERT_TRUE(create_note(ws(), "a/b/new.md", "---\nid: 1\n---\r\nfirst"));
+  EXPECT_EQ(read_file(notes() / "a" / "b" / "new.md"), "---\nid: 1\n---\r\nfirst");
+  ASSERT_TRUE(create_note(ws(), "a/b/new.md", "replaced"));  // the page checks names first
+  EXPECT_EQ(read_file(notes() / "a" / "b" / "new.md"), "replaced");
+
+  ::chmod((notes() / "a" / "b" / "new.md").c_str(), 0640);
+  ASSERT_TRUE(save_note(ws(), "a/b/new.md", "saved"));
+  EXPECT_EQ(read_file(notes() / "a" / "b" / "new.md"), "saved");
+  struct stat info {};
+  ::stat((notes() / "a" / "b" / "new.md").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  EXPECT_EQ(save_note(ws(), "gone/n.md", "x").error(), kNotFound);
+  EXPECT_FALSE(std::filesystem::exists(notes() / "gone"));
+
+  const auto out = dir_.path() / "export.md";
+  write_file(out, "older and longer content");
+  ASSERT_TRUE(export_markdown(ws(), "a/b/new.md", out.string()));
+  EXPECT_EQ(read_file(out), "saved");
+  EXPECT_EQ(export_markdown(ws(), "a/b/absent.md", out.string()).error(), kNotFound);
+  EXPECT_EQ(export_markdown(ws(), "a/b/new.md", (dir_.path() / "no" / "x.md").string()).error(), kNotFound);
+}
+
+TEST_F(NoteFiles, FailedSaveLeavesTheOldNote) {
+  write_file(notes() / "n.md", "old text");
+  set_write_faults({.fail_write_at = 1, .error = 28});
+  auto saved = save_note(ws(), "n.md", "new text that never lands");
+  clear_write_faults();
+  EXPECT_EQ(saved.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(notes() / "n.md"), "old text");
+  EXPECT_EQ(list_names(notes()), (std::vector<std::string>{"n.md"}));
+}
+
+TEST_F(NoteFiles, SaveThroughALinkUpdatesWhatItLeadsTo) {
+  write_file(dir_.path() / "real.md", "old");
+  std::filesystem::create_directories(notes());
+  std::filesystem::create_symlink(dir_.path() / "real.md", notes() / "link.md");
+  ASSERT_TRUE(save_note(ws(), "link.md", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(notes() / "link.md"));
+  EXPECT_EQ(read_file(dir_.path() / "real.md"), "new");
+}
+
+TEST_F(NoteFiles, Rename) {
+  write_file(notes() / "a.md", "A");
+  write_file(notes() / "b.md", "B");
+  write_file(notes() / "full" / "x.md", "X");
+  std::filesystem::create_directories(notes() / "cat");
+
+  ASSERT_TRUE(rename_note(ws(), "a.md", "b.md"));  // replaces the existing note
+  EXPECT_EQ(read_file(notes() / "b.md"), "A");
+  ASSERT_TRUE(rename_note(ws(), "b.md", "cat/b.md"));
+  EXPECT_EQ(read_file(notes() / "cat" / "b.md"), "A");
+
+  EXPECT_EQ(rename_note(ws(), "cat/b.md", "nowhere/b.md").error(), kNotFound);
+  EXPECT_EQ(read_file(notes() / "cat" / "b.md"), "A");
+  EXPECT_EQ(rename_note(ws(), "cat", "full").error(), "Directory not empty (os error 39)");
+  EXPECT_EQ(rename_note(ws(), "absent.md", "c.md").error(), kNotFound);
+}
+
+TEST_F(NoteFiles, DeleteAndCreateFolder) {
+  write_file(notes() / "cat" / "sub" / "n.md", "");
+  write_file(dir_.path() / "elsewhere" / "keep.md", "keep");
+  std::filesystem::create_directory_symlink(dir_.path() / "elsewhere", notes() / "link");
+
+  EXPECT_EQ(delete_note(ws(), "absent.md").error(), kNotFound);
+  ASSERT_TRUE(delete_note(ws(), "link"));  // the link goes, not what it leads to
+  EXPECT_EQ(read_file(dir_.path() / "elsewhere" / "keep.md"), "keep");
+  ASSERT_TRUE(delete_note(ws(), "cat"));
+  EXPECT_TRUE(list_names(notes()).empty());
+
+  ASSERT_TRUE(create_folder(ws(), "x/y"));
+  ASSERT_TRUE(create_folder(ws(), "x/y"));
+  EXPECT_TRUE(std::filesystem::is_directory(notes() / "x" / "y"));
+  write_file(notes() / "file.md", "");
+  EXPECT_FALSE(create_folder(ws(), "file.md/sub"));
+}
+
+TEST_F(NoteFiles, BatchDeleteNeverFails) {
+  write_file(notes() / "cat" / "n.md", "");
+  write_file(notes() / "other.md", "");
+  testing::internal::CaptureStderr();
+  const BatchDeleteResult result = delete_notes_batch(ws(), {"cat", "cat/n.md", "../x", "other.md"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result.success_count, 2u);
+  EXPECT_EQ(result.failed_paths, (std::vector<std::string>{"cat/n.md", "../x"}));
+  EXPECT_EQ(batch_delete_json(result).dump(), R"({"success_count":2,"failed_paths":["cat/n.md","../x"]})");
+  EXPECT_EQ(err, "[delete_notes_batch] Failed to delete " + quoted_path_text((notes() / "cat" / "n.md").string()) +
+                     ": " + kNotFound + "\n[delete_notes_batch] Failed to delete " +
+                     quoted_path_text((notes() / "../x").string()) + ": Invalid note path: ../x\n");
+  EXPECT_EQ(quoted_path_text("a\\b\"c\nd\x01\xFF"), "\"a\\\\b\\\"c\\nd\\u{1}\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace vardik_lib::commands::file

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "platform/call_queue.h"
+#include "platform/command_router.h"
+#include "platform/dialog_script.h"
+#include "support/temp_dir.h"
+
+namespace vardik_platform {
+namespace {
+
+struct Fixture {
+  vardik_lib::AppState state;
+  Services services;
+  vardik_lib::CallContext context{state, services};
+  vardik_lib::CommandRegistry registry;
+  HostCommands host;
+  vardik_lib::manifest::Capability capability = vardik_lib::manifest::resolved_capability();
+  Reply later;
+
+  Fixture() {
+    vardik_lib::register_all_commands(registry);
+    host.add("dialog", "open", [this](const nlohmann::json&, Reply reply) { later = std::move(reply); });
+    host.add("dialog", "message", [](const nlohmann::json& args, Reply reply) {
+      reply(vardik_lib::OrderedJson(args.value("message", "")));
+    });
+  }
+
+  std::vector<std::string> route(const std::string& message) {
+    std::vector<std::string> envelopes;
+    route_message({registry, context, host, capability}, message,
+                  [&](const std::string& envelope) { envelopes.push_back(envelope); });
+    return envelopes;
+  }
+};
+
+TEST(CommandRouter, OwnCommandsAndExtensionCommands) {
+  Fixture f;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(f.route(R"({"cmd":"get_window_drag_region","args":{}})"), V{R"({"ok":true,"value":null})"});
+  EXPECT_EQ(f.route(R"({"cmd":"x","args":{}})"), V{R"({"ok":false,"error":"Command x not found"})"});
+  EXPECT_EQ(f.route(R"({"cmd":"ext:dialog|message","args":{"message":"hi"}})"), V{R"({"ok":true,"value":"hi"})"});
+  EXPECT_EQ(f.route(R"({"cmd":"ext:window|close","args":{}})"),
+            V{R"({"ok":false,"error":"Command window|close is not allowed for window main"})"});
+  EXPECT_EQ(f.route(R"({"cmd":"ext:dialog|ask","args":{}})"),  // allowed, but not offered
+            V{R"({"ok":false,"error":"Command ext:dialog|ask not found"})"});
+  EXPECT_EQ(f.route(R"({"cmd":"ext:dialog","args":{}})"), V{R"({"ok":false,"error":"Command ext:dialog not found"})"});
+
+  // An asynchronous body answers later, exactly once.
+  std::vector<std::string> envelopes;
+  route_message({f.registry, f.context, f.host, f.capability}, R"({"cmd":"ext:dialog|open"})",
+                [&](const std::string& envelope) { envelopes.push_back(envelope); });
+  EXPECT_TRUE(envelopes.empty());
+  f.later(vardik_lib::OrderedJson("/a/b.zip"));
+  EXPECT_EQ(envelopes, std::vector<std::string>{R"({"ok":true,"value":"/a/b.zip"})"});
+}
+
+TEST(CallQueue, ReentrantCallsWaitForTheRunningOne) {
+  CallQueue queue;
+  std::vector<std::string> events;
+  queue.push([&] {
+    events.push_back("first starts");
+    // As a nested main loop would: another call arrives while this one runs.
+    queue.push([&] { events.push_back("second"); });
+    queue.push([&] { events.push_back("third"); });
+    events.push_back("first ends");
+  });
+  queue.push([&] { events.push_back("fourth"); });
+  EXPECT_EQ(events, (std::vector<std::string>{"first starts", "first ends", "second", "third", "fourth"}));
+  EXPECT_FALSE(queue.running());
+}
+
+TEST(DialogScript, AnswersInOrderAndRecordsRequests) {
+  vardik_lib::test::TempDir dir;
+  const auto queue = dir.path() / "queue";
+  vardik_lib::test::write_file(queue, "\"/a.zip\"\nnull\nnot json\ntrue\n");
+  DialogScript script(queue);
+  EXPECT_EQ(script.take("open", {{"title", "Import"}}), "/a.zip");
+  EXPECT_EQ(script.take("save", nlohmann::json::object()), nullptr);
+  EXPECT_EQ(script.take("save", nlohmann::json::object()), nullptr);  // a line that is not JSON
+  script.record("alert", {{"message", "hi"}});
+  EXPECT_EQ(script.take("confirm", nlohmann::json::object()), true);
+  EXPECT_EQ(script.take("open", nlohmann::json::object()), nullptr);  // empty queue
+  EXPECT_EQ(vardik_lib::test::read_file(dir.path() / "queue.log"),
+            "{\"kind\":\"open\",\"request\":{\"title\":\"Import\"}}\n{\"kind\":\"save\",\"request\":{}}\n"
+            "{\"kind\":\"save\",\"request\":{}}\n{\"kind\":\"alert\",\"request\":{\"message\":\"hi\"}}\n"
+            "{\"kind\":\"confirm\",\"request\":{}}\n{\"kind\":\"open\",\"request\":{}}\n");
+}
+
+}  // namespace
+}  // namespace vardik_platform
