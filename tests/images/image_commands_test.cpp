@@ -211,6 +211,8 @@ TEST(SaveImageToFile, SourceTypes) {
       {"local", gone, "Source file does not exist: " + gone, ""},
       {"Local", local, "Unknown source type: Local", ""},
       {"base64", "data:image/png;base64,AAAA", "Invalid symbol 58, offset 4.", ""},
+      {"base64", "Zg==", "", "f"},
+      {"base64", "Zh==", "Invalid symbol 104, offset 1.", ""},  // trailing bits not zero
       {"base64", "QR==", "Invalid symbol 82, offset 1.", ""},
       {"base64", "Zm9v\nYg==", "Invalid symbol 10, offset 4.", ""},
       {"base64", "Zm9vYg", "Invalid padding", ""},
