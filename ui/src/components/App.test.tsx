@@ -84,7 +84,7 @@ describe('MainLayout', () => {
     expect(screen.getByRole('dialog', { name: '备份与恢复' })).toBeTruthy();
   });
 
-  it.each([['settings', 'Settings'], ['export', 'Export'], ['backup', 'Backup & Restore'], ['other', null]])(
+  it.each([['settings', 'Settings'], ['export', 'Export Note'], ['backup', 'Backup & Restore'], ['other', null]])(
     'dialog slot for %s',
     async (name, label) => {
       useWorkspaceStore.setState({ workspacePath: W, settings: { ...useWorkspaceStore.getState().settings, language: 'en' } });
