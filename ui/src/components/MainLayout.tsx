@@ -4,7 +4,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { EditorLoading, LazyBoundary, OutlineLoading } from './LazyFallbacks';
-import { LockOverlay } from './LockOverlay';
+import { LockOverlay } from './lock/LockOverlay';
 import { Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';

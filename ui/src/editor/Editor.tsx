@@ -16,6 +16,8 @@ import './editor.css';
 
 export default function Editor() {
   const hasNote = useNoteStore((s) => s.currentNote !== null);
+  // While the Editor is shown at all, Ctrl+S is the note's save and never the page's.
+  useSaveShortcut();
   return hasNote ? <NoteEditor /> : <NoNoteSelected />;
 }
 
@@ -40,7 +42,6 @@ function NoteEditor() {
   const menus = useMenuState();
   useEditorTick(editor, menus.textMenu !== null);
   useAutosave();
-  useSaveShortcut();
 
   const onContextMenu = useCallback(
     (event: React.MouseEvent<HTMLDivElement>) => {
