@@ -3,7 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
-import { FIND_IN_NOTE } from '../../components/MainLayout';
+import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../components/MainLayout';
 import { findMatches, type FindMatch } from './findMatches';
 import { highlightTransaction } from './findHighlight';
 import { replaceAllTransaction, replaceMatchTransaction } from './replaceMatches';
@@ -38,6 +38,15 @@ function useDocVersion(editor: Editor | null): number {
     };
   }, [editor]);
   return version;
+}
+
+/** With no note open, a find request goes to the global search instead. */
+export function useFindRedirect(): void {
+  useEffect(() => {
+    const onFind = () => window.dispatchEvent(new Event(FOCUS_GLOBAL_SEARCH));
+    window.addEventListener(FIND_IN_NOTE, onFind);
+    return () => window.removeEventListener(FIND_IN_NOTE, onFind);
+  }, []);
 }
 
 export function useFindBar(editor: Editor | null, container: RefObject<HTMLElement | null>) {

@@ -2,12 +2,11 @@
 import { useMemo, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useNoteStore } from '../../stores/noteStore';
+import { SURFACE_CLASS } from '../useNoteEditor';
 import { outlineEntries, SHOWN_HEADINGS, type OutlineEntry } from './outlineEntries';
 
-const SURFACE_SELECTOR = '.editor-surface';
-
 function scrollToHeading(entry: OutlineEntry) {
-  const surface = document.querySelector(SURFACE_SELECTOR);
+  const surface = document.querySelector(`.${SURFACE_CLASS}`);
   const heading = surface?.querySelectorAll(SHOWN_HEADINGS)[entry.index];
   heading?.scrollIntoView({ behavior: 'smooth', block: 'start' });
 }
