@@ -51,7 +51,7 @@ async function openFromTree(name) {
   await driver.executeScript('const s = document.querySelector(".editor-surface"); if (s) s.dataset.previous = "1";');
   const rows = await driver.findElements(By.css('.file-tree-item'));
   for (const row of rows) {
-    if ((await row.getText()).trim() === name) {
+    if ((await row.getAttribute('textContent')).trim() === name) {
       await row.click();
       return waitFor(async () => {
         const found = await driver.findElements(By.css('.editor-surface:not([data-previous])'));
