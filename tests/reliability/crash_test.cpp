@@ -220,7 +220,9 @@ TEST_F(CrashTest, CreateBackupNeverLeavesAnIncompleteArchive) {
       [&] { return call_line("create_backup", {{"workspacePath", ws}, {"backupPath", target.string()}}); },
       [&] {
         for (const auto& entry : fs::directory_iterator(ws + "/backups")) {
-          if (entry.path().extension() == ".zip") ASSERT_TRUE(archive_is_whole(entry.path())) << entry.path();
+          if (entry.path().extension() == ".zip") {
+            ASSERT_TRUE(archive_is_whole(entry.path())) << entry.path();
+          }
         }
         leftovers += remove_hidden_leftovers(ws + "/backups");
       });
