@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libzip-dev libargon2-dev argon2 libssl-dev
   libpcre2-dev libicu-dev libcairo2-dev libfreetype-dev libfontconfig-dev
   libstb-dev libwebp-dev libspng-dev libzstd-dev liblzma-dev libbz2-dev zlib1g-dev
-  libbrotli-dev libfmt-dev
+  libbrotli-dev libfmt-dev sqlite3
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth openbox xdotool poppler-utils fonts-wqy-microhei xdg-utils
   zip unzip 7zip

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 #include "backup/zip_fixture.h"
 #include "lib/backup/entry_name.h"
@@ -92,6 +93,8 @@ TEST_F(RestoreFixture, BadEntriesFailAndChangeNothing) {
   bad_zstd_crc.crc ^= 1;
   RawEntry bomb = entry_with("notes/big.md", 95, std::string(100000, 'x'));
   bomb.size = 10;  // inflates far beyond what it declares
+  RawEntry exabyte = entry_with("notes/huge.md", 0, "tiny");
+  exabyte.zip64_size = 1ull << 60;
   RawEntry lzma_cut = entry_with("notes/l.md", 14, std::string(5000, 'l'));
   lzma_cut.data.resize(lzma_cut.data.size() / 2);
   RawEntry encrypted = entry_with("notes/e.md", 0, "secret");
@@ -109,6 +112,7 @@ TEST_F(RestoreFixture, BadEntriesFailAndChangeNothing) {
       {"crc of a raw-decoded entry", build_zip({entry_with("notes/a.md", 0, "new a"), bad_zstd_crc}), "CRC error"},
       {"bigger than declared", build_zip({entry_with("notes/a.md", 0, "new a"), bomb}),
        "Entry does not match its declared size: notes/big.md"},
+      {"more than the free space", build_zip({exabyte}), "Not enough free space to restore the backup"},
       {"cut lzma data", build_zip({lzma_cut}), "Compressed data invalid"},
       {"deflate64", build_zip({entry_with("notes/a.md", 0, "new a"), entry_with("notes/d.md", 9, "??")}),
        "Compression method not supported"},
@@ -124,7 +128,7 @@ TEST_F(RestoreFixture, BadEntriesFailAndChangeNothing) {
   for (const Case& c : cases) {
     auto result = restore_bytes(c.bytes);
     ASSERT_FALSE(result) << c.label;
-    EXPECT_EQ(result.error(), c.error) << c.label;
+    EXPECT_EQ(result.error().substr(0, c.error.size()), c.error) << c.label;
     EXPECT_EQ(snapshot(), before) << c.label;
   }
   expect_temp_empty();

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "commands/backup/entry_options.h"
 #include "lib/backup/create_backup.h"

@@ -22,6 +22,7 @@ struct RawEntry {
   uint32_t crc = 0;
   uint32_t size = 0;
   uint16_t flags = 0;
+  uint64_t zip64_size = 0;  // when set: the declared size, written in a ZIP64 extra field
 };
 
 inline uint32_t crc_of(const std::string& text) {
@@ -119,11 +120,19 @@ inline std::string build_zip(const std::vector<RawEntry>& entries) {
     put16(out, 0);
     put16(out, 0x21);
     put32(out, e.crc);
+    std::string extra;
+    if (e.zip64_size != 0) {
+      put16(extra, 1);
+      put16(extra, 8);
+      put32(extra, static_cast<uint32_t>(e.zip64_size));
+      put32(extra, static_cast<uint32_t>(e.zip64_size >> 32));
+    }
+    const uint32_t size = e.zip64_size != 0 ? 0xFFFFFFFFu : e.size;
     put32(out, static_cast<uint32_t>(e.data.size()));
-    put32(out, e.size);
+    put32(out, size);
     put16(out, static_cast<uint32_t>(e.name.size()));
-    put16(out, 0);
-    out += e.name + e.data;
+    put16(out, static_cast<uint32_t>(extra.size()));
+    out += e.name + extra + e.data;
 
     put32(central, 0x02014B50);
     put16(central, 0x031E);
@@ -134,15 +143,15 @@ inline std::string build_zip(const std::vector<RawEntry>& entries) {
     put16(central, 0x21);
     put32(central, e.crc);
     put32(central, static_cast<uint32_t>(e.data.size()));
-    put32(central, e.size);
+    put32(central, size);
     put16(central, static_cast<uint32_t>(e.name.size()));
-    put16(central, 0);
+    put16(central, static_cast<uint32_t>(extra.size()));
     put16(central, 0);
     put16(central, 0);
     put16(central, 0);
     put32(central, 0);
     put32(central, offset);
-    central += e.name;
+    central += e.name + extra;
   }
   const auto central_offset = static_cast<uint32_t>(out.size());
   out += central;

@@ -45,7 +45,7 @@ void fill_names_of_ties(std::vector<Sibling>& siblings) {
 
 class TreeBuilder {
  public:
-  TreeBuilder(const TreeTimesHook& hook) : hook_(hook) {}
+  explicit TreeBuilder(const TreeTimesHook& hook) : hook_(hook) {}
 
   Result<std::vector<NoteFile>> build(const std::filesystem::path& folder, const std::string& prefix) {
     // Hidden entries and files that are no notes are dropped before they cost a query.

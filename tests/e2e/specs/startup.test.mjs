@@ -50,7 +50,7 @@ test('a fresh home folder opens to the working layout, in Chinese', async (t) =>
     return;
   }
   assert.equal(shown.working, true, shown.text);
-  assert.match(shown.text, /未选择笔记/);
+  await waitFor(async () => /未选择笔记/.test((await screen()).text), { timeoutMs: 15000, what: 'the editor empty state' });
   assert.equal(shown.theme, 'sakura-spring');
   assert.ok(fs.existsSync(path.join(workspace, 'app.db')), 'app.db');
 });
@@ -72,10 +72,10 @@ test('a settings file that is not JSON shows its reading error with Retry; Retry
     t.skip('the index commands are not built yet');
     return;
   }
+  // The editor module loads after the layout shows; its empty state carries the text.
   const again = await waitFor(async () => {
     const s = await screen();
-    return s.working ? s : null;
-  }, { timeoutMs: 15000, what: 'the working layout after Retry' });
+    return s.working && /No note selected/.test(s.text) ? s : null;
+  }, { timeoutMs: 15000, what: 'the English working layout after Retry' });
   assert.equal(again.theme, 'ocean-twilight');
-  assert.match(again.text, /No note selected/);
 });

@@ -147,6 +147,7 @@ export const en = {
   secmodeWarning: "This code is shown once. After copying it, the session will lock immediately.",
   secmodeActiveTooltip: "SecMode: Active (click to lock)",
   secmodeOffTooltip: "SecMode: OFF (click to enable)",
+  noteLockedReadOnly: "This note is locked. Its body is shown read-only and is never saved from here.",
 } satisfies Record<string, string>;
 
 export type MessageKey = keyof typeof en;

@@ -11,8 +11,8 @@ import { zh } from './zh';
 afterEach(resetStores);
 
 describe('dictionaries', () => {
-  it('hold the same 147 keys in the same order', () => {
-    expect(Object.keys(en)).toHaveLength(147);
+  it('hold the same 148 keys in the same order', () => {
+    expect(Object.keys(en)).toHaveLength(148);
     expect(Object.keys(zh)).toEqual(Object.keys(en));
   });
 

@@ -149,4 +149,5 @@ export const zh: Record<MessageKey, string> = {
   secmodeWarning: "此代码只显示一次，复制后会立即锁定会话。",
   secmodeActiveTooltip: "SecMode：已激活（点击锁定）",
   secmodeOffTooltip: "SecMode：关闭（点击启用）",
+  noteLockedReadOnly: "此笔记已加密锁定，正文以只读方式显示，不会在此保存。",
 };

@@ -75,7 +75,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     const updated = isoNow();
     const { file_path: filePath, ...frontmatter } = note;
     const block = serializeFrontmatter({ ...frontmatter, updated });
-    const body = editorHtmlToMarkdown(assetUrlsToImageRefs(content));
+    const body = editorHtmlToMarkdown(assetUrlsToImageRefs(content, workspacePath));
     try {
       await invokeCommand('save_note', { workspacePath, filePath, content: `${block}${body}\n` });
     } catch (error) {

@@ -1,0 +1,46 @@
+#include "db/schema/database.h"
+
+#include <array>
+
+namespace vardik_lib::db::schema {
+namespace {
+
+constexpr std::array<std::string_view, 5> kSchema = {
+    "CREATE TABLE IF NOT EXISTS notes (\n"
+    "                id TEXT PRIMARY KEY,\n"
+    "                title TEXT NOT NULL,\n"
+    "                file_path TEXT NOT NULL UNIQUE,\n"
+    "                platform TEXT,\n"
+    "                category TEXT,\n"
+    "                tags TEXT,\n"
+    "                risk_level TEXT,\n"
+    "                verified INTEGER DEFAULT 0,\n"
+    "                favorite INTEGER DEFAULT 0,\n"
+    "                created TEXT NOT NULL,\n"
+    "                updated TEXT NOT NULL\n"
+    "            )",
+    "CREATE INDEX IF NOT EXISTS idx_notes_title ON notes(title)",
+    "CREATE INDEX IF NOT EXISTS idx_notes_favorite ON notes(favorite)",
+    "CREATE TABLE IF NOT EXISTS tags (\n"
+    "                name TEXT PRIMARY KEY,\n"
+    "                color TEXT DEFAULT '#4FC3F7'\n"
+    "            )",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(id, title, content)",
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path) {
+  auto conn = Connection::open(path);
+  if (!conn) return fail(conn.error());
+  std::unique_ptr<Database> database(new Database(std::move(*conn)));
+  {
+    std::lock_guard lock(database->mutex_);
+    for (const auto statement : kSchema) {
+      if (auto done = database->conn_.execute(statement); !done) return fail(done.error());
+    }
+  }
+  return database;
+}
+
+}  // namespace vardik_lib::db::schema

@@ -1,0 +1,192 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { useNoteStore } from '../stores/noteStore';
+import { resetStores } from '../stores/resetStores';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { autosaveDelaySeconds } from './autosave';
+import Editor from './Editor';
+import { installLayoutStubs } from './testing/editorHarness';
+
+const W = '/home/u/vardik-workspace';
+const T = '2026-03-01T08:05:09.042Z';
+let host: FakeHost;
+let saved: string[];
+let clipboard: string;
+
+function openNote(html: string, { locked = false, interval = 30 } = {}) {
+  useWorkspaceStore.setState({
+    workspacePath: W,
+    settings: { ...useWorkspaceStore.getState().settings, language: 'en', autoSaveInterval: interval },
+  });
+  useNoteStore.setState({
+    currentNote: { id: 'n1', title: 'grep', tags: [], verified: false, favorite: false, created: T, updated: T, file_path: 'Linux/grep.md' },
+    currentContent: html,
+    isDirty: false,
+    isLocked: locked,
+  });
+  render(<Editor />);
+  return surface();
+}
+
+const surface = () => document.querySelector('.editor-surface') as HTMLElement;
+const notes = () => useNoteStore.getState();
+const editorOf = () => (surface() as HTMLElement & { editor: import('@tiptap/core').Editor }).editor;
+
+beforeEach(() => {
+  installLayoutStubs();
+  resetStores();
+  saved = [];
+  clipboard = '';
+  host = installFakeHost({
+    save_note: ({ content }) => void saved.push(content as string),
+    write_clipboard_text: ({ text }) => void (clipboard = text as string),
+    read_clipboard_text: () => clipboard,
+  });
+});
+afterEach(() => {
+  cleanup();
+  host.restore();
+  vi.useRealTimers();
+});
+
+describe('the surface', () => {
+  it('shows a placeholder while no note is open', () => {
+    useWorkspaceStore.setState({ settings: { ...useWorkspaceStore.getState().settings, language: 'en' } });
+    render(<Editor />);
+    expect(screen.getByRole('heading').textContent).toBe('No note selected');
+    expect(document.querySelector('.editor-placeholder p')?.textContent).toBe('Search notes...');
+    expect(surface()).toBeNull();
+    // Ctrl+S is still taken from the page, and there is nothing to save.
+    expect(fireEvent.keyDown(window, { key: 's', ctrlKey: true })).toBe(false);
+    expect(saved).toEqual([]);
+  });
+
+  it('mounts into the scroll container with its class and attributes, and is not dirty after loading', () => {
+    const el = openNote('<h2>Title</h2>');
+    expect(el.parentElement?.className).toBe('editor-content');
+    for (const [name, value] of [['spellcheck', 'false'], ['autocorrect', 'off'], ['autocapitalize', 'off'], ['autocomplete', 'off']]) {
+      expect(el.getAttribute(name)).toBe(value);
+    }
+    // The load added the trailing paragraph without raising a change.
+    expect(editorOf().getHTML()).toBe('<h2>Title</h2><p></p>');
+    act(() => void editorOf().commands.setTextSelection(3));
+    expect(notes()).toMatchObject({ isDirty: false, currentContent: '<h2>Title</h2>' });
+  });
+
+  it('shows the placeholder text in an empty note until the first character', () => {
+    const el = openNote('');
+    const paragraph = el.querySelector('p') as HTMLElement;
+    expect(paragraph.className).toBe('is-empty is-editor-empty');
+    expect(paragraph.getAttribute('data-placeholder')).toBe('Start typing...');
+    act(() => void editorOf().commands.insertContent('x'));
+    expect(el.querySelector('p')?.className).toBe('');
+  });
+
+  it('records every change in the note store and marks the note dirty', () => {
+    openNote('<p>a</p>');
+    act(() => void editorOf().chain().focus('end').insertContent(' b').run());
+    expect(notes()).toMatchObject({ isDirty: true, currentContent: '<p>a b</p>' });
+  });
+
+  it('shows a locked note read-only, with a notice and no formatting', () => {
+    const el = openNote('<p>cipher</p>', { locked: true });
+    expect(screen.getByRole('status').textContent).toBe(
+      'This note is locked. Its body is shown read-only and is never saved from here.',
+    );
+    expect(el.getAttribute('contenteditable')).toBe('false');
+    const buttons = document.querySelectorAll<HTMLButtonElement>('.editor-toolbar button');
+    expect([...buttons].every((b) => b.disabled)).toBe(true);
+  });
+});
+
+describe('saving', () => {
+  it.each<[unknown, number]>([[5, 10], [0, 30], [undefined, 30], [300, 300], [600, 600], ['45', 45], ['abc', 30], [-5, 10]])(
+    'an interval of %j waits %i s',
+    (interval, seconds) => {
+      expect(autosaveDelaySeconds(interval)).toBe(seconds);
+    },
+  );
+
+  it('autosaves the whole delay after the last change, and only a dirty note', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    openNote('<p>a</p>', { interval: 5 });
+    await act(() => vi.advanceTimersByTimeAsync(20_000));
+    expect(saved).toEqual([]);
+    act(() => void editorOf().chain().focus('end').insertContent('b').run());
+    await act(() => vi.advanceTimersByTimeAsync(8_000));
+    act(() => void editorOf().chain().focus('end').insertContent('c').run());
+    await act(() => vi.advanceTimersByTimeAsync(9_000));
+    expect(saved).toEqual([]);
+    await act(() => vi.advanceTimersByTimeAsync(1_000));
+    expect(saved).toHaveLength(1);
+    expect(saved[0].endsWith('\n---\nabc\n')).toBe(true);
+    expect(notes().isDirty).toBe(false);
+  });
+
+  it('Ctrl+S saves also without a change; Ctrl+Shift+S is strike', async () => {
+    openNote('<p>word</p>');
+    await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
+    expect(saved).toHaveLength(1);
+    act(() => void editorOf().commands.setTextSelection({ from: 1, to: 5 }));
+    await act(async () => void fireEvent.keyDown(surface(), { key: 'S', keyCode: 83, ctrlKey: true, shiftKey: true }));
+    expect(saved).toHaveLength(1);
+    expect(editorOf().getHTML()).toBe('<p><s>word</s></p>');
+  });
+});
+
+describe('toolbar dropdowns', () => {
+  const button = (label: string) => screen.getByRole('button', { name: label });
+
+  it('apply a colour to the text selected when the dropdown opened', () => {
+    openNote('<p>one two</p>');
+    const editor = editorOf();
+    act(() => void editor.commands.setTextSelection({ from: 1, to: 4 }));
+    fireEvent.click(button('Text Color'));
+    expect(button('Text Color').className).toContain('active');
+    act(() => void editor.commands.setTextSelection(7));
+    fireEvent.click(screen.getByRole('button', { name: '#ff0000' }));
+    expect(editor.getHTML()).toBe('<p><span style="color: rgb(255, 0, 0);">one</span> two</p>');
+    expect(document.querySelector('.toolbar-dropdown')).toBeNull();
+    act(() => void editor.commands.setTextSelection({ from: 1, to: 4 }));
+    fireEvent.click(button('Text Color'));
+    fireEvent.click(screen.getByRole('button', { name: /Default/ }));
+    expect(editor.getHTML()).toBe('<p>one two</p>');
+  });
+
+  it('set and remove a highlight colour and a font size, marking the current size', () => {
+    openNote('<p>one</p>');
+    const editor = editorOf();
+    act(() => void editor.commands.setTextSelection({ from: 1, to: 4 }));
+    fireEvent.click(button('Background Color'));
+    fireEvent.click(screen.getByRole('button', { name: '#ffff00' }));
+    fireEvent.click(button('Font Size'));
+    fireEvent.click(screen.getByRole('button', { name: '18' }));
+    expect(editor.getHTML()).toBe(
+      '<p><mark data-color="#ffff00" style="background-color: rgb(255, 255, 0); color: inherit;"><span data-font-size="18px" style="font-size: 18px;">one</span></mark></p>',
+    );
+    fireEvent.click(button('Font Size'));
+    expect(screen.getByRole('button', { name: '18' }).className).toBe('color-dropdown-item selected');
+    fireEvent.click(screen.getByRole('button', { name: 'Default' }));
+    fireEvent.click(button('Background Color'));
+    fireEvent.click(screen.getByRole('button', { name: /No Highlight/ }));
+    expect(editor.getHTML()).toBe('<p>one</p>');
+  });
+
+  it('close on Escape and on a click outside from the next turn, not on a click inside', async () => {
+    openNote('<p>one</p>');
+    const dropdown = () => document.querySelector('.toolbar-dropdown');
+    fireEvent.click(button('Font Size'));
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    fireEvent.click(dropdown() as Element);
+    expect(dropdown()).not.toBeNull();
+    fireEvent.click(document.body);
+    expect(dropdown()).toBeNull();
+    fireEvent.click(button('Text Color'));
+    fireEvent.click(button('Font Size'));
+    expect(dropdown()?.className).toBe('toolbar-dropdown font-size-dropdown');
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(dropdown()).toBeNull();
+  });
+});

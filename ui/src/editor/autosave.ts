@@ -1,0 +1,41 @@
+// Saving the open note: a pause after the last change, and Ctrl+S (Cmd+S).
+import { useEffect } from 'react';
+import { useNoteStore } from '../stores/noteStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+
+/** Seconds to wait after the last change: at least 10; 0, no setting or no number means 30. */
+export function autosaveDelaySeconds(interval: unknown): number {
+  const seconds = typeof interval === 'string' && interval.trim() === '' ? NaN : Number(interval ?? NaN);
+  return Math.max(10, Number.isFinite(seconds) && seconds !== 0 ? seconds : 30);
+}
+
+export function useAutosave(): void {
+  const workspacePath = useWorkspaceStore((s) => s.workspacePath);
+  const interval = useWorkspaceStore((s) => s.settings.autoSaveInterval);
+  const currentNote = useNoteStore((s) => s.currentNote);
+  const currentContent = useNoteStore((s) => s.currentContent);
+
+  useEffect(() => {
+    if (!workspacePath || !currentNote) return;
+    const timer = setTimeout(() => {
+      const notes = useNoteStore.getState();
+      if (notes.isDirty) void notes.saveNote(workspacePath);
+    }, autosaveDelaySeconds(interval) * 1000);
+    return () => clearTimeout(timer);
+  }, [workspacePath, currentNote, currentContent, interval]);
+}
+
+/** Ctrl+S saves, also with nothing changed. Only a lower-case "s": Ctrl+Shift+S is strike. */
+export function useSaveShortcut(): void {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 's' || !(event.ctrlKey || event.metaKey)) return;
+      event.preventDefault();
+      const workspacePath = useWorkspaceStore.getState().workspacePath;
+      const notes = useNoteStore.getState();
+      if (workspacePath && notes.currentNote) void notes.saveNote(workspacePath);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+}

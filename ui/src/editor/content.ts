@@ -1,0 +1,22 @@
+// How note content comes into the editor: image references shown through asset URLs, and the
+// HTML parsed with its whitespace kept (a code block's spaces and line breaks stay as written).
+import type { Editor } from '@tiptap/core';
+import { imageRefsToAssetUrls } from './imageRefs';
+
+export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
+
+export function contentForEditor(storedHtml: string, workspacePath: string | null): string {
+  return imageRefsToAssetUrls(storedHtml || '<p></p>', workspacePath);
+}
+
+/**
+ * Replaces the document without raising a change and without an undo step, so that a load
+ * neither marks the note dirty nor can be undone into an empty page.
+ */
+export function loadContent(editor: Editor, html: string): void {
+  editor
+    .chain()
+    .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+    .setMeta('addToHistory', false)
+    .run();
+}

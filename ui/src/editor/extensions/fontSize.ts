@@ -1,0 +1,57 @@
+// The font size as a mark of its own: written with `data-font-size` so that the size survives
+// the trip through Markdown (kept as an inline HTML island) and reads back exactly.
+import { getStyleProperty, Mark } from '@tiptap/core';
+
+function unquote(value: string | null | undefined): string | null {
+  if (value == null) return null;
+  const text = value.replace(/['"]+/g, '').trim();
+  // A ";" would end the declaration and smuggle further properties into the style.
+  return text === '' || text.includes(';') ? null : text;
+}
+
+/**
+ * The size a span states itself: `data-font-size`, else its inline font-size. Never the
+ * computed size, which every span has and which would stamp a size on all of them.
+ */
+export function fontSizeOf(element: HTMLElement): string | null {
+  return unquote(element.getAttribute('data-font-size')) ?? unquote(getStyleProperty(element, 'font-size'));
+}
+
+export const FontSize = Mark.create({
+  name: 'fontSize',
+
+  addAttributes() {
+    return {
+      fontSize: {
+        default: null,
+        parseHTML: (element) => fontSizeOf(element),
+        renderHTML: (attributes) =>
+          attributes.fontSize
+            ? { 'data-font-size': attributes.fontSize, style: `font-size: ${attributes.fontSize}` }
+            : {},
+      },
+    };
+  },
+
+  parseHTML() {
+    // Not consuming: the same span may also carry the text colour.
+    return [{ tag: 'span', consuming: false }];
+  },
+
+  renderHTML({ HTMLAttributes }) {
+    return ['span', HTMLAttributes, 0];
+  },
+
+  addCommands() {
+    return {
+      setFontSize:
+        (fontSize: string) =>
+        ({ commands }) =>
+          commands.setMark(this.name, { fontSize }),
+      unsetFontSize:
+        () =>
+        ({ commands }) =>
+          commands.unsetMark(this.name),
+    };
+  },
+});

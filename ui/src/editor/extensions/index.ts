@@ -1,0 +1,56 @@
+// The editor's document model: which node and mark types are enabled, with which options.
+import type { AnyExtension } from '@tiptap/core';
+import Highlight from '@tiptap/extension-highlight';
+import { TaskItem, TaskList } from '@tiptap/extension-list';
+import Subscript from '@tiptap/extension-subscript';
+import Superscript from '@tiptap/extension-superscript';
+import { TableKit } from '@tiptap/extension-table';
+import TextAlign from '@tiptap/extension-text-align';
+import { Color } from '@tiptap/extension-text-style';
+import { Placeholder } from '@tiptap/extensions';
+import StarterKit from '@tiptap/starter-kit';
+import { CodeBlockTrailingParagraph } from './codeBlockTrailingParagraph';
+import { EditorShortcuts } from './editorShortcuts';
+import { FontSize } from './fontSize';
+import { NoteImage } from './noteImage';
+import { NoteLink } from './noteLink';
+import { ColorTextStyle } from './textColor';
+
+export interface EditorExtensionOptions {
+  /** The placeholder of the empty document, fixed when the editor is created. */
+  placeholder: string;
+  /** Further extensions (find highlighting and the like), after the built-in ones. */
+  extra?: AnyExtension[];
+}
+
+export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOptions): AnyExtension[] {
+  return [
+    EditorShortcuts,
+    CodeBlockTrailingParagraph,
+    StarterKit.configure({
+      heading: { levels: [1, 2, 3, 4] },
+      codeBlock: { HTMLAttributes: { class: 'code-block' }, exitOnTripleEnter: false },
+      undoRedo: { depth: 100, newGroupDelay: 500 },
+      link: false,
+    }),
+    NoteLink,
+    ColorTextStyle,
+    Color,
+    Superscript,
+    Subscript,
+    Highlight.configure({ multicolor: true }),
+    FontSize,
+    TextAlign.configure({
+      types: ['heading', 'paragraph'],
+      alignments: ['left', 'center', 'right', 'justify'],
+      defaultAlignment: null,
+    }),
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    NoteImage,
+    // Tables read from a note stay tables through editing and saving.
+    TableKit.configure({ table: { resizable: false } }),
+    Placeholder.configure({ placeholder }),
+    ...extra,
+  ];
+}

@@ -1,0 +1,117 @@
+import type { Editor } from '@tiptap/core';
+import { afterEach, describe, expect, it } from 'vitest';
+import { editorHtmlToMarkdown } from '../../note/htmlToMarkdown';
+import { markdownToEditorHtml } from '../../note/markdownToHtml';
+import { loadContent } from '../content';
+import { makeEditor } from '../testing/editorHarness';
+
+let editor: Editor | null = null;
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+});
+
+/** The editor HTML of some loaded HTML, as a note shows it after the load of an opening. */
+function serialise(html: string): string {
+  editor?.destroy();
+  editor = makeEditor(html);
+  loadContent(editor, html);
+  return editor.getHTML();
+}
+
+const TASKS =
+  '<ul data-type="taskList"><li data-checked="true" data-type="taskItem"><label><input type="checkbox" checked="checked"><span></span></label><div><p>done</p></div></li>' +
+  '<li data-checked="false" data-type="taskItem"><label><input type="checkbox"><span></span></label><div><p>open</p></div></li></ul>';
+
+describe('what each node and mark is written as', () => {
+  it.each<[string, string, string]>([
+    ['paragraph with alignment', '<p style="text-align: justify">j</p>', '<p style="text-align: justify;">j</p>'],
+    ['headings 1 to 4; 5 and 6 become paragraphs', '<h1>1</h1><h4 style="text-align: center">4</h4><h5>5</h5><h6>6</h6>', '<h1>1</h1><h4 style="text-align: center;">4</h4><p>5</p><p>6</p>'],
+    ['nested bullet list', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li></ul>', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li></ul><p></p>'],
+    ['ordered list start and type', '<ol start="3"><li><p>c</p></li></ol><ol type="a"><li><p>d</p></li></ol>', '<ol start="3"><li><p>c</p></li></ol><ol type="a"><li><p>d</p></li></ol><p></p>'],
+    ['task list', '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>done</p></li><li data-type="taskItem" data-checked="false"><p>open</p></li></ul>', `${TASKS}<p></p>`],
+    ['quote', '<blockquote><p>q</p></blockquote>', '<blockquote><p>q</p></blockquote><p></p>'],
+    ['code block keeps its whitespace and language', '<pre><code class="language-bash">ls\n  -la  </code></pre>', '<pre class="code-block"><code class="language-bash">ls\n  -la  </code></pre><p></p>'],
+    ['code block without language', '<pre><code>x</code></pre><p>a</p>', '<pre class="code-block"><code>x</code></pre><p>a</p>'],
+    ['rule and hard break', '<hr><p>a<br>b</p>', '<hr><p>a<br>b</p>'],
+    ['image, centred by default; data: sources dropped', '<img src="images/a.png"><img src="data:image/png;base64,AAAA">', '<img src="images/a.png" data-align="center"><p></p>'],
+    ['image with width and alignment', '<img src="images/b.png" data-width-percent="50" data-align="left" alt="x">', '<img src="images/b.png" alt="x" data-width-percent="50" style="width: 50%;" data-align="left"><p></p>'],
+    ['image at 100 % writes no width', '<img src="images/b.png" data-width-percent="100" style="width: 100%" data-align="right">', '<img src="images/b.png" data-align="right"><p></p>'],
+    ['bold, italic, underline, strike and their other tags', '<p><strong>a</strong><b>b</b> <em>c</em><i>d</i> <u>e</u> <s>f</s><del>g</del><strike>h</strike></p>', '<p><strong>ab</strong> <em>cd</em> <u>e</u> <s>fgh</s></p>'],
+    ['inline code, superscript, subscript', '<p><code>j</code><sup>k</sup><sub>l</sub></p>', '<p><code>j</code><sup>k</sup><sub>l</sub></p>'],
+    ['text colour', '<p><span style="color: #ff0000">red</span></p>', '<p><span style="color: rgb(255, 0, 0);"><span>red</span></span></p>'],
+    ['highlight without and with a colour', '<p><mark>hi</mark> <mark data-color="#ffff00">y</mark></p>', '<p><mark>hi</mark> <mark data-color="#ffff00" style="background-color: rgb(255, 255, 0); color: inherit;">y</mark></p>'],
+    ['font size from data-font-size', '<p><span data-font-size="18px">big</span></p>', '<p><span data-font-size="18px" style="font-size: 18px;">big</span></p>'],
+    ['font size from the inline style, with colour', '<p><span style="font-size: \'20px\'; color: red">both</span></p>', '<p><span style="color: red;"><span data-font-size="20px" style="font-size: 20px;">both</span></span></p>'],
+    ['a size that would end its declaration is no size', '<p><span data-font-size="13px; background: red">x</span></p>', '<p><span>x</span></p>'],
+    ['a bare span keeps a bare span, and nothing takes a computed size', '<p><span>bare</span></p>', '<p><span>bare</span></p>'],
+    ['a styled span without a colour keeps its parent\'s colour', '<p><span style="color: red"><span style="font-size: 20px">x</span></span></p>', '<p><span style="color: red;"><span data-font-size="20px" style="font-size: 20px;">x</span></span></p>'],
+    ['marks nest link outermost, font size innermost', '<p><span data-font-size="14px"><mark><strong><a href="https://x.org"><em>t</em></a></strong></mark></span></p>', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://x.org"><strong><em><mark><span data-font-size="14px" style="font-size: 14px;">t</span></mark></em></strong></a></p>'],
+    ['other blocks keep their text in paragraphs', '<div>div text</div><details><summary>s</summary>body</details>', '<p>div text</p><p>sbody</p>'],
+    ['line breaks and blank runs inside text stay', '<p>x  y\nz</p>', '<p>x  y\nz</p>'],
+  ])('%s', (_name, input, output) => {
+    expect(serialise(input)).toBe(output);
+  });
+
+  it.each<[string, string]>([
+    ['https://x.org/a?b=1', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://x.org/a?b=1">l</a></p>'],
+    ['http://x.org', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="http://x.org">l</a></p>'],
+    ['mailto:a@x.org', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="mailto:a@x.org">l</a></p>'],
+    ['tel:+4912345', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="tel:+4912345">l</a></p>'],
+    ['javascript:alert(1)', '<p>l</p>'],
+    ['java\tscript:alert(1)', '<p>l</p>'],
+    ['data:text/html,x', '<p>l</p>'],
+    ['file:///etc/passwd', '<p>l</p>'],
+    ['notes/other.md', '<p>l</p>'],
+    ['//evil.example', '<p>l</p>'],
+  ])('a link to %s', (href, output) => {
+    const element = document.createElement('a');
+    element.setAttribute('href', href);
+    element.textContent = 'l';
+    expect(serialise(`<p>${element.outerHTML}</p>`)).toBe(output);
+  });
+
+  it('keeps a table a table, with its cells and alignment', () => {
+    const html = serialise(markdownToEditorHtml('| a | b |\n|---|:-:|\n| 1 | 2 |'));
+    expect(html).toBe(
+      '<table style="min-width: 50px;"><colgroup><col style="min-width: 25px;"><col style="min-width: 25px;"></colgroup>' +
+        '<tbody><tr><th><p>a</p></th><th style="text-align: center;"><p>b</p></th></tr><tr><td><p>1</p></td><td style="text-align: center;"><p>2</p></td></tr></tbody></table><p></p>',
+    );
+  });
+});
+
+describe('editor HTML survives a load unchanged', () => {
+  it.each([
+    '<p>plain <strong>b</strong> <em>i</em> <u>u</u> <s>s</s> <code>c</code> <sup>2</sup> <sub>3</sub></p>',
+    '<h2 style="text-align: right;">h</h2><p style="text-align: center;">p</p>',
+    '<ul><li><p>a</p></li></ul><ol start="2"><li><p>b</p></li></ol><p></p>',
+    `${TASKS}<p></p>`,
+    '<pre class="code-block"><code class="language-sh">a\n\n  b</code></pre><p></p>',
+    '<img src="images/b.png" alt="x" data-width-percent="33" style="width: 33%;" data-align="right"><p></p>',
+    '<p><span style="color: rgb(255, 0, 0);"><span data-font-size="18px" style="font-size: 18px;">x</span></span> <mark data-color="#00ff00" style="background-color: rgb(0, 255, 0); color: inherit;">m</mark></p>',
+    '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><td><p>1</p></td></tr></tbody></table><p></p>',
+    '<blockquote><p>q</p></blockquote><hr><p>a<br>b</p>',
+  ])('%s', (html) => {
+    expect(serialise(html)).toBe(html);
+  });
+});
+
+describe('a note body through the editor and back', () => {
+  // Body on disk -> shown in the editor -> saved. The saved body must come back the same way.
+  it.each<[string, string, string]>([
+    ['paragraphs', 'one\n\ntwo', 'one\n\ntwo'],
+    ['empty line between paragraphs', 'one\n\n<!-- vardik-empty-line -->\n\ntwo', 'one\n\n<!-- vardik-empty-line -->\n\ntwo'],
+    ['headings, the last one gaining an empty paragraph', '# H1\n\n#### H4', '# H1\n\n#### H4\n\n<!-- vardik-empty-line -->'],
+    ['marks', '**b** *i* `c` [l](https://x.org)', '**b** *i* `c` [l](https://x.org)'],
+    ['strike as an s element', '~~gone~~', '<s>gone</s>'],
+    ['task list', '- [x] done\n- [ ] open', '- [x] done\n- [ ] open\n\n<!-- vardik-empty-line -->'],
+    ['code block', '```bash\nls -la\n```', '```bash\nls -la\n```\n\n<!-- vardik-empty-line -->'],
+    ['colour and size spans', '<span style="color: red"><span data-font-size="20px" style="font-size: 20px">x</span></span>', '<span style="color: red;"><span data-font-size="20px" style="font-size: 20px;">x</span></span>'],
+    ['image', '<img src="images/x.png" alt="a">', '<img src="images/x.png" alt="a" data-align="center">\n\n<!-- vardik-empty-line -->'],
+    ['table', '| a |\n|---|\n| 1 |', '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><th><p>a</p></th></tr><tr><td><p>1</p></td></tr></tbody></table>\n\n<!-- vardik-empty-line -->'],
+  ])('%s', (_name, body, saved) => {
+    const first = editorHtmlToMarkdown(serialise(markdownToEditorHtml(body)));
+    expect(first).toBe(saved);
+    expect(editorHtmlToMarkdown(serialise(markdownToEditorHtml(first)))).toBe(saved);
+  });
+});

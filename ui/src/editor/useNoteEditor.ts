@@ -1,0 +1,84 @@
+// The editor object of one Editor instance: created once the scroll container exists, loaded
+// from the note store, destroyed on unmount (and made anew only for another workspace).
+import { Editor, type AnyExtension } from '@tiptap/core';
+import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
+import { useNoteStore } from '../stores/noteStore';
+import { contentForEditor, loadContent, PARSE_OPTIONS } from './content';
+import { editorExtensions } from './extensions';
+
+/** The class of the editable surface; the style sheet and the outline find it by this name. */
+export const SURFACE_CLASS = 'editor-surface';
+
+const REFOCUS_DELAY_MS = 100;
+
+export interface NoteEditorOptions {
+  container: RefObject<HTMLDivElement | null>;
+  workspacePath: string | null;
+  placeholder: string;
+  readOnly: boolean;
+  extraExtensions?: AnyExtension[];
+}
+
+export function useNoteEditor({ container, workspacePath, placeholder, readOnly, extraExtensions }: NoteEditorOptions) {
+  const [editor, setEditor] = useState<Editor | null>(null);
+  // Taken when the editor is created; later changes do not rebuild it.
+  const fixed = useRef({ placeholder, readOnly, extraExtensions });
+
+  useEffect(() => {
+    const element = container.current;
+    if (!element) return;
+    const { placeholder: text, readOnly: locked, extraExtensions: extra } = fixed.current;
+    let created: Editor;
+    try {
+      created = new Editor({
+        element,
+        extensions: editorExtensions({ placeholder: text, extra }),
+        content: contentForEditor(useNoteStore.getState().currentContent, workspacePath),
+        parseOptions: PARSE_OPTIONS,
+        editable: !locked,
+        // The host's content policy admits no style element without its nonce.
+        injectCSS: false,
+        editorProps: {
+          attributes: {
+            class: SURFACE_CLASS,
+            spellcheck: 'false',
+            autocorrect: 'off',
+            autocapitalize: 'off',
+            autocomplete: 'off',
+          },
+        },
+        onUpdate: ({ editor: changed }) => useNoteStore.getState().updateContent(changed.getHTML()),
+      });
+    } catch (error) {
+      console.error('Editor initialization failed:', error);
+      return;
+    }
+    // Ready: load once more without raising a change. This also adds the trailing paragraph,
+    // which must come before any other transaction (a focus) could add it as a change.
+    loadContent(created, contentForEditor(useNoteStore.getState().currentContent, workspacePath));
+    created.commands.focus();
+    setEditor(created);
+    const refocus = setTimeout(() => {
+      if (!created.isDestroyed) created.commands.focus();
+    }, REFOCUS_DELAY_MS);
+    return () => {
+      clearTimeout(refocus);
+      created.destroy();
+      setEditor(null);
+    };
+  }, [container, workspacePath]);
+
+  return editor;
+}
+
+/** Re-renders on every transaction of the editor while `active` (menus showing live state). */
+export function useEditorTick(editor: Editor | null, active: boolean): void {
+  const [, tick] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (!editor || !active) return;
+    editor.on('transaction', tick);
+    return () => {
+      editor.off('transaction', tick);
+    };
+  }, [editor, active]);
+}
