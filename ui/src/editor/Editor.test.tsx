@@ -57,6 +57,9 @@ describe('the surface', () => {
     expect(screen.getByRole('heading').textContent).toBe('No note selected');
     expect(document.querySelector('.editor-placeholder p')?.textContent).toBe('Search notes...');
     expect(surface()).toBeNull();
+    // Ctrl+S is still taken from the page, and there is nothing to save.
+    expect(fireEvent.keyDown(window, { key: 's', ctrlKey: true })).toBe(false);
+    expect(saved).toEqual([]);
   });
 
   it('mounts into the scroll container with its class and attributes, and is not dirty after loading', () => {
