@@ -73,6 +73,16 @@ std::vector<WriterCase> writer_cases() {
        }},
       {"lock_note", "lock_note",
        [](const std::string& ws) { return json{{"workspacePath", ws}, {"filePath", "a/n.md"}, {"password", "pw"}}; }},
+      // The restore's list of moves is its commit point; failing it must leave the workspace as it was.
+      {"restore_backup", "restore_backup",
+       [](const std::string& ws) { return json{{"workspacePath", ws}, {"backupPath", ws + "/out/b.zip"}}; },
+       [](const std::string& ws, InProcess& app) {
+         write_file(ws + "/out/src/notes/a/n.md", "restored text");
+         write_file(ws + "/out/src/notes/b.md", "added note");
+         ASSERT_EQ(app.call("create_backup", {{"workspacePath", ws + "/out/src"}, {"backupPath", ws + "/out/b.zip"}})["ok"],
+                   true);
+         std::filesystem::remove_all(ws + "/out/src");
+       }},
       {"permanently_decrypt_note", "permanently_decrypt_note",
        [](const std::string& ws) { return json{{"workspacePath", ws}, {"filePath", "a/n.md"}, {"password", "pw"}}; },
        [](const std::string& ws, InProcess& app) {
