@@ -131,6 +131,14 @@ test('the text menu cuts through the system clipboard', async () => {
   assert.equal((await driver.findElements(By.css('.text-context-menu'))).length, 0);
 });
 
+test('Ctrl+A and Ctrl+C inside a code block take only its text, through the system clipboard', async () => {
+  const { driver } = session;
+  await driver.findElement(By.css('.editor-surface pre code')).click();
+  await ctrl('a');
+  await ctrl('c');
+  await waitFor(async () => (await session.invoke('read_clipboard_text')) === 'ls -la\necho done', { what: 'the code on the clipboard' });
+});
+
 test('a locked note is shown read-only with a notice, and Ctrl+S leaves its file alone', async () => {
   const { driver } = session;
   const before = fileText(LOCKED);
