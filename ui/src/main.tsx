@@ -1,10 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './components/App';
+import { installLockKeyGuard } from './components/lock/keyGuard';
 import { ensureIdleCallback } from './idleCallback';
 import './styles/index.css';
 
 ensureIdleCallback();
+// Ahead of every listener the page adds, so a locked session can keep them all from acting.
+installLockKeyGuard();
 
 const root = document.getElementById('root');
 if (root) {

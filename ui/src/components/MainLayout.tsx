@@ -4,7 +4,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { EditorLoading, LazyBoundary, OutlineLoading } from './LazyFallbacks';
-import { LockOverlay } from './LockOverlay';
+import { LockOverlay } from './lock/LockOverlay';
 import { Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
@@ -12,7 +12,7 @@ import { Toolbar } from './Toolbar';
 
 const loadSettingsDialog = () => import('./dialogs/SettingsDialog');
 const Editor = lazy(() => import('../editor/Editor'));
-const Outline = lazy(() => import('../editor/Outline'));
+const Outline = lazy(() => import('../editor/outline/Outline'));
 const SettingsDialog = lazy(loadSettingsDialog);
 const ExportDialog = lazy(() => import('./dialogs/ExportDialog'));
 const BackupDialog = lazy(() => import('./dialogs/BackupDialog'));

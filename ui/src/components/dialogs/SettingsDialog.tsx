@@ -1,22 +1,230 @@
+// Workspace settings. There is no Save button: a select saves when changed, a typed value when
+// its field is left.
+import { useEffect, useState } from 'react';
+import { openDialog } from '../../host';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useUiStore } from '../../stores/uiStore';
+import type { Language, ThemeId, WorkspaceSettings } from '../../stores/workspaceSettings';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { ImageCleanupDialog } from './ImageCleanupDialog';
+import { commitNumber } from './numberField';
+import { themeGroups } from './themeGroups';
+
+function save(partial: Partial<WorkspaceSettings>) {
+  // A failed write leaves the store as it was: the selects show the stored value again.
+  useWorkspaceStore
+    .getState()
+    .updateSettings(partial)
+    .catch((error: unknown) => console.error('Failed to save settings:', error));
+}
 
 export default function SettingsDialog() {
   const { t } = useLanguage();
   const closeDialog = useUiStore((s) => s.closeDialog);
+  const workspacePath = useWorkspaceStore((s) => s.workspacePath);
+  const language = useWorkspaceStore((s) => s.settings.language);
+  const theme = useWorkspaceStore((s) => s.settings.theme);
+  const autoSaveInterval = useWorkspaceStore((s) => s.settings.autoSaveInterval);
+  const backupCount = useWorkspaceStore((s) => s.settings.backupCount);
+  const imageSavePath = useWorkspaceStore((s) => s.settings.imageSavePath);
+  const getDefaultImageDir = useWorkspaceStore((s) => s.getDefaultImageDir);
+
+  const [imageText, setImageText] = useState(imageSavePath ?? '');
+  const [autoSaveText, setAutoSaveText] = useState(String(autoSaveInterval));
+  const [backupText, setBackupText] = useState(String(backupCount));
+  const [showCleanup, setShowCleanup] = useState(false);
+
+  useEffect(() => {
+    setAutoSaveText(String(autoSaveInterval));
+    setBackupText(String(backupCount));
+    setImageText(imageSavePath ?? '');
+    if (imageSavePath) return;
+    let current = true;
+    getDefaultImageDir().then(
+      (dir) => {
+        if (!current) return;
+        setImageText(dir);
+        save({ imageSavePath: dir });
+      },
+      (error: unknown) => console.error('Failed to get default image directory:', error),
+    );
+    return () => {
+      current = false;
+    };
+  }, [autoSaveInterval, backupCount, imageSavePath, getDefaultImageDir]);
+
+  const commitAutoSave = () => {
+    const value = commitNumber(autoSaveText, 10, 300, 30);
+    setAutoSaveText(String(value));
+    save({ autoSaveInterval: value });
+  };
+
+  const commitBackups = () => {
+    const value = commitNumber(backupText, 1, 50, 10);
+    setBackupText(String(value));
+    save({ backupCount: value });
+  };
+
+  const commitImageText = () => {
+    const text = imageText.trim();
+    if (text !== '' && text !== imageSavePath) save({ imageSavePath: text });
+  };
+
+  const browse = async () => {
+    try {
+      const dir = await openDialog({ directory: true, multiple: false, title: t('selectImageSaveDirectory') });
+      if (!dir) return;
+      setImageText(dir);
+      save({ imageSavePath: dir });
+    } catch (error) {
+      console.error('Failed to choose image directory:', error);
+    }
+  };
+
+  const useDefault = async () => {
+    try {
+      const dir = await getDefaultImageDir();
+      setImageText(dir);
+      save({ imageSavePath: dir });
+    } catch (error) {
+      console.error('Failed to get default image directory:', error);
+    }
+  };
+
   return (
-    <div className="dialog-overlay" onClick={closeDialog}>
-      <div className="dialog" role="dialog" aria-label={t('settings')} onClick={(e) => e.stopPropagation()}>
-        <div className="dialog-header">
-          <h2>{t('settings')}</h2>
-        </div>
-        <div className="dialog-body" />
-        <div className="dialog-footer">
-          <button type="button" className="btn" onClick={closeDialog}>
-            {t('close')}
-          </button>
+    <>
+      <div className="dialog-overlay" onClick={closeDialog}>
+        <div
+          className="dialog settings-dialog"
+          role="dialog"
+          aria-labelledby="settings-dialog-title"
+          onClick={(e) => e.stopPropagation()}
+        >
+          <div className="dialog-header">
+            <h2 className="dialog-title" id="settings-dialog-title">
+              {t('settings')}
+            </h2>
+            <button type="button" className="dialog-close" aria-label={t('close')} onClick={closeDialog}>
+              ×
+            </button>
+          </div>
+          <div className="dialog-body">
+            <div className="form-group">
+              <label className="form-label" htmlFor="settings-workspace">
+                {t('workspacePath')}
+              </label>
+              <input id="settings-workspace" className="form-input" readOnly value={workspacePath ?? ''} />
+            </div>
+            <div className="form-group">
+              <label className="form-label" htmlFor="settings-language">
+                {t('language')}
+              </label>
+              <select
+                id="settings-language"
+                className="form-select"
+                value={language}
+                onChange={(e) => save({ language: e.target.value as Language })}
+              >
+                <option value="zh">{t('chinese')}</option>
+                <option value="en">{t('english')}</option>
+              </select>
+            </div>
+            <div className="form-group">
+              <label className="form-label" htmlFor="settings-theme">
+                {t('theme')}
+              </label>
+              <select
+                id="settings-theme"
+                className="form-select"
+                value={theme}
+                onChange={(e) => save({ theme: e.target.value as ThemeId })}
+              >
+                {themeGroups.map((group) => (
+                  <optgroup key={group.label} label={group.label}>
+                    {group.themes.map(([id, name]) => (
+                      <option key={id} value={id}>
+                        {name}
+                      </option>
+                    ))}
+                  </optgroup>
+                ))}
+              </select>
+            </div>
+            <div className="form-group">
+              <label className="form-label" htmlFor="settings-autosave">
+                {t('autoSaveInterval')}
+              </label>
+              <input
+                id="settings-autosave"
+                className="form-input"
+                type="number"
+                min={10}
+                max={300}
+                value={autoSaveText}
+                onChange={(e) => setAutoSaveText(e.target.value)}
+                onBlur={commitAutoSave}
+              />
+            </div>
+            <div className="form-group">
+              <label className="form-label" htmlFor="settings-backups">
+                {t('backupsToKeep')}
+              </label>
+              <input
+                id="settings-backups"
+                className="form-input"
+                type="number"
+                min={1}
+                max={50}
+                value={backupText}
+                onChange={(e) => setBackupText(e.target.value)}
+                onBlur={commitBackups}
+              />
+            </div>
+            <div className="form-group">
+              <label className="form-label" htmlFor="settings-image-dir">
+                {t('imageSaveDirectory')}
+              </label>
+              <div className="form-row">
+                <input
+                  id="settings-image-dir"
+                  className="form-input"
+                  value={imageText}
+                  onChange={(e) => setImageText(e.target.value)}
+                  onBlur={commitImageText}
+                />
+                <button type="button" className="btn btn-secondary" onClick={() => void browse()}>
+                  {t('browse')}
+                </button>
+                <button type="button" className="btn btn-secondary" onClick={() => void useDefault()}>
+                  {t('default')}
+                </button>
+              </div>
+            </div>
+            <div className="form-group">
+              <span className="form-label">{t('storage')}</span>
+              <div className="form-row">
+                <button
+                  type="button"
+                  className="btn btn-secondary"
+                  disabled={!workspacePath}
+                  onClick={() => setShowCleanup(true)}
+                >
+                  {t('cleanUpImages')}
+                </button>
+              </div>
+            </div>
+          </div>
+          <div className="dialog-footer">
+            <button type="button" className="btn btn-secondary" onClick={closeDialog}>
+              {t('close')}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+      {/* A sibling, not a child: the dialog's blur and transform would confine a fixed overlay to it. */}
+      {showCleanup && workspacePath && (
+        <ImageCleanupDialog workspacePath={workspacePath} onClose={() => setShowCleanup(false)} />
+      )}
+    </>
   );
 }
