@@ -97,6 +97,7 @@ Status check_backup_file(const std::string& backup_path) {
 }
 
 Status restore_backup(const std::string& workspace_path, const std::string& backup_path) {
+  if (auto finished = finish_interrupted_restores(workspace_path); !finished) return finished;
   if (auto checked = check_backup_file(backup_path); !checked) return checked;
   TempCopy copy;
   if (auto made = copy.make(backup_path); !made) return made;

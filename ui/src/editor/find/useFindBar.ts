@@ -5,7 +5,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../components/MainLayout';
 import { findMatches, type FindMatch } from './findMatches';
-import { highlightTransaction } from './findHighlight';
+import { findHighlightKey, highlightTransaction } from './findHighlight';
 import { replaceAllTransaction, replaceMatchTransaction } from './replaceMatches';
 
 export interface FindMarker {
@@ -15,6 +15,8 @@ export interface FindMarker {
 
 function showHighlights(editor: Editor | null, matches: FindMatch[], activeIndex: number) {
   if (!editor || editor.isDestroyed) return;
+  // Nothing shown and nothing to show: no transaction at all.
+  if (matches.length === 0 && findHighlightKey.getState(editor.state)?.find().length === 0) return;
   editor.view.dispatch(highlightTransaction(editor.state.tr, { matches, activeIndex }));
 }
 
@@ -59,7 +61,8 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
   const [notFound, setNotFound] = useState(false);
   const [markers, setMarkers] = useState<FindMarker[]>([]);
   const findInput = useRef<HTMLInputElement>(null);
-  const docVersion = useDocVersion(editor);
+  // Edits only matter while the bar is open.
+  const docVersion = useDocVersion(open ? editor : null);
 
   const focusFindInput = useCallback(() => {
     findInput.current?.focus();
