@@ -8,10 +8,12 @@ std::string dump(const OrderedJson& value) { return value.dump(-1, ' ', false, O
 }  // namespace
 
 std::string envelope_ok(const OrderedJson& value) {
-  OrderedJson envelope;
-  envelope["ok"] = true;
-  envelope["value"] = value;
-  return dump(envelope);
+  // Written around the value's own text: copying a large answer into an envelope tree
+  // would cost as much as building it.
+  std::string text = R"({"ok":true,"value":)";
+  text += dump(value);
+  text += '}';
+  return text;
 }
 
 std::string envelope_error(const std::string& error) {

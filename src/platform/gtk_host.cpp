@@ -340,8 +340,10 @@ void build_window(Host& host) {
   webkit_settings_set_zoom_text_only(settings, FALSE);
   if (host.options.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   // Without a GPU render node (a virtual or remote X server) the composited frames never
-  // reach the screen and the window stays empty; draw without acceleration there.
-  if (!has_render_node()) {
+  // reach the screen and the window stays empty; draw without acceleration there. The test
+  // build keeps compositing: its screenshots come from WebKit itself, and without
+  // compositing they stall now and then.
+  if (!host.options.automation && !has_render_node()) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 

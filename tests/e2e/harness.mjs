@@ -64,6 +64,13 @@ function killGroup(child) {
   try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
 }
 
+// Drivers run in process groups of their own; none may outlive this process.
+const liveDrivers = new Set();
+process.on('exit', () => { for (const child of liveDrivers) killGroup(child); });
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => process.exit(128 + os.constants.signals[signal]));
+}
+
 /**
  * Starts WebKitWebDriver and, through it, the program. Options:
  *   binary      program to start (default build/vardik-automation); args are passed as given
@@ -84,6 +91,8 @@ export async function startSession({ binary = automationBinary, args = [], env =
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true, // its own process group, so the program goes down with it
   });
+  liveDrivers.add(driverProcess);
+  driverProcess.on('exit', () => liveDrivers.delete(driverProcess));
   driverProcess.stdout.on('data', (chunk) => logChunks.push(chunk));
   driverProcess.stderr.on('data', (chunk) => logChunks.push(chunk));
   const log = () => Buffer.concat(logChunks).toString('utf8');

@@ -17,5 +17,5 @@ exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   trap "kill $wm 2>/dev/null || true" EXIT
   # Maximising needs the window manager up before the first window maps.
   for _ in $(seq 100); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.05; done
-  node --test --test-concurrency=1 "${@:-specs/}"
+  node --test --test-concurrency=1 --test-timeout=60000 "${@:-specs/}"
 ' bash "$@"

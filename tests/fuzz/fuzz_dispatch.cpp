@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/command_channel.h"
+#include "lib/index/note_metadata_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vardik_lib::AppState state;
@@ -15,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& spec : vardik_lib::command_specs()) {
       r.add(spec.name, [](const vardik_lib::CommandArgs&) -> vardik_lib::Answer { return nullptr; });
     }
+    // The real record decoder: it reads untrusted JSON and touches nothing.
+    r.set_note_metadata_check([](const vardik_lib::Json& value) -> std::optional<std::string> {
+      auto note = vardik_lib::index_commands::read_note_metadata(value);
+      if (!note) return note.error();
+      return std::nullopt;
+    });
     return r;
   }();
   vardik_lib::CallContext context{state, services};

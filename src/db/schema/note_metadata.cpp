@@ -1,27 +1,73 @@
 #include "db/schema/note_metadata.h"
 
+#include "db/schema/valid_text.h"
+
 namespace vardik_lib::db::schema {
 namespace {
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+nlohmann::ordered_json optional_text(std::optional<std::string>&& value) {
+  return value ? nlohmann::ordered_json(std::move(*value)) : nlohmann::ordered_json(nullptr);
+}
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Every listing reads every note's tags, so the common text (strings without escapes) is
+// read here without building a JSON tree. Answers nothing for any text it does not fully
+// accept; a text holding a backslash then goes to the full parser.
+std::optional<std::vector<std::string>> parse_plain_tags(std::string_view text) {
+  size_t at = 0;
+  const auto skip_space = [&] {
+    while (at < text.size() && is_json_space(text[at])) ++at;
+  };
+  skip_space();
+  if (at == text.size() || text[at++] != '[') return std::nullopt;
+  std::vector<std::string> tags;
+  skip_space();
+  if (at < text.size() && text[at] == ']') {
+    ++at;
+  } else {
+    for (;;) {
+      if (at == text.size() || text[at++] != '"') return std::nullopt;
+      const size_t start = at;
+      while (at < text.size() && text[at] != '"') {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == '\\') return std::nullopt;
+        ++at;
+      }
+      if (at == text.size()) return std::nullopt;
+      tags.emplace_back(text.substr(start, at - start));
+      ++at;
+      skip_space();
+      if (at == text.size()) return std::nullopt;
+      const char next = text[at++];
+      if (next == ']') break;
+      if (next != ',') return std::nullopt;
+      skip_space();
+    }
+  }
+  skip_space();
+  if (at != text.size()) return std::nullopt;
+  return tags;
 }
 
 }  // namespace
 
-nlohmann::ordered_json note_metadata_json(const NoteMetadata& note) {
+nlohmann::ordered_json note_metadata_json(const NoteMetadata& note) { return note_metadata_json(NoteMetadata(note)); }
+
+nlohmann::ordered_json note_metadata_json(NoteMetadata&& note) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["id"] = note.id;
-  out["title"] = note.title;
-  out["file_path"] = note.file_path;
-  out["platform"] = optional_text(note.platform);
-  out["category"] = optional_text(note.category);
-  out["tags"] = note.tags;
-  out["risk_level"] = optional_text(note.risk_level);
+  out.get_ref<nlohmann::ordered_json::object_t&>().reserve(11);
+  out["id"] = std::move(note.id);
+  out["title"] = std::move(note.title);
+  out["file_path"] = std::move(note.file_path);
+  out["platform"] = optional_text(std::move(note.platform));
+  out["category"] = optional_text(std::move(note.category));
+  out["tags"] = std::move(note.tags);
+  out["risk_level"] = optional_text(std::move(note.risk_level));
   out["verified"] = note.verified;
   out["favorite"] = note.favorite;
-  out["created"] = note.created;
-  out["updated"] = note.updated;
+  out["created"] = std::move(note.created);
+  out["updated"] = std::move(note.updated);
   return out;
 }
 
@@ -35,7 +81,11 @@ nlohmann::ordered_json tag_info_json(const TagInfo& tag) {
 std::string tags_text(const std::vector<std::string>& tags) { return nlohmann::json(tags).dump(); }
 
 std::optional<std::vector<std::string>> parse_tags_text(std::string_view text) {
-  // The JSON parser would skip a byte-order mark that a strict reader refuses.
+  if (!is_valid_text(text)) return std::nullopt;
+  if (auto plain = parse_plain_tags(text)) return std::move(*plain);
+  if (text.find('\\') == std::string_view::npos) return std::nullopt;
+  // Escapes: the full JSON parser decides. It would skip a byte-order mark that a strict
+  // reader refuses.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   const auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded() || !value.is_array()) return std::nullopt;

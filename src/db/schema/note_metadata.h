@@ -31,6 +31,7 @@ struct TagInfo {
 
 // Members in field order; absent optionals as null, tags as an array.
 nlohmann::ordered_json note_metadata_json(const NoteMetadata& note);
+nlohmann::ordered_json note_metadata_json(NoteMetadata&& note);  // moves the texts
 nlohmann::ordered_json tag_info_json(const TagInfo& tag);
 
 // How the index stores a tag list: compact JSON array text, "[]" for none.

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "lib/path_text.h"
+#include "db/schema/valid_text.h"
 
 namespace vardik_lib::db::schema {
 namespace {
@@ -132,7 +132,7 @@ Result<std::string> Statement::text(int column) const {
   if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return fail(invalid_type(column));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   std::string value(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
-  if (!is_valid_utf8(value)) return fail(invalid_utf8(column));
+  if (!is_valid_text(value)) return fail(invalid_utf8(column));
   return value;
 }
 

@@ -15,10 +15,11 @@ Answer null_or_error(const Status& status) {
   return OrderedJson(nullptr);
 }
 
-Answer notes_or_error(const Result<std::vector<NoteMetadata>>& notes) {
+Answer notes_or_error(Result<std::vector<NoteMetadata>> notes) {
   if (!notes) return fail(notes.error());
   OrderedJson out = OrderedJson::array();
-  for (const auto& note : *notes) out.push_back(db::schema::note_metadata_json(note));
+  out.get_ref<OrderedJson::array_t&>().reserve(notes->size());
+  for (auto& note : *notes) out.push_back(db::schema::note_metadata_json(std::move(note)));
   return out;
 }
 

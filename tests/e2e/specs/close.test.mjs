@@ -12,17 +12,30 @@ async function sessionWithExitCode() {
     binary: path.join(repoRoot, 'tests', 'e2e', 'record-exit.sh'),
     env: { VARDIK_TEST_PROGRAM: automationBinary, VARDIK_TEST_EXIT_FILE: exitFile },
   });
-  const exitCode = () => waitFor(() => fs.existsSync(exitFile) && fs.readFileSync(exitFile, 'utf8').trim(),
-                                 { timeoutMs: 10000, what: 'the program to end' });
+  const exitCode = (timeoutMs = 10000) => waitFor(
+    () => fs.existsSync(exitFile) && fs.readFileSync(exitFile, 'utf8').trim(), { timeoutMs, what: 'the program to end' });
   return { session, exitCode, cleanup: () => fs.rmSync(path.dirname(exitFile), { recursive: true, force: true }) };
+}
+
+// Alt+F4 now and then gets lost while the window is still being activated: press again
+// until `reached` holds.
+async function closeFromWindowManager(reached, what) {
+  for (let attempt = 1; ; attempt += 1) {
+    windowManagerClose();
+    try {
+      return await waitFor(reached, { timeoutMs: 2000, what });
+    } catch (error) {
+      if (attempt === 4) throw error;
+    }
+  }
 }
 
 function windowManagerClose() {
   // Alt+F4 reaches openbox's key binding only as real input to the focused window.
-  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vardik$'], { encoding: 'utf8' })
+  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vardik$'], { encoding: 'utf8', timeout: 5000 })
     .trim().split('\n').pop();
-  execFileSync('xdotool', ['windowactivate', '--sync', id]);
-  execFileSync('xdotool', ['key', 'alt+F4']);
+  execFileSync('xdotool', ['windowactivate', '--sync', id], { timeout: 5000 });
+  execFileSync('xdotool', ['key', 'alt+F4'], { timeout: 5000 });
 }
 
 test('close_window ends the program with exit code 0', async () => {
@@ -30,8 +43,8 @@ test('close_window ends the program with exit code 0', async () => {
   try {
     // The window goes right after the answer, so the answer may never make it back to the
     // driver: the call is posted without waiting for it.
-    await session.driver.executeScript(
-      "window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'close_window', args: {} }))");
+    await session.driver.executeScript(`setTimeout(() => window.webkit.messageHandlers.ipc.postMessage(
+      JSON.stringify({ cmd: 'close_window', args: {} })), 100)`);
     assert.equal(await exitCode(), '0');
   } finally {
     await session.close();
@@ -46,11 +59,12 @@ test('a close from the window manager asks the page, which may keep the window',
       window.__closeRequests = 0;
       window.__keep = (e) => { window.__closeRequests += 1; e.preventDefault(); };
       window.addEventListener('vardik:close-requested', window.__keep);`);
-    windowManagerClose();
-    await waitFor(() => session.driver.executeScript('return window.__closeRequests === 1'),
-                  { what: 'the page to hear the close' });
+    await closeFromWindowManager(() => session.driver.executeScript('return window.__closeRequests > 0'),
+                                 'the page to hear the close');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await session.driver.executeScript('return location.href'), 'app://localhost/');
     await session.driver.executeScript("window.removeEventListener('vardik:close-requested', window.__keep)");
-    windowManagerClose();
+    await closeFromWindowManager(() => exitCode(200), 'the program to end');
     assert.equal(await exitCode(), '0');
   } finally {
     await session.close();

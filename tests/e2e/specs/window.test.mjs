@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { By } from 'selenium-webdriver';
 import { repoRoot, savePng, startSession, waitFor } from '../harness.mjs';
 
 let session;
@@ -60,4 +61,29 @@ test('a double click on the drag region toggles maximise', async () => {
   await session.driver.actions().doubleClick(bar).perform();
   await waitFor(async () => (await innerSize())[0] === before[0], { what: 'the restored size' });
   await session.driver.executeScript('arguments[0].remove()', bar);
+});
+
+test('pressing on the drag region and moving asks the host to move the window; buttons do not', async () => {
+  // The move itself is the window manager's; here the page's half: what the host is asked.
+  const bar = await session.driver.executeScript(`
+    window.__moves = [];
+    const handler = window.webkit.messageHandlers.vardikWindow;
+    handler.postMessage = (message) => window.__moves.push(message);
+    const bar = document.createElement('div');
+    bar.setAttribute('data-vardik-drag-region', '');
+    bar.style.cssText = 'position:fixed;top:0;left:0;width:300px;height:36px;z-index:99999';
+    const button = document.createElement('button');
+    button.id = 'bar-button';
+    button.style.cssText = 'position:absolute;right:0;top:0;width:40px;height:36px';
+    bar.appendChild(button);
+    document.body.appendChild(bar);
+    return bar;`);
+  const button = await session.driver.findElement(By.id('bar-button'));
+  const pressAndMove = (element, dx) => session.driver.actions()
+    .move({ origin: element, x: dx, y: 0 }).press().move({ origin: element, x: dx + 30, y: 10 }).release().perform();
+  await pressAndMove(button, 0);
+  assert.deepEqual(await session.driver.executeScript('return window.__moves'), []);
+  await pressAndMove(bar, -100);
+  assert.deepEqual(await session.driver.executeScript('return window.__moves'), ['start-move']);
+  await session.driver.executeScript('arguments[0].remove(); delete window.webkit.messageHandlers.vardikWindow.postMessage', bar);
 });

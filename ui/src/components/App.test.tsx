@@ -52,7 +52,7 @@ describe('start-up', () => {
     await waitFor(() => expect(splash()).toBeNull(), { timeout: 3000 });
     expect(host.names().filter((n) => n === 'get_default_workspace')).toHaveLength(1);
     expect(document.documentElement.getAttribute('data-theme')).toBe('mint-meadow');
-    expect(await screen.findByText('No note selected')).toBeTruthy();
+    expect((await screen.findAllByText('No note selected')).length).toBeGreaterThan(0);
   });
 
   it('shows a failed opening with Retry, which opens the workspace once the file is repaired', async () => {

@@ -12,7 +12,7 @@ import { Toolbar } from './Toolbar';
 
 const loadSettingsDialog = () => import('./dialogs/SettingsDialog');
 const Editor = lazy(() => import('../editor/Editor'));
-const Outline = lazy(() => import('../editor/Outline'));
+const Outline = lazy(() => import('../editor/outline/Outline'));
 const SettingsDialog = lazy(loadSettingsDialog);
 const ExportDialog = lazy(() => import('./dialogs/ExportDialog'));
 const BackupDialog = lazy(() => import('./dialogs/BackupDialog'));

@@ -12,15 +12,26 @@ import { TextContextMenu } from './menus/TextContextMenu';
 import { useMenuState } from './menus/useMenuState';
 import { EditorToolbar } from './toolbar/EditorToolbar';
 import { useEditorTick, useNoteEditor } from './useNoteEditor';
+import { FindBar, FindMarkers } from './find/FindBar';
+import { FindHighlight } from './find/findHighlight';
+import { useFindBar, useFindRedirect } from './find/useFindBar';
+import { ImageContextMenu, useImageMenu, type ImageMenuState } from './images/ImageContextMenu';
+import { insertImageFromFile } from './images/insertImage';
+import { usePasteImage } from './images/usePasteImage';
 import './editor.css';
 
 export default function Editor() {
   const hasNote = useNoteStore((s) => s.currentNote !== null);
+  // While the Editor is shown at all, Ctrl+S is the note's save and never the page's.
+  useSaveShortcut();
   return hasNote ? <NoteEditor /> : <NoNoteSelected />;
 }
 
+const EXTRA_EXTENSIONS = [FindHighlight];
+
 function NoNoteSelected() {
   const { t } = useLanguage();
+  useFindRedirect();
   return (
     <div className="editor-area">
       <div className="editor-placeholder">
@@ -36,11 +47,19 @@ function NoteEditor() {
   const workspacePath = useWorkspaceStore((s) => s.workspacePath);
   const readOnly = useNoteStore((s) => s.isLocked);
   const container = useRef<HTMLDivElement>(null);
-  const editor = useNoteEditor({ container, workspacePath, placeholder: t('startTyping'), readOnly });
+  const editor = useNoteEditor({
+    container,
+    workspacePath,
+    placeholder: t('startTyping'),
+    readOnly,
+    extraExtensions: EXTRA_EXTENSIONS,
+  });
   const menus = useMenuState();
+  const imageMenu = useImageMenu(editor, menus);
+  const find = useFindBar(editor, container);
+  usePasteImage(editor, container);
   useEditorTick(editor, menus.textMenu !== null);
   useAutosave();
-  useSaveShortcut();
 
   const onContextMenu = useCallback(
     (event: React.MouseEvent<HTMLDivElement>) => {
@@ -52,17 +71,24 @@ function NoteEditor() {
       if (route.kind === 'text') {
         const { from, to } = editor.state.selection;
         menus.openTextMenu(at, from === to ? null : { from, to });
+      } else if (route.kind === 'image') {
+        imageMenu.open(at, route.pos);
       } else {
-        // Images get the editor menu until the image menu is in place.
         menus.setEditorMenu(at);
       }
     },
-    [editor, menus],
+    [editor, menus, imageMenu],
   );
 
   return (
     <div className="editor-area">
-      <EditorToolbar editor={editor} menus={menus} disabled={readOnly} />
+      <EditorToolbar
+        editor={editor}
+        menus={menus}
+        disabled={readOnly}
+        onInsertImage={() => void insertImageFromFile(editor)}
+      />
+      <FindBar find={find} readOnly={readOnly} />
       {readOnly && (
         <div className="editor-locked-notice" role="status">
           {t('noteLockedReadOnly')}
@@ -70,15 +96,27 @@ function NoteEditor() {
       )}
       <div className="editor-content-shell">
         <div className="editor-content" ref={container} onContextMenu={onContextMenu} />
+        <FindMarkers find={find} />
       </div>
-      {editor && <Menus editor={editor} menus={menus} readOnly={readOnly} />}
+      {editor && <Menus editor={editor} menus={menus} imageMenu={imageMenu} readOnly={readOnly} />}
     </div>
   );
 }
 
-function Menus({ editor, menus, readOnly }: { editor: TiptapEditor; menus: ReturnType<typeof useMenuState>; readOnly: boolean }) {
+function Menus({
+  editor,
+  menus,
+  imageMenu,
+  readOnly,
+}: {
+  editor: TiptapEditor;
+  menus: ReturnType<typeof useMenuState>;
+  imageMenu: ImageMenuState;
+  readOnly: boolean;
+}) {
   return (
     <>
+      <ImageContextMenu editor={editor} menus={menus} imageMenu={imageMenu} readOnly={readOnly} />
       <TextContextMenu editor={editor} menus={menus} readOnly={readOnly} />
       <EditorContextMenu editor={editor} menus={menus} readOnly={readOnly} />
     </>

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The index commands through vardik-invoke on an index of 10,000 notes, each against the
+# same SQL run by the sqlite3 shell (JSON output) on the same database in the same run.
+# A read is timed as the marginal cost of one more call inside a running process: both
+# tools run the query `reps` times after opening the database, minus a run that only opens
+# it, so process start-up cancels out. The writes are 1,000 add_note_to_db calls against
+# the same two statements, each on its own, in the shell.
+# Usage: bench/index/index_queries.sh [path/to/vardik-invoke] [rounds] [reps]
+# (a Release build gives the meaningful figures: cmake -B build-rel -DCMAKE_BUILD_TYPE=Release)
+set -euo pipefail
+invoke=${1:-build/vardik-invoke}
+rounds=${2:-5}
+reps=${3:-20}
+command -v sqlite3 >/dev/null || { echo "needs the sqlite3 shell" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ws="$work/ws"
+mkdir -p "$ws"
+
+init='{"cmd":"init_db","args":{"workspacePath":"'"$ws"'"}}'
+echo "$init" | "$invoke" | grep -q '"ok":true' || { echo "init_db failed" >&2; exit 1; }
+# 10,000 notes in one transaction (the fixture, not what is measured): three kinds of
+# titles, twenty categories, tag lists of two tags, one note in seven a favourite.
+sqlite3 "$ws/app.db" <<'SQL'
+BEGIN;
+WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < 10000)
+INSERT INTO notes (id, title, file_path, platform, category, tags, risk_level, verified, favorite, created, updated)
+SELECT printf('%08x-1b2c-4d3e-8f40-%012x', i * 2654435761 % 4294967296, i),
+       CASE i % 3 WHEN 0 THEN 'Git rebase step ' || i WHEN 1 THEN 'Docker 容器 清理 ' || i
+                  ELSE 'SSH tunnel forward ' || i END,
+       printf('cat%02d/note-%05d.md', i % 20, i), 'linux', printf('cat%02d', i % 20),
+       json_array(CASE i % 3 WHEN 0 THEN 'git' WHEN 1 THEN 'docker' ELSE 'ssh' END, 'tag' || (i % 50)),
+       'low', i % 2, i % 7 = 0,
+       strftime('%Y-%m-%dT%H:%M:%S.000Z', 1700000000 + i * 3607, 'unixepoch'),
+       strftime('%Y-%m-%dT%H:%M:%S.000Z', 1700000000 + (i * 7919 % 10000) * 3607, 'unixepoch')
+FROM seq;
+INSERT INTO notes_fts (id, title, content) SELECT id, title, '' FROM notes;
+COMMIT;
+SQL
+cp "$ws/app.db" "$work/pristine.db"
+fts_id=$(sqlite3 "$ws/app.db" "SELECT substr(id, 1, 6) FROM notes WHERE rowid = 4321")
+
+cols="id, title, file_path, platform, category, tags, risk_level, verified, favorite, created, updated"
+ncols="n.id, n.title, n.file_path, n.platform, n.category, n.tags, n.risk_level, n.verified, n.favorite, n.created, n.updated"
+search_sql() {
+  printf "SELECT %s FROM notes n WHERE n.title LIKE '%%%s%%' OR n.id IN (SELECT id FROM notes_fts WHERE notes_fts MATCH '\"%s\"*') ORDER BY n.updated DESC;" \
+    "$ncols" "$1" "$1"
+}
+names=() calls=() queries=()
+add() { names+=("$1"); calls+=("$2"); queries+=("$3"); }
+add "get_all_notes" '{"cmd":"get_all_notes","args":{}}' "SELECT $cols FROM notes ORDER BY created ASC;"
+add "get_recent_notes 10" '{"cmd":"get_recent_notes","args":{"limit":10}}' \
+  "SELECT $cols FROM notes ORDER BY updated DESC LIMIT 10;"
+add "search_notes title hit" '{"cmd":"search_notes","args":{"query":"rebase step 42"}}' "$(search_sql 'rebase step 42')"
+add "search_notes full-text hit" '{"cmd":"search_notes","args":{"query":"'"$fts_id"'"}}' "$(search_sql "$fts_id")"
+add "search_notes Chinese title" '{"cmd":"search_notes","args":{"query":"清理 77"}}' "$(search_sql '清理 77')"
+add "get_all_tags" '{"cmd":"get_all_tags","args":{}}' \
+  "SELECT tags FROM notes WHERE tags IS NOT NULL AND tags != '[]';"
+
+now() { date +%s%N; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+repeat() { for ((r = 0; r < reps; r++)); do printf '%s\n' "$1"; done; }
+# Microseconds of one run of a command reading the given input file.
+timed() {
+  local input=$1; shift
+  local t0 t1
+  t0=$(now); "$@" < "$input" > "$work/out"; t1=$(now)
+  echo $(((t1 - t0) / 1000))
+}
+
+echo "$init" > "$work/ours.0"
+printf 'SELECT 1;\n' > "$work/shell.0"
+printf '%-28s %12s %12s %8s\n' "query" "ours (us)" "sqlite3 (us)" "ratio"
+worst=0
+for k in "${!names[@]}"; do
+  { echo "$init"; repeat "${calls[$k]}"; } > "$work/ours.k"
+  { echo "SELECT 1;"; repeat "${queries[$k]}"; } > "$work/shell.k"
+  { echo "$init"; echo "${calls[$k]}"; } | "$invoke" | tail -1 | grep -q '"ok":true' || { echo "${names[$k]} failed" >&2; exit 1; }
+  ours=() shell=()
+  for ((i = 0; i < rounds; i++)); do
+    base=$(timed "$work/ours.0" "$invoke"); full=$(timed "$work/ours.k" "$invoke")
+    ours+=($(((full - base) / reps)))
+    base=$(timed "$work/shell.0" sqlite3 -json "$ws/app.db"); full=$(timed "$work/shell.k" sqlite3 -json "$ws/app.db")
+    shell+=($(((full - base) / reps)))
+  done
+  o=$(printf '%s\n' "${ours[@]}" | median); s=$(printf '%s\n' "${shell[@]}" | median)
+  ratio=$(awk -v a="$o" -v b="$s" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
+  worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN {print (a > b ? a : b)}')
+  printf '%-28s %12s %12s %8s\n' "${names[$k]}" "$o" "$s" "$ratio"
+done
+
+# 1,000 writes, each its own autocommit pair of statements, on a fresh copy every round.
+{ echo "$init"; for ((i = 0; i < 1000; i++)); do
+  printf '{"cmd":"add_note_to_db","args":{"meta":{"id":"bench-%04d","title":"Bench note %d","file_path":"bench/%04d.md","platform":"linux","category":"bench","tags":["bench","t%d"],"risk_level":"low","verified":false,"favorite":false,"created":"2025-01-01T00:00:00.000Z","updated":"2025-01-01T00:00:00.000Z"}}}\n' "$i" "$i" "$i" $((i % 10))
+done; } > "$work/ours.w"
+for ((i = 0; i < 1000; i++)); do
+  printf "INSERT OR REPLACE INTO notes (%s) VALUES ('bench-%04d', 'Bench note %d', 'bench/%04d.md', 'linux', 'bench', '[\"bench\",\"t%d\"]', 'low', 0, 0, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z');\n" "$cols" "$i" "$i" "$i" $((i % 10))
+  printf "INSERT OR REPLACE INTO notes_fts (id, title, content) SELECT id, title, '' FROM notes WHERE id = 'bench-%04d';\n" "$i"
+done > "$work/shell.w"
+ours=() shell=()
+for ((i = 0; i < (rounds < 3 ? rounds : 3); i++)); do
+  cp "$work/pristine.db" "$ws/app.db"; ours+=($(timed "$work/ours.w" "$invoke"))
+  [[ $(grep -c '"ok":true' "$work/out") == 1001 ]] || { echo "add_note_to_db failed" >&2; exit 1; }
+  cp "$work/pristine.db" "$ws/app.db"; shell+=($(timed "$work/shell.w" sqlite3 "$ws/app.db"))
+done
+o=$(printf '%s\n' "${ours[@]}" | median); s=$(printf '%s\n' "${shell[@]}" | median)
+printf '%-28s %12s %12s %8s\n' "add_note_to_db x1000" "$o" "$s" "$(awk -v a="$o" -v b="$s" 'BEGIN {printf "%.2f", a / b}')"
+echo "rounds: $rounds (medians), reads: $reps calls a run; worst read ratio $worst (target <= 2)"

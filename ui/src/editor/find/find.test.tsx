@@ -1,0 +1,139 @@
+import { Editor } from '@tiptap/core';
+import StarterKit from '@tiptap/starter-kit';
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { FIND_IN_NOTE } from '../../components/MainLayout';
+import { findHighlightKey, FindHighlight } from './findHighlight';
+import { findMatches } from './findMatches';
+import { findCountText, useFindBar } from './useFindBar';
+
+const editors: Editor[] = [];
+
+function makeEditor(html: string): Editor {
+  // jsdom lays nothing out; the view asks for rectangles when it scrolls.
+  const rect = () => ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0, toJSON() {} }) as DOMRect;
+  Range.prototype.getBoundingClientRect ??= rect;
+  Range.prototype.getClientRects ??= () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
+  Element.prototype.scrollTo ??= () => {};
+  const editor = new Editor({
+    element: document.body.appendChild(document.createElement('div')),
+    extensions: [StarterKit, FindHighlight],
+    content: html,
+    injectCSS: false,
+  });
+  editors.push(editor);
+  return editor;
+}
+
+afterEach(() => {
+  editors.splice(0).forEach((e) => e.destroy());
+});
+
+function matchedTexts(editor: Editor, query: string, matchCase = false): string[] {
+  return findMatches(editor.state.doc, query, matchCase).map((m) => editor.state.doc.textBetween(m.from, m.to));
+}
+
+function highlighted(editor: Editor): { text: string; active: boolean }[] {
+  const set = findHighlightKey.getState(editor.state)!;
+  return set.find().map((d) => ({
+    text: editor.state.doc.textBetween(d.from, d.to),
+    active: String((d as unknown as { type: { attrs: { class: string } } }).type.attrs.class).includes('active'),
+  }));
+}
+
+describe('findMatches', () => {
+  it.each([
+    ['trimmed query', '<p>abc x abc</p>', '  abc ', false, ['abc', 'abc']],
+    ['no overlap', '<p>aaaa</p>', 'aa', false, ['aa', 'aa']],
+    ['any case', '<p>abc Abc ABC</p>', 'ABC', false, ['abc', 'Abc', 'ABC']],
+    ['match case', '<p>abc Abc ABC</p>', 'ABC', true, ['ABC']],
+    ['half in bold', '<p>ab<strong>cd</strong> abcd</p>', 'abcd', false, ['abcd']],
+    ['hard break', '<p>ab<br>cd</p>', 'abcd', false, []],
+    ['across blocks', '<p>ab</p><p>cd</p>', 'abcd', false, []],
+    ['empty query', '<p>abc</p>', '   ', false, []],
+  ])('%s', (_name, html, query, matchCase, expected) => {
+    expect(matchedTexts(makeEditor(html), query, matchCase)).toEqual(expected);
+  });
+
+  it('gives the positions of the text', () => {
+    expect(findMatches(makeEditor('<p>aaaa</p>').state.doc, 'aa', false)).toEqual([
+      { from: 1, to: 3 },
+      { from: 3, to: 5 },
+    ]);
+  });
+});
+
+function openBar(editor: Editor) {
+  const container = { current: document.createElement('div') };
+  const hook = renderHook(() => useFindBar(editor, container));
+  act(() => {
+    window.dispatchEvent(new Event(FIND_IN_NOTE));
+  });
+  const count = () => findCountText(hook.result.current, 'Not found');
+  return { bar: () => hook.result.current, count, unmount: hook.unmount };
+}
+
+describe('find bar', () => {
+  it('counts, moves and wraps around', () => {
+    const editor = makeEditor('<p>one x two x three x</p>');
+    const { bar, count } = openBar(editor);
+    expect(bar().open).toBe(true);
+    expect(count()).toBe('0/0');
+    act(() => bar().setQuery('x'));
+    expect(count()).toBe('1/3');
+    expect(highlighted(editor).map((h) => h.active)).toEqual([true, false, false]);
+    act(() => bar().next());
+    expect(count()).toBe('2/3');
+    act(() => bar().previous());
+    act(() => bar().previous());
+    expect(count()).toBe('3/3');
+    expect(editor.state.doc.textBetween(editor.state.selection.from, editor.state.selection.to)).toBe('x');
+    act(() => bar().next());
+    expect(count()).toBe('1/3');
+    act(() => bar().setQuery('zzz'));
+    expect([count(), bar().notFound, highlighted(editor)]).toEqual(['Not found', true, []]);
+    act(() => bar().close());
+    expect([bar().open, bar().query, highlighted(editor)]).toEqual([false, '', []]);
+  });
+
+  it('follows edits: highlights map through a change and the count is taken again', () => {
+    const editor = makeEditor('<p>a x b x</p>');
+    const { bar, count } = openBar(editor);
+    act(() => bar().setQuery('x'));
+    // An edit before the first match moves both highlights with their text.
+    act(() => {
+      editor.view.dispatch(editor.state.tr.insertText('new x ', 1));
+    });
+    expect(count()).toBe('1/3');
+    expect(highlighted(editor).map((h) => h.text)).toEqual(['x', 'x', 'x']);
+  });
+
+  it('replaces the current match, then the one that follows', () => {
+    const editor = makeEditor('<p>x1 <strong>x2</strong> x3</p>');
+    const { bar, count } = openBar(editor);
+    act(() => bar().setQuery('x'));
+    act(() => bar().setReplacement(' yy '));
+    act(() => bar().next());
+    act(() => bar().replaceCurrent());
+    expect(editor.getHTML()).toBe('<p>x1 <strong> yy 2</strong> x3</p>');
+    expect(count()).toBe('2/2');
+    act(() => bar().replaceCurrent());
+    expect(count()).toBe('1/1');
+    expect(editor.getHTML()).toBe('<p>x1 <strong> yy 2</strong>  yy 3</p>');
+  });
+
+  it('replaces every match in one undo step, and a replacement holding the query matches again', () => {
+    const editor = makeEditor('<p>a b a c a</p>');
+    const { bar, count } = openBar(editor);
+    act(() => bar().setQuery('a'));
+    act(() => bar().replaceAll());
+    expect([editor.getHTML(), count()]).toEqual(['<p> b  c </p>', 'Not found']);
+    act(() => {
+      editor.commands.undo();
+    });
+    expect([editor.getHTML(), count()]).toEqual(['<p>a b a c a</p>', '1/3']);
+    act(() => bar().setReplacement('aa'));
+    act(() => bar().replaceCurrent());
+    expect([editor.getHTML(), count()]).toEqual(['<p>aa b a c a</p>', '1/4']);
+  });
+});
