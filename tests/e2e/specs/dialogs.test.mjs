@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { PNG } from 'pngjs';
 import { By, Key } from 'selenium-webdriver';
 import { startSession, waitFor } from '../harness.mjs';
 
@@ -93,6 +94,23 @@ test('the settings dialog commits a typed autosave interval when the field is le
     return settings.autoSaveInterval === 10 ? settings : null;
   }, { what: 'settings.json to hold 10' });
   assert.equal(stored.imageSavePath, path.join(workspace, 'images'));
+  await closeDialog();
+});
+
+test('the image clean-up lists an image no note refers to and deletes it after the confirmation', async () => {
+  const orphan = path.join(workspace, 'images', 'orphan.png');
+  fs.mkdirSync(path.dirname(orphan), { recursive: true });
+  fs.writeFileSync(orphan, PNG.sync.write(new PNG({ width: 2, height: 2 })));
+  await (await css('.toolbar button[aria-label="Settings"]')).click();
+  await (await byText('button', 'Clean up images')).click();
+  const row = await css('.img-cleanup-item');
+  assert.equal(await row.findElement(By.css('.img-cleanup-path')).getAttribute('textContent'), 'images/orphan.png');
+  await row.click();
+  await (await byText('button', 'Delete (1)')).click();
+  await (await css('.img-cleanup-confirm .btn-danger')).click();
+  await waitForText(/No orphaned images found/, 'the emptied list');
+  assert.equal(fs.existsSync(orphan), false);
+  await (await byText('button', 'Cancel')).click();
   await closeDialog();
 });
 
