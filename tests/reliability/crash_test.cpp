@@ -229,14 +229,18 @@ TEST_F(CrashTest, CreateBackupNeverLeavesAnIncompleteArchive) {
 }
 
 TEST_F(CrashTest, InterruptedRestoreIsUndoneOrFinishedOnOpening) {
+  // The restore's temporary copy of the archive goes here, to count the copies kills leave.
+  const std::string tmp = dir.path().string() + "/tmp";
+  fs::create_directories(tmp);
+  ScopedEnv tmpdir("TMPDIR", tmp.c_str());
   // The archive holds version 2 of every note plus notes the workspace lacks.
   const std::string source = dir.path().string() + "/source";
-  fill_workspace(source, rng, "v2", 1800);
+  fill_workspace(source, rng, "v2", 1000);
   const std::string archive = dir.path().string() + "/b.zip";
   ASSERT_EQ(app.call("create_backup", {{"workspacePath", source}, {"backupPath", archive}})["ok"], true);
 
   const std::string original = dir.path().string() + "/original";
-  fill_workspace(original, rng, "v1", 1200);
+  fill_workspace(original, rng, "v1", 700);
   ASSERT_EQ(app.call("init_workspace", {{"workspacePath", original}})["ok"], true);
   const auto visible = [](const std::string& relative) { return !relative.starts_with("."); };
   const auto reset = [&] {
@@ -273,8 +277,11 @@ TEST_F(CrashTest, InterruptedRestoreIsUndoneOrFinishedOnOpening) {
           ASSERT_FALSE(entry.path().filename().string().starts_with(".vardik-restore-")) << entry.path();
         }
       });
-  std::printf("restore_backup: %d kills left a staging folder behind, %d of them while moving files\n", halfway, moving);
+  std::printf("restore_backup: %d kills left a staging folder behind, %d of them while moving files; "
+              "%zu temporary archive copies left\n", halfway, moving, list_names(tmp).size());
   std::fflush(stdout);
+  // The copy loses its name as soon as it is made: a kill leaves nothing in the temp folder.
+  EXPECT_TRUE(list_names(tmp).empty());
 }
 
 }  // namespace

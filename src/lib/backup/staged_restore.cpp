@@ -212,6 +212,14 @@ class Staging {
   int lock_ = -1;
 };
 
+bool in_staging_folder(const fs::path& relative) {
+  return !relative.empty() && relative.begin()->string().starts_with(kStagingPrefix);
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // One move a line of its own: "F" or "D", the staged file's number, the relative target,
 // NUL-terminated (entry names cannot hold a NUL; they can hold a line feed).
 void add_move(std::string& moves, const Planned& entry) {
@@ -232,7 +240,12 @@ Status finish_moves(const fs::path& workspace, const fs::path& folder, std::stri
     moves.remove_prefix(end + 1);
     const size_t colon = record.find(':');
     if (record.size() < 2 || colon == std::string_view::npos) continue;
-    const fs::path relative(std::string(record.substr(colon + 1)));
+    // The list lies in the workspace, where anyone could have put one: a move that names no
+    // staged file of its own or leads out of the workspace is not carried out.
+    const std::string_view name = record.substr(colon + 1);
+    if (!all_digits(record.substr(1, colon - 1)) || name.empty() || leaves_workspace(name)) continue;
+    const fs::path relative = entry_relative_path(name);
+    if (in_staging_folder(relative)) continue;
     const fs::path target = relative == "." ? workspace : workspace / relative;
     if (record[0] == 'D') {
       if (auto step = create_folders(target, made); !step) return step;
@@ -240,7 +253,7 @@ Status finish_moves(const fs::path& workspace, const fs::path& folder, std::stri
     }
     const fs::path staged = folder / std::string(record.substr(1, colon - 1));
     struct stat info {};
-    if (::lstat(staged.c_str(), &info) != 0) continue;  // already in place
+    if (::lstat(staged.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;  // already in place
     if (auto step = create_folders(target.parent_path(), made); !step) return step;
     const fs::path in_place = write_target(target);
     if (::stat(in_place.c_str(), &info) == 0) ::chmod(staged.c_str(), info.st_mode & 07777);
@@ -274,6 +287,11 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
     }
     entry.kind = (name.ends_with('/') || name.ends_with('\\')) ? Kind::Folder : Kind::File;
     entry.relative = entry_relative_path(name);
+    // An archive never plants a staging folder of its own: opening the workspace would carry out its moves.
+    if (in_staging_folder(entry.relative)) {
+      entry.skipped = true;
+      continue;
+    }
     entry.size = stat.size;
     if (auto added = plan.add(entry); !added) return added;
     if (entry.kind == Kind::File) {

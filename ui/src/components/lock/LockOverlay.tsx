@@ -2,6 +2,7 @@
 // Its texts are fixed and shown as they stand in both interface languages.
 import { Loader2, Shield, Sparkles } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { useUiStore } from '../../stores/uiStore';
 import { useFocusReturn, wrapTab } from './focusTrap';
 import { backspaceInBox, CODE_LENGTH, emptyBoxes, isComplete, pasteIntoBoxes, typeIntoBox } from './otpBoxes';
@@ -120,7 +121,8 @@ export function LockOverlay() {
     event.stopPropagation();
   };
 
-  return (
+  // On the page's root, above whatever a band's stacking context or another portal holds.
+  return createPortal(
     <div
       ref={overlay}
       className="lock-overlay"
@@ -190,6 +192,7 @@ export function LockOverlay() {
           </form>
         </div>
       )}
-    </div>
+    </div>,
+    document.body,
   );
 }
