@@ -35,10 +35,10 @@ export function LockOverlay() {
 
   useEffect(() => () => clearTimeout(shakeTimer.current), []);
 
-  // On start, and once the boxes are enabled again after a verification, the active box has focus.
+  // On start, and once the boxes are enabled again after a verification, the active box has focus
+  // (moves between boxes focus by themselves).
   useEffect(() => {
     if (!verifying) inputs.current[active]?.focus();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [verifying]);
 
   // Focus that strays (a click on the backdrop, a script) goes back to the active box.
