@@ -60,15 +60,18 @@ function descendants(root) {
   return all;
 }
 
-// Summed RSS and PSS (kB) of a process and its descendants, with their names.
+// Summed RSS, PSS and private memory (kB) of a process and its descendants, with their
+// names. PSS shares a library's pages among every process on the machine that maps them;
+// the private figure leaves shared pages out and so does not move with other programs.
 function treeMemory(root) {
-  const total = { rssKb: 0, pssKb: 0, names: [] };
+  const total = { rssKb: 0, pssKb: 0, privateKb: 0, names: [] };
   for (const pid of descendants(root)) {
     let rollup;
     try { rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'); } catch { continue; }
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
     total.rssKb += field('Rss');
     total.pssKb += field('Pss');
+    total.privateKb += field('Private_Clean') + field('Private_Dirty');
     total.names.push(`${fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim()} ${mb(field('Pss'))}`);
   }
   return total;
@@ -189,7 +192,10 @@ const refRss = median(refs.map((r) => r.memory.rssKb));
 const ourRss = median(ours.map((r) => r.memory.rssKb));
 const productPss = median(products.map((m) => m.pssKb));
 const productRss = median(products.map((m) => m.rssKb));
-const names = (r) => `PSS each: ${r.memory.names.join(', ')}`;
+const productPrivate = median(products.map((m) => m.privateKb));
+const refPrivate = median(refs.map((r) => r.memory.privateKb));
+const ourPrivate = median(ours.map((r) => r.memory.privateKb));
+const names = (memory) => `PSS each: ${memory.names.join(', ')}`;
 
 const each = (list, key = 'ms') => list.map((r) => r[key]).join(' ');
 const part = (key) => median(ours.map((r) => r[key] ?? NaN));
@@ -205,9 +211,15 @@ console.log(`  vardik-automation on the way: navigation start ${part('pageMs')} 
 if (late) console.log(`  (in ${late} of ${rounds} starts the tree was up before the driver attached: upper bounds)`);
 console.log(`time ratio, tree shown / bare first frame (target <= 3):  ${(ourMs / refMs).toFixed(2)}`);
 console.log(`memory of the process and all its descendants, ${settleMs} ms after that frame (from smaps_rollup):`);
-console.log(`  bare window:        PSS ${mb(refPss)} MB, RSS ${mb(refRss)} MB (${names(refs[0])})`);
-console.log(`  vardik-automation:  PSS ${mb(ourPss)} MB, RSS ${mb(ourRss)} MB (${names(ours[0])})`);
+console.log(`  bare window:        PSS ${mb(refPss)} MB, RSS ${mb(refRss)} MB, private ${mb(refPrivate)} MB ` +
+            `(first round, ${names(refs[0].memory)})`);
+console.log(`  vardik-automation:  PSS ${mb(ourPss)} MB, RSS ${mb(ourRss)} MB, private ${mb(ourPrivate)} MB ` +
+            `(first round, ${names(ours[0].memory)})`);
 console.log(`  vardik, the product binary without a driver, ${sampleAt} ms after start: PSS ${mb(productPss)} MB, ` +
-            `RSS ${mb(productRss)} MB (${products[0].names.join(', ')})`);
-console.log(`memory ratio, PSS (target <= 1.5):  ${(ourPss / refPss).toFixed(2)}   (RSS: ${(ourRss / refRss).toFixed(2)}; ` +
-            `product binary, PSS: ${(productPss / refPss).toFixed(2)})`);
+            `RSS ${mb(productRss)} MB, private ${mb(productPrivate)} MB (first round, ${names(products[0])})`);
+const ratios = (pss, rss, own) =>
+  `RSS ${(rss / refRss).toFixed(2)}, PSS ${(pss / refPss).toFixed(2)}, private ${(own / refPrivate).toFixed(2)}`;
+console.log(`memory ratio (target <= 1.5):  ${ratios(ourPss, ourRss, ourPrivate)}   ` +
+            `(product binary: ${ratios(productPss, productRss, productPrivate)})`);
+console.log('  (RSS counts the shared libraries once per process, PSS splits them among every process on the ' +
+            'machine that maps them, so it moves with other programs; private leaves them out)');
