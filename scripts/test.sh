@@ -9,6 +9,8 @@ status=0
 if [[ -f ui/package.json ]]; then
   (cd ui && npm test) || status=1
 fi
+# The fuzz targets, built apart with clang, each run briefly on its seed corpus.
+bash tests/fuzz/run.sh || status=1
 if [[ -x tests/e2e/run.sh ]]; then
   bash tests/e2e/run.sh || status=1
 fi

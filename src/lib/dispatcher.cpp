@@ -89,6 +89,28 @@ Result<CommandArgs::Value> convert(const CommandRegistry& registry, ArgType type
   return CommandArgs::Value{};
 }
 
+// Keys whose text names a file. The system cuts a path at its first NUL, so a path holding
+// one would name another file than the one checked: such a value is refused.
+bool is_path_key(std::string_view key) {
+  static constexpr std::string_view kPathKeys[] = {
+      "workspacePath", "filePath", "filePaths", "oldPath",  "newPath", "folderPath", "exportPath", "backupPath",
+      "imagePath",     "imageDir", "sourcePath", "destPath", "path",    "assetPaths", "assetId"};
+  for (std::string_view path_key : kPathKeys) {
+    if (key == path_key) return true;
+  }
+  return false;
+}
+
+bool holds_nul(const CommandArgs::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return text->find('\0') != std::string::npos;
+  if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+    for (const auto& text : *texts) {
+      if (text.find('\0') != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 std::string float_text(double v) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -170,6 +192,7 @@ std::optional<Answer> dispatch_command(const CommandRegistry& registry, CallCont
     }
     auto converted = convert(registry, param.type, *member);
     if (!converted) return wrap(converted.error());
+    if (is_path_key(param.key) && holds_nul(*converted)) return wrap(invalid_value(*member, "a path without NUL bytes"));
     args.set(i, std::move(*converted));
   }
   return (*body)(args);

@@ -4,6 +4,7 @@
 
 #include "commands/file/settings_file.h"
 #include "commands/file/whole_file.h"
+#include "lib/backup/staged_restore.h"
 #include "lib/atomic_file.h"
 #include "lib/home_dir.h"
 #include "lib/os_error.h"
@@ -31,6 +32,8 @@ Status init_workspace(const std::string& workspace) {
   for (const char* folder : {"notes", "assets", "backups"}) {
     if (auto made = create_folder_if_missing(root / folder); !made) return made;
   }
+  // A restore cut off by a crash is settled before the workspace is used.
+  if (auto finished = backup_commands::finish_interrupted_restores(root); !finished) return finished;
   // An existing settings.json is the user's, valid or not: never rewritten here.
   if (path_present(settings_path(workspace))) return {};
   auto text = settings_text(default_workspace_settings());

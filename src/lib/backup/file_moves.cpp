@@ -12,6 +12,22 @@
 namespace vardik_lib::backup_commands {
 namespace fs = std::filesystem;
 
+Status copy_fd_bytes(int in, int out) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(os_error_text(errno));
+    if (n == 0) return {};
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return fail(os_error_text(errno));
+      done += w;
+    }
+  }
+}
+
 Status copy_file_bytes(const fs::path& from, const fs::path& to, mode_t mode) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return fail(os_error_text(errno));
@@ -21,32 +37,12 @@ Status copy_file_bytes(const fs::path& from, const fs::path& to, mode_t mode) {
     ::close(in);
     return fail(os_error_text(err));
   }
-  int err = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n && err == 0;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) err = errno;
-      else done += w;
-    }
-    if (err != 0) break;
-  }
+  Status copied = copy_fd_bytes(in, out);
   ::close(in);
-  if (::fchmod(out, mode) != 0 && err == 0) err = errno;
-  if (::close(out) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(to.c_str());
-    return fail(os_error_text(err));
-  }
-  return {};
+  if (copied && ::fchmod(out, mode) != 0) copied = fail(os_error_text(errno));
+  if (::close(out) != 0 && copied) copied = fail(os_error_text(errno));
+  if (!copied) ::unlink(to.c_str());
+  return copied;
 }
 
 Status move_file(const fs::path& from, const fs::path& to) {

@@ -9,6 +9,9 @@
 
 namespace vardik_lib::backup_commands {
 
+// Copies what is left to read from `in` to `out`.
+Status copy_fd_bytes(int in, int out);
+
 // Copies a file's bytes to a new file `to` (which must not exist) with the given mode.
 Status copy_file_bytes(const std::filesystem::path& from, const std::filesystem::path& to, mode_t mode);
 

@@ -24,24 +24,35 @@ bool known_signature(const unsigned char bytes[4]) {
   return (bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6) || (bytes[2] == 6 && bytes[3] == 6);
 }
 
+// The archive's private copy in the temp folder. Its name is removed as soon as it is made,
+// so that nothing is left behind however the process ends, even killed halfway through.
 class TempCopy {
  public:
   ~TempCopy() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
   }
   Status make(const fs::path& source) {
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path(ec);
     if (ec) return fail(os_error_text(ec));
     const fs::path path = folder / ("vardik_restore_" + uuid_v4() + ".zip");
-    auto copied = copy_file_bytes(source, path, 0600);
-    if (copied) path_ = path;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(os_error_text(errno));
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      const int err = errno;
+      ::close(in);
+      return fail(os_error_text(err));
+    }
+    ::unlink(path.c_str());
+    Status copied = copy_fd_bytes(in, fd_);
+    ::close(in);
     return copied;
   }
-  const fs::path& path() const { return path_; }
+  int fd() const { return fd_; }
 
  private:
-  fs::path path_;
+  int fd_ = -1;
 };
 
 class OpenArchive {
@@ -49,14 +60,17 @@ class OpenArchive {
   ~OpenArchive() {
     if (archive_ != nullptr) zip_discard(archive_);
   }
-  Status open(const fs::path& path) {
-    // Opened by descriptor first, so that a failure to open the file answers the system's text.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error_text(errno));
-    ::close(fd);
+  // Reads the archive from the start of `fd`; the descriptor stays the caller's.
+  Status open(int fd) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return fail(os_error_text(errno));
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return fail(os_error_text(errno));
     int code = 0;
-    archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (archive_ == nullptr) return fail(commands::backup::zip_error_text(code));
+    archive_ = zip_fdopen(own, 0, &code);
+    if (archive_ == nullptr) {
+      ::close(own);
+      return fail(commands::backup::zip_error_text(code));
+    }
     return {};
   }
   zip_t* get() const { return archive_; }
@@ -97,11 +111,12 @@ Status check_backup_file(const std::string& backup_path) {
 }
 
 Status restore_backup(const std::string& workspace_path, const std::string& backup_path) {
+  if (auto finished = finish_interrupted_restores(workspace_path); !finished) return finished;
   if (auto checked = check_backup_file(backup_path); !checked) return checked;
   TempCopy copy;
   if (auto made = copy.make(backup_path); !made) return made;
   OpenArchive archive;
-  if (auto opened = archive.open(copy.path()); !opened) return opened;
+  if (auto opened = archive.open(copy.fd()); !opened) return opened;
   return restore_entries(archive.get(), fs::path(workspace_path));
 }
 

@@ -1,6 +1,8 @@
 #include "lib/backup/staged_restore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include "lib/backup/entry_name.h"
 #include "lib/backup/entry_reader.h"
 #include "lib/backup/file_moves.h"
+#include "commands/file/whole_file.h"
+#include "lib/atomic_file.h"
 #include "lib/backup/uuid_v4.h"
 #include "lib/os_error.h"
 
@@ -170,6 +174,11 @@ Status put_file_in_place(const fs::path& staged, const fs::path& path, const fs:
   return {};
 }
 
+constexpr std::string_view kStagingPrefix = ".vardik-restore-";
+constexpr const char* kMovesName = "moves";
+
+// The staging folder, locked (flock) for as long as its restore runs, so that finishing an
+// interrupted restore never takes one that is still going on.
 class Staging {
  public:
   ~Staging() { remove(); }
@@ -178,19 +187,80 @@ class Staging {
     std::error_code ec;
     fs::remove_all(path_, ec);
     path_.clear();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
   }
   Status create(const fs::path& workspace) {
-    const fs::path path = workspace / (".vardik-restore-" + uuid_v4());
+    const fs::path path = workspace / (std::string(kStagingPrefix) + uuid_v4());
     if (::mkdir(path.c_str(), 0700) != 0) return fail(os_error_text(errno));
     path_ = path;
+    lock_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) return fail(os_error_text(errno));
     return {};
   }
   fs::path file(zip_uint64_t index) const { return path_ / std::to_string(index); }
   fs::path saved(size_t n) const { return path_ / ("old-" + std::to_string(n)); }
+  // The list of moves, written once every entry is extracted: from then on an interrupted
+  // restore is finished rather than dropped. The staged files are made durable first.
+  Status commit(const std::string& moves) {
+    if (::syncfs(lock_) != 0) return fail(os_error_text(errno));
+    return write_file_atomic(path_ / kMovesName, moves);
+  }
 
  private:
   fs::path path_;
+  int lock_ = -1;
 };
+
+bool in_staging_folder(const fs::path& relative) {
+  return !relative.empty() && relative.begin()->string().starts_with(kStagingPrefix);
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One move a line of its own: "F" or "D", the staged file's number, the relative target,
+// NUL-terminated (entry names cannot hold a NUL; they can hold a line feed).
+void add_move(std::string& moves, const Planned& entry) {
+  moves += entry.kind == Kind::Folder ? 'D' : 'F';
+  moves += std::to_string(entry.index);
+  moves += ':';
+  moves += entry.relative.generic_string();
+  moves += '\0';
+}
+
+// Carries out the moves of a staging folder left by a restore that was cut off after its commit.
+Status finish_moves(const fs::path& workspace, const fs::path& folder, std::string_view moves) {
+  std::vector<fs::path> made;
+  while (!moves.empty()) {
+    const size_t end = moves.find('\0');
+    if (end == std::string_view::npos) break;
+    const std::string_view record = moves.substr(0, end);
+    moves.remove_prefix(end + 1);
+    const size_t colon = record.find(':');
+    if (record.size() < 2 || colon == std::string_view::npos) continue;
+    // The list lies in the workspace, where anyone could have put one: a move that names no
+    // staged file of its own or leads out of the workspace is not carried out.
+    const std::string_view name = record.substr(colon + 1);
+    if (!all_digits(record.substr(1, colon - 1)) || name.empty() || leaves_workspace(name)) continue;
+    const fs::path relative = entry_relative_path(name);
+    if (in_staging_folder(relative)) continue;
+    const fs::path target = relative == "." ? workspace : workspace / relative;
+    if (record[0] == 'D') {
+      if (auto step = create_folders(target, made); !step) return step;
+      continue;
+    }
+    const fs::path staged = folder / std::string(record.substr(1, colon - 1));
+    struct stat info {};
+    if (::lstat(staged.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;  // already in place
+    if (auto step = create_folders(target.parent_path(), made); !step) return step;
+    const fs::path in_place = write_target(target);
+    if (::stat(in_place.c_str(), &info) == 0) ::chmod(staged.c_str(), info.st_mode & 07777);
+    if (auto step = move_file(staged, in_place); !step) return step;
+  }
+  return {};
+}
 
 Status discard(const char*, size_t) { return {}; }
 
@@ -217,6 +287,11 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
     }
     entry.kind = (name.ends_with('/') || name.ends_with('\\')) ? Kind::Folder : Kind::File;
     entry.relative = entry_relative_path(name);
+    // An archive never plants a staging folder of its own: opening the workspace would carry out its moves.
+    if (in_staging_folder(entry.relative)) {
+      entry.skipped = true;
+      continue;
+    }
     entry.size = stat.size;
     if (auto added = plan.add(entry); !added) return added;
     if (entry.kind == Kind::File) {
@@ -248,6 +323,15 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
     if (!extracted) return give_up(extracted.error());
   }
 
+  std::string moves;
+  for (const Planned& entry : entries) {
+    if (entry.skipped || (entry.kind == Kind::File && !entry.last_for_target)) continue;
+    add_move(moves, entry);
+  }
+  if (any_file) {
+    if (auto committed = staging.commit(moves); !committed) return give_up(committed.error());
+  }
+
   // Everything is checked: move it into place.
   Journal journal;
   journal.folders = made_for_staging;
@@ -265,6 +349,37 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
       remove_created_folders(journal.folders);
       return fail(step.error());
     }
+  }
+  return {};
+}
+
+Status finish_interrupted_restores(const fs::path& workspace) {
+  DIR* listing = ::opendir(workspace.c_str());
+  if (listing == nullptr) return errno == ENOENT || errno == ENOTDIR ? Status{} : fail(os_error_text(errno));
+  std::vector<fs::path> folders;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (std::string_view(entry->d_name).starts_with(kStagingPrefix)) folders.push_back(workspace / entry->d_name);
+  }
+  ::closedir(listing);
+  for (const fs::path& folder : folders) {
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) continue;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {  // a restore still running
+      ::close(lock);
+      continue;
+    }
+    Status finished;
+    if (path_present(folder / kMovesName)) {
+      auto moves = commands::file::read_whole_file(folder / kMovesName);
+      finished = moves ? finish_moves(workspace, folder, *moves) : fail(moves.error());
+    }
+    // Without a list of moves the restore never touched the workspace: the copy is dropped.
+    if (finished) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+    ::close(lock);
+    if (!finished) return fail("Could not finish an interrupted restore: " + finished.error());
   }
   return {};
 }

@@ -13,4 +13,9 @@ namespace vardik_lib::backup_commands {
 
 Status restore_entries(zip_t* archive, const std::filesystem::path& workspace);
 
+// A restore cut off by a crash leaves its staging folder in the workspace. One cut off before
+// every entry was extracted never touched the workspace: its folder is removed. One cut off
+// while moving files into place is finished, so the workspace ends fully restored.
+Status finish_interrupted_restores(const std::filesystem::path& workspace);
+
 }  // namespace vardik_lib::backup_commands

@@ -16,7 +16,6 @@ const block = (id, title) =>
 
 let session;
 let notesDir;
-let treeMissing = false;
 
 before(async () => {
   session = await startSession();
@@ -30,14 +29,7 @@ before(async () => {
   // Start again so that the tree lists the two files.
   await driver.navigate().refresh();
   await waitFor(async () => (await driver.findElements(By.css('.app-main'))).length > 0, { timeoutMs: 20000, what: 'the layout again' });
-  // Notes open from the sidebar's tree; until the tree exists there is no way to open one.
-  treeMissing = await waitFor(
-    () => driver.executeScript(`
-      const sidebar = document.querySelector('.sidebar');
-      if (document.querySelector('.file-tree-item')) return 'tree';
-      return sidebar && sidebar.children.length === 0 && performance.now() > 8000 ? 'none' : null;`),
-    { timeoutMs: 20000, what: 'the note tree' },
-  ).then((found) => found === 'none');
+  await waitFor(async () => (await driver.findElements(By.css('.file-tree-item'))).length === 2, { timeoutMs: 20000, what: 'the two tree rows' });
 });
 after(async () => { await session?.close(); });
 
@@ -49,17 +41,16 @@ const bodyOf = (text) => text.slice(text.indexOf('\n---\n') + 5);
 async function openFromTree(name) {
   const { driver } = session;
   await driver.executeScript('const s = document.querySelector(".editor-surface"); if (s) s.dataset.previous = "1";');
-  const rows = await driver.findElements(By.css('.file-tree-item'));
-  for (const row of rows) {
-    if ((await row.getText()).trim() === name) {
-      await row.click();
-      return waitFor(async () => {
-        const found = await driver.findElements(By.css('.editor-surface:not([data-previous])'));
-        return found[0];
-      }, { timeoutMs: 10000, what: `the editor of ${name}` });
-    }
-  }
-  throw new Error(`no tree row named ${name}`);
+  const row = await driver.executeScript(
+    'return [...document.querySelectorAll(".file-tree-item")].find((r) => r.textContent.trim() === arguments[0]) || null',
+    name,
+  );
+  if (!row) throw new Error(`no tree row named ${name}`);
+  await row.click();
+  return waitFor(async () => (await driver.findElements(By.css('.editor-surface:not([data-previous])')))[0], {
+    timeoutMs: 10000,
+    what: `the editor of ${name}`,
+  });
 }
 
 const ctrl = (key) => session.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
@@ -83,8 +74,7 @@ const EXPECTED_BODY = [
   '<!-- vardik-empty-line -->',
 ].join('\n\n') + '\n';
 
-test('typing and formatting, then Ctrl+S, write the Markdown of the conversion', async (t) => {
-  if (treeMissing) return t.skip('the sidebar tree is not built yet');
+test('typing and formatting, then Ctrl+S, write the Markdown of the conversion', async () => {
   const { driver } = session;
   const surface = await openFromTree(NOTE);
   assert.equal(await html(), '<p>First line</p>');
@@ -109,8 +99,7 @@ test('typing and formatting, then Ctrl+S, write the Markdown of the conversion',
   assert.match(saved, /^---\nid: e1\ntitle: editor-e2e\nverified: false\nfavorite: false\ncreated: 2026-01-01T00:00:00.000Z\nupdated: 20\d\d-/);
 });
 
-test('reopening shows the same note, and saving it again writes the same Markdown', async (t) => {
-  if (treeMissing) return t.skip('the sidebar tree is not built yet');
+test('reopening shows the same note, and saving it again writes the same Markdown', async () => {
   await openFromTree(NOTE);
   assert.equal(
     await html(),
@@ -120,28 +109,37 @@ test('reopening shows the same note, and saving it again writes the same Markdow
   assert.equal(bodyOf(await saveAndWait(NOTE)), EXPECTED_BODY);
 });
 
-test('the text menu cuts through the system clipboard', async (t) => {
-  if (treeMissing) return t.skip('the sidebar tree is not built yet');
+test('the text menu cuts through the system clipboard', async () => {
   const { driver } = session;
   await openFromTree(NOTE);
   // Select "First" on the page and right-click it. (The driver's own right click releases as a
-  // left click, which would close the menu at once.)
-  await driver.executeScript(`
-    const editor = document.querySelector('.editor-surface').editor;
-    editor.commands.setTextSelection({ from: 1, to: 6 });
-    const text = document.querySelector('.editor-surface p').firstChild;
-    getSelection().setBaseAndExtent(text, 0, text, 5);
-    const r = text.parentElement.getBoundingClientRect();
-    text.parentElement.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.left + 5, clientY: r.top + 5 }));`);
-  const cut = await waitFor(async () => (await driver.findElements(By.xpath('//div[contains(@class,"text-context-menu")]//div[span="Cut"]')))[0], { what: 'the text menu' });
+  // left click, which would close the menu at once.) Repeated until the editor's own focusing
+  // after opening has passed and left the selection in place.
+  const cut = await waitFor(async () => {
+    await driver.executeScript(`
+      const editor = document.querySelector('.editor-surface').editor;
+      editor.commands.setTextSelection({ from: 1, to: 6 });
+      const text = document.querySelector('.editor-surface p').firstChild;
+      getSelection().setBaseAndExtent(text, 0, text, 5);
+      const r = text.parentElement.getBoundingClientRect();
+      text.parentElement.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.left + 5, clientY: r.top + 5 }));`);
+    return (await driver.findElements(By.xpath('//div[contains(@class,"text-context-menu")]//div[span="Cut"]')))[0];
+  }, { intervalMs: 100, what: 'the text menu' });
   await cut.click();
   await waitFor(async () => (await html()).startsWith('<p> line</p>'), { what: 'the cut text gone' });
   assert.equal(await session.invoke('read_clipboard_text'), 'First');
   assert.equal((await driver.findElements(By.css('.text-context-menu'))).length, 0);
 });
 
-test('a locked note is shown read-only with a notice, and Ctrl+S leaves its file alone', async (t) => {
-  if (treeMissing) return t.skip('the sidebar tree is not built yet');
+test('Ctrl+A and Ctrl+C inside a code block take only its text, through the system clipboard', async () => {
+  const { driver } = session;
+  await driver.findElement(By.css('.editor-surface pre code')).click();
+  await ctrl('a');
+  await ctrl('c');
+  await waitFor(async () => (await session.invoke('read_clipboard_text')) === 'ls -la\necho done', { what: 'the code on the clipboard' });
+});
+
+test('a locked note is shown read-only with a notice, and Ctrl+S leaves its file alone', async () => {
   const { driver } = session;
   const before = fileText(LOCKED);
   const surface = await openFromTree(LOCKED);

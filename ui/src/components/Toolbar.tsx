@@ -1,9 +1,11 @@
 import { Archive, Download, Languages, Plus, Save, Search, Settings, Shield } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useLanguage } from '../i18n/useLanguage';
 import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { SecModeCodeModal } from './lock/SecModeCodeModal';
 import { FOCUS_GLOBAL_SEARCH } from './MainLayout';
 import { createUntitledNote } from './noteCreation';
 
@@ -34,6 +36,9 @@ export function Toolbar() {
   const hasNote = useNoteStore((s) => s.currentNote !== null);
   const openDialog = useUiStore((s) => s.openDialog);
   const generateSecmodeCode = useUiStore((s) => s.generateSecmodeCode);
+  const showSecmodeCodeModal = useUiStore((s) => s.showSecmodeCodeModal);
+  const hideSecmodeModal = useUiStore((s) => s.hideSecmodeModal);
+  const lockSecmode = useUiStore((s) => s.lockSecmode);
   const [searchText, setSearchText] = useSearchText();
   const searchField = useRef<HTMLInputElement>(null);
 
@@ -142,6 +147,9 @@ export function Toolbar() {
           <Settings size={16} strokeWidth={2} aria-hidden />
         </button>
       </div>
+      {/* Over the whole window, whatever stacking the toolbar gets from its style. */}
+      {showSecmodeCodeModal &&
+        createPortal(<SecModeCodeModal onClose={hideSecmodeModal} onLock={lockSecmode} />, document.body)}
     </div>
   );
 }

@@ -179,3 +179,19 @@ describe('closing the window', () => {
     await waitFor(() => expect(names().slice(-2)).toEqual(['save_note', 'close_window']));
   });
 });
+
+describe('SecMode button', () => {
+  it('draws a code and shows the code window, which the store hides again', async () => {
+    await setUp();
+    render(<Toolbar />);
+    fireEvent.click(screen.getByTitle('SecMode: OFF (click to enable)'));
+    const code = await waitFor(() => {
+      const shown = useUiStore.getState().secmodeCode;
+      expect(shown).toMatch(/^\d{6}$/);
+      return shown as string;
+    });
+    expect(await screen.findByLabelText(code)).toBeTruthy();
+    act(() => useUiStore.getState().hideSecmodeModal());
+    expect(screen.queryByLabelText(code)).toBeNull();
+  });
+});

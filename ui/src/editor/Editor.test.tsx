@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
 import { useNoteStore } from '../stores/noteStore';
@@ -14,7 +15,7 @@ let host: FakeHost;
 let saved: string[];
 let clipboard: string;
 
-function openNote(html: string, { locked = false, interval = 30 } = {}) {
+function openNote(html: string, { locked = false, interval = 30, strict = false } = {}) {
   useWorkspaceStore.setState({
     workspacePath: W,
     settings: { ...useWorkspaceStore.getState().settings, language: 'en', autoSaveInterval: interval },
@@ -25,7 +26,7 @@ function openNote(html: string, { locked = false, interval = 30 } = {}) {
     isDirty: false,
     isLocked: locked,
   });
-  render(<Editor />);
+  render(strict ? <StrictMode><Editor /></StrictMode> : <Editor />);
   return surface();
 }
 
@@ -63,8 +64,9 @@ describe('the surface', () => {
   });
 
   it('mounts into the scroll container with its class and attributes, and is not dirty after loading', () => {
-    const el = openNote('<h2>Title</h2>');
+    const el = openNote('<h2>Title</h2>', { strict: true });
     expect(el.parentElement?.className).toBe('editor-content');
+    expect(document.querySelectorAll('.editor-surface')).toHaveLength(1);
     for (const [name, value] of [['spellcheck', 'false'], ['autocorrect', 'off'], ['autocapitalize', 'off'], ['autocomplete', 'off']]) {
       expect(el.getAttribute(name)).toBe(value);
     }

@@ -37,12 +37,17 @@ Status write_image_to_temp(const std::string& image_path, const std::vector<uint
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
+      ::unlink(image_path.c_str());  // a cut-off image is never left for the page to use
       return fail(os_error_text(err));
     }
     data += n;
     left -= static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) return fail(os_error_text(errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(image_path.c_str());
+    return fail(os_error_text(err));
+  }
   return {};
 }
 

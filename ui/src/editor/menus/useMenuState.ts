@@ -1,6 +1,6 @@
 // The floating layers of one editor: the context menus with their submenus and the toolbar
 // dropdowns, and the one rule that closes them all.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { TextRange } from '../codeBlockRange';
 import type { Point } from './placement';
 
@@ -89,24 +89,32 @@ export function useMenuState() {
   const anyOpen = textMenu !== null || editorMenu !== null || dropdown !== null;
   useCloseRule(anyOpen, closeAll);
 
-  return {
-    textMenu,
-    editorMenu,
-    submenu,
-    submenuPositions,
-    dropdown,
-    textSelection,
-    dropdownSelection,
-    openTextMenu,
-    closeTextMenu,
-    setEditorMenu,
-    openSubmenu,
-    scheduleSubmenuClose,
-    cancelSubmenuClose,
-    openDropdown,
-    closeDropdown,
-    closeAll,
-  };
+  // One object per state, so that callers can depend on it.
+  return useMemo(
+    () => ({
+      textMenu,
+      editorMenu,
+      submenu,
+      submenuPositions,
+      dropdown,
+      textSelection,
+      dropdownSelection,
+      openTextMenu,
+      closeTextMenu,
+      setEditorMenu,
+      openSubmenu,
+      scheduleSubmenuClose,
+      cancelSubmenuClose,
+      openDropdown,
+      closeDropdown,
+      closeAll,
+    }),
+    [
+      textMenu, editorMenu, submenu, submenuPositions, dropdown, textSelection, dropdownSelection, openTextMenu,
+      closeTextMenu, setEditorMenu, openSubmenu, scheduleSubmenuClose, cancelSubmenuClose, openDropdown,
+      closeDropdown, closeAll,
+    ],
+  );
 }
 
 export type MenuState = ReturnType<typeof useMenuState>;
