@@ -14,6 +14,15 @@ let notesDir;
 const layoutShown = () => waitFor(async () => (await session.driver.findElements(By.css('.app-main'))).length > 0,
                                   { timeoutMs: 20000, what: 'the working layout' });
 
+/** Loads the page again and waits for the new page's working layout. */
+async function reload() {
+  await session.driver.executeScript('window.__previousPage = true');
+  await session.driver.navigate().refresh();
+  await waitFor(() => session.driver.executeScript(
+    'return !window.__previousPage && document.querySelector(".app-main") !== null').catch(() => false),
+    { timeoutMs: 20000, what: 'the page again' });
+}
+
 before(async () => {
   session = await startSession();
   workspace = path.join(session.home, 'vardik-workspace');
@@ -22,8 +31,7 @@ before(async () => {
   // English texts, so the steps below read as the user sees them.
   const settings = await session.invoke('read_workspace_settings', { workspacePath: workspace });
   await session.invoke('save_workspace_settings', { workspacePath: workspace, settings: { ...settings, language: 'en' } });
-  await session.driver.navigate().refresh();
-  await layoutShown();
+  await reload();
 });
 after(async () => { await session?.close(); });
 
@@ -45,22 +53,36 @@ async function treeMatchesDisk(expected, what) {
   assert.deepEqual(diskPaths(), expected);
 }
 
+/** A new editor takes the focus when it is made and once more shortly after; wait for that. */
+async function editorSettled() {
+  await waitFor(() => session.driver.executeScript(
+    'return document.activeElement?.closest(".editor-surface") != null'), { timeoutMs: 10000, what: 'the editor focused' });
+  await new Promise((resolve) => setTimeout(resolve, 400));
+}
+
 async function titleIs(expected) {
   let shown;
   await waitFor(async () => (shown = await titleText()) === expected, { timeoutMs: 10000, what: `the title ${expected}` })
     .catch((error) => { error.message += `\ntitle: ${JSON.stringify(shown)}`; throw error; });
 }
 
+// textContent, not getText: the driver reads clipped one-line texts as empty.
+const textOf = (element) => session.driver.executeScript('return arguments[0].textContent', element);
 const row = (notePath) => session.driver.findElement(By.css(`.file-tree [data-path="${notePath}"]`));
 const titleText = () => session.driver.executeScript('return document.querySelector(".title-bar-filename").textContent');
 
 async function menuItem(notePath, label) {
   const { driver } = session;
-  await driver.actions().contextClick(await row(notePath)).perform();
+  // Dispatched by script: the driver's right click also releases as a left click, which
+  // would open the note once more.
+  await driver.executeScript(`
+    const box = arguments[0].getBoundingClientRect();
+    arguments[0].dispatchEvent(new MouseEvent('contextmenu', {
+      bubbles: true, cancelable: true, button: 2, clientX: box.left + 20, clientY: box.top + 10 }));`, await row(notePath));
   const menu = await waitFor(async () => (await driver.findElements(By.css('.context-menu')))[0], { what: 'the menu' });
   const items = await menu.findElements(By.css('.context-menu-item'));
   for (const item of items) {
-    if ((await item.getText()).trim() === label) return item.click();
+    if ((await textOf(item)).trim() === label) return item.click();
   }
   throw new Error(`no menu item ${label}`);
 }
@@ -81,7 +103,7 @@ async function newCategory(name) {
 test('a category and a note in it are made, renamed, moved and deleted from the sidebar', async () => {
   const { driver } = session;
   await treeMatchesDisk([], 'an empty tree');
-  assert.match(await driver.findElement(By.css('.sidebar')).getText(), /No notes yet/);
+  assert.match(await textOf(await driver.findElement(By.css('.sidebar'))), /No notes yet/);
 
   await newCategory('Linux');
   await treeMatchesDisk(['Linux'], 'the Linux category');
@@ -91,6 +113,7 @@ test('a category and a note in it are made, renamed, moved and deleted from the 
   await menuItem('Linux', 'New note here');
   await treeMatchesDisk(['Linux', 'Linux/Untitled.md', 'Unix'], 'the new note');
   await titleIs('Untitled');
+  await editorSettled();
   assert.match(fs.readFileSync(path.join(notesDir, 'Linux/Untitled.md'), 'utf8'), /^---\nid: [0-9a-f-]{36}\ntitle: Untitled\n/);
 
   await menuItem('Linux/Untitled.md', 'Rename');
@@ -109,7 +132,7 @@ test('a category and a note in it are made, renamed, moved and deleted from the 
 
   await menuItem('Unix/grep tips.md', 'Delete');
   const confirm = await waitFor(async () => (await driver.findElements(By.css('.dialog')))[0], { what: 'the confirmation' });
-  assert.match(await confirm.getText(), /Are you sure you want to delete this item\?/);
+  assert.match(await textOf(confirm), /Are you sure you want to delete this item\?/);
   await confirm.findElement(By.css('.btn-danger')).click();
   await treeMatchesDisk(['Linux', 'Unix'], 'the deleted note');
   await titleIs('No note selected');
@@ -122,8 +145,7 @@ test('a category and a note in it are made, renamed, moved and deleted from the 
 test('the toolbar names new notes uniquely across the tree and ticked notes go in one batch', async () => {
   const { driver } = session;
   fs.writeFileSync(path.join(notesDir, 'Unix/untitled.md'), '---\ntitle: untitled\n---\n');
-  await driver.navigate().refresh();
-  await layoutShown();
+  await reload();
   await treeMatchesDisk(['Unix', 'Unix/untitled.md'], 'the note written outside');
   const newButton = await driver.findElement(By.css('.toolbar-btn.primary'));
   for (const expected of ['Untitled 2', 'Untitled 3']) {
@@ -138,10 +160,10 @@ test('the toolbar names new notes uniquely across the tree and ticked notes go i
   await driver.actions().keyDown(Key.CONTROL).click(noteRows[0]).keyUp(Key.CONTROL).perform();
   await driver.actions().keyDown(Key.SHIFT).click(noteRows[2]).keyUp(Key.SHIFT).perform();
   const bar = await driver.findElement(By.css('.batch-bar'));
-  assert.match(await bar.getText(), /^3 selected/);
+  assert.match(await textOf(bar), /^3 selected/);
   await bar.findElement(By.css('.batch-btn.danger')).click();
   const confirm = await waitFor(async () => (await driver.findElements(By.css('.dialog')))[0], { what: 'the batch confirmation' });
-  assert.match(await confirm.getText(), /Delete 3 item\(s\)\?\s*This action cannot be undone\./);
+  assert.match(await textOf(confirm), /Delete 3 item\(s\)\?\s*This action cannot be undone\./);
   await confirm.findElement(By.css('.btn-danger')).click();
   await treeMatchesDisk(['Unix'], 'the batch deleted');
   assert.equal((await driver.findElements(By.css('.batch-bar'))).length, 0);

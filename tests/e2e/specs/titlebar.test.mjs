@@ -27,6 +27,18 @@ const button = (session, which) => session.driver.findElement(By.css(`.title-bar
 const innerSize = (session) => session.driver.executeScript('return [window.innerWidth, window.innerHeight]');
 const titleText = (session) => session.driver.executeScript('return document.querySelector(".title-bar-filename").textContent');
 
+/** The window manager may still be resizing; waits until two reads 300 ms apart agree. */
+async function settledSize(session) {
+  let last = '';
+  await waitFor(async () => {
+    const now = JSON.stringify(await innerSize(session));
+    const same = now === last;
+    last = now;
+    if (!same) await new Promise((resolve) => setTimeout(resolve, 300));
+    return same;
+  }, { what: 'a settled window size' });
+}
+
 function windowId() {
   return execFileSync('xdotool', ['search', '--name', '^Vardik$'], { encoding: 'utf8' }).trim().split('\n').pop();
 }
@@ -67,6 +79,7 @@ test('the maximise button toggles, the minimise button iconifies', async () => {
     const before = await innerSize(session);
     await button(session, 2).click();
     await waitFor(async () => (await innerSize(session))[0] > before[0], { what: 'a maximised window' });
+    await settledSize(session);
     await button(session, 2).click();
     await waitFor(async () => JSON.stringify(await innerSize(session)) === JSON.stringify(before), { what: 'the restored size' });
     assert.equal(visibleWindow(), true);

@@ -112,6 +112,8 @@ describe('operations', () => {
     menuItem('f', 'New note here');
     await waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe('f/Untitled 3.md'));
     expect(ws.files.has('f/Untitled 3.md')).toBe(true);
+    // Already open from its creation: no second reading, no second editor.
+    expect(ws.host.names()).not.toContain('read_note');
     expect(row('f/Untitled 3.md').className).toContain('active');
   });
 

@@ -46,6 +46,10 @@ export function createUntitledNoteIn(folderPath: string, beforeCreate: () => voi
     await useNoteStore.getState().createNewNote(workspacePath, notePath, title);
     const { loadFileTree, loadAllNotes, loadRecentNotes } = useWorkspaceStore.getState();
     await Promise.all([loadFileTree(), loadAllNotes(), loadRecentNotes(10)]);
-    await useNoteStore.getState().openNote(notePath, workspacePath);
+    // Reading the note again would make a second editor and drop what was typed meanwhile;
+    // it is needed only when the creation did not leave the note open.
+    if (useNoteStore.getState().currentNote?.file_path !== notePath) {
+      await useNoteStore.getState().openNote(notePath, workspacePath);
+    }
   });
 }

@@ -1,6 +1,6 @@
 // Workspace backups: create, list, restore, import, reveal and delete. Nothing asks twice.
 import { Archive, Eye, FolderOpen, Plus, Trash2, Upload } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { Fragment, useEffect, useState } from 'react';
 import { invokeCommand, openDialog } from '../../host';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useUiStore } from '../../stores/uiStore';
@@ -202,14 +202,14 @@ export default function BackupDialog() {
             )}
           </div>
           {backups.length > COLLAPSED_ROWS && (
-            <button type="button" className="backup-show-all" onClick={() => setShowAll((all) => !all)}>
+            <button type="button" className="btn-link" onClick={() => setShowAll((all) => !all)}>
               {showAll ? t('showLess') : t('showAll', { count: backups.length })}
             </button>
           )}
           {selected !== null && (
-            <div className="backup-selected-path">
-              <span className="backup-selected-label">{t('path')}: </span>
-              <span className="backup-selected-value" title={selected}>
+            <div className="backup-path">
+              <span className="backup-path-label">{t('path')}: </span>
+              <span className="backup-path-value" title={selected}>
                 {selected}
               </span>
               <button
@@ -224,15 +224,21 @@ export default function BackupDialog() {
             </div>
           )}
           {message !== null && (
-            <div className={`backup-message ${message.kind}`} role={message.kind === 'error' ? 'alert' : 'status'}>
-              {message.text}
+            <div className={`dialog-message ${message.kind}`} role={message.kind === 'error' ? 'alert' : 'status'}>
+              {/* Line breaks as elements: the path must stand on its own line whatever the style sheet says. */}
+              {message.text.split('\n').map((line, i) => (
+                <Fragment key={i}>
+                  {i > 0 && <br />}
+                  {line}
+                </Fragment>
+              ))}
             </div>
           )}
         </div>
-        <div className="dialog-footer spread">
+        <div className="dialog-footer">
           <button
             type="button"
-            className="btn btn-danger btn-sm"
+            className="btn btn-danger btn-sm dialog-footer-start"
             title={t('deleteSelectedBackup')}
             disabled={selected === null || busy}
             onClick={() => void deleteSelected()}
@@ -240,19 +246,17 @@ export default function BackupDialog() {
             <Trash2 size={14} />
             {t('delete')}
           </button>
-          <div className="dialog-footer-end">
-            <button type="button" className="btn btn-secondary" onClick={closeDialog}>
-              {t('cancel')}
-            </button>
-            <button
-              type="button"
-              className="btn btn-primary"
-              disabled={selected === null || busy}
-              onClick={restoreSelected}
-            >
-              {busy ? t('restoring') : t('restoreSelected')}
-            </button>
-          </div>
+          <button type="button" className="btn btn-secondary" onClick={closeDialog}>
+            {t('cancel')}
+          </button>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={selected === null || busy}
+            onClick={restoreSelected}
+          >
+            {busy ? t('restoring') : t('restoreSelected')}
+          </button>
         </div>
       </div>
     </div>

@@ -95,7 +95,7 @@ export default function ExportDialog() {
             <p className="form-help">{t(exportHelpKeys[format])}</p>
           </div>
           {result !== null && (
-            <p className={result.success ? 'export-result success' : 'export-result error'} role="status">
+            <p className={result.success ? 'dialog-message success' : 'dialog-message error'} role="status">
               {result.text}
             </p>
           )}

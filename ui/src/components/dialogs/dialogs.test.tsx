@@ -188,7 +188,8 @@ describe('BackupDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Create Backup' }));
     const message = await screen.findByRole('status');
     const [{ backupPath }] = calls('create_backup');
-    expect(message.textContent).toBe(`Backup created:\n${backupPath}`);
+    const lines = [...message.childNodes].map((node) => (node.nodeName === 'BR' ? '\n' : node.textContent)).join('');
+    expect(lines).toBe(`Backup created:\n${backupPath}`);
     expect(calls('clean_old_backups')).toEqual([{ workspacePath: W, keepCount: 3 }]);
     expect(host.names().filter((n) => n === 'get_backup_list')).toHaveLength(2);
   });

@@ -2,6 +2,7 @@
 // Its texts are fixed and shown as they stand in both interface languages.
 import { Loader2, Shield, Sparkles } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { useUiStore } from '../../stores/uiStore';
 import { useFocusReturn, wrapTab } from './focusTrap';
 import { backspaceInBox, CODE_LENGTH, emptyBoxes, isComplete, pasteIntoBoxes, typeIntoBox } from './otpBoxes';
@@ -34,10 +35,10 @@ export function LockOverlay() {
 
   useEffect(() => () => clearTimeout(shakeTimer.current), []);
 
-  // On start, and once the boxes are enabled again after a verification, the active box has focus.
+  // On start, and once the boxes are enabled again after a verification, the active box has focus
+  // (moves between boxes focus by themselves).
   useEffect(() => {
     if (!verifying) inputs.current[active]?.focus();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [verifying]);
 
   // Focus that strays (a click on the backdrop, a script) goes back to the active box.
@@ -120,7 +121,8 @@ export function LockOverlay() {
     event.stopPropagation();
   };
 
-  return (
+  // On the page's root, above whatever a band's stacking context or another portal holds.
+  return createPortal(
     <div
       ref={overlay}
       className="lock-overlay"
@@ -190,6 +192,7 @@ export function LockOverlay() {
           </form>
         </div>
       )}
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -1,6 +1,7 @@
 // Shows the new session-lock code once. Copying it locks the session; only its two buttons act.
 import { Check, Copy, Shield, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useUiStore } from '../../stores/uiStore';
 import { useFocusReturn, wrapTab } from './focusTrap';
@@ -43,7 +44,8 @@ export function SecModeCodeModal({ onClose, onLock }: { onClose(): void; onLock(
     onClose();
   };
 
-  return (
+  // On the page's root: a stacking context of the toolbar that renders it must not hold it down.
+  return createPortal(
     <div
       className="secmode-modal-overlay"
       role="dialog"
@@ -67,7 +69,7 @@ export function SecModeCodeModal({ onClose, onLock }: { onClose(): void; onLock(
         <p className="secmode-modal-text">{t('secmodeDescription')}</p>
         <div className="secmode-code-row" aria-label={code}>
           {[...code].map((digit, index) => (
-            <span key={index} className="secmode-code-digit" style={{ animationDelay: `${index * 50}ms` }}>
+            <span key={index} className="secmode-code-digit">
               {digit}
             </span>
           ))}
@@ -90,6 +92,7 @@ export function SecModeCodeModal({ onClose, onLock }: { onClose(): void; onLock(
         </div>
         <p className="secmode-modal-warning">{t('secmodeWarning')}</p>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
