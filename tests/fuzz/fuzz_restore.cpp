@@ -32,6 +32,10 @@ struct Root {
     std::ofstream(sentinel / "keep.md") << "sentinel";
     ::setenv("TMPDIR", tmp.c_str(), 1);  // the restore's temporary copy lands here
   }
+  ~Root() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
 };
 
 size_t count_entries(const fs::path& folder) {
