@@ -155,8 +155,10 @@ test('the toolbar names new notes uniquely across the tree and ticked notes go i
   await treeMatchesDisk(['Untitled 2.md', 'Untitled 3.md', 'Unix', 'Unix/untitled.md'].sort(), 'two new notes');
 
   // The first and the last note row as shown: the Shift range covers all three.
-  const noteRows = await driver.findElements(By.css('.file-tree-item:not(.folder)'));
-  assert.equal(noteRows.length, 3);
+  const noteRows = await waitFor(async () => {
+    const rows = await driver.findElements(By.css('.file-tree-item:not(.folder)'));
+    return rows.length === 3 && rows;
+  }, { what: 'three note rows' });
   await driver.actions().keyDown(Key.CONTROL).click(noteRows[0]).keyUp(Key.CONTROL).perform();
   await driver.actions().keyDown(Key.SHIFT).click(noteRows[2]).keyUp(Key.SHIFT).perform();
   const bar = await driver.findElement(By.css('.batch-bar'));
