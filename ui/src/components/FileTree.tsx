@@ -89,16 +89,19 @@ export function FileTree({ tree, ...props }: FileTreeProps & { tree: NoteFile[] 
     [],
   );
 
-  useLayoutEffect(() => {
+  const measure = useCallback(() => {
     const element = treeRef.current;
     const scroller = element?.parentElement;
     if (!element || !scroller) return;
-    const measure = () =>
-      setView((old) => {
-        const now = viewOf(scroller, element);
-        return now.offset === old.offset && now.height === old.height ? old : now;
-      });
-    measure();
+    setView((old) => {
+      const now = viewOf(scroller, element);
+      return now.offset === old.offset && now.height === old.height ? old : now;
+    });
+  }, []);
+
+  useLayoutEffect(() => {
+    const scroller = treeRef.current?.parentElement;
+    if (!scroller) return;
     scroller.addEventListener('scroll', measure, { passive: true });
     window.addEventListener('resize', measure);
     const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
@@ -108,7 +111,10 @@ export function FileTree({ tree, ...props }: FileTreeProps & { tree: NoteFile[] 
       window.removeEventListener('resize', measure);
       resized?.disconnect();
     };
-  }, []);
+  }, [measure]);
+
+  // A shorter list (a closed folder, a search) can pull the scroll position up with it.
+  useLayoutEffect(measure, [measure, rows]);
 
   // The open note's row is brought into view when another note opens, also when its row only
   // turns up with a later tree (a note just made), and at first display.
@@ -128,8 +134,10 @@ export function FileTree({ tree, ...props }: FileTreeProps & { tree: NoteFile[] 
     toReveal.current = null;
     const now = viewOf(scroller, element);
     const offset = offsetToShow(index, now.offset, now.height);
-    if (offset !== null) scroller.scrollTop = offset + rowsTopIn(scroller, element);
-  }, [rows, selectedPath]);
+    if (offset === null) return;
+    scroller.scrollTop = offset + rowsTopIn(scroller, element);
+    measure(); // now, not with the scroll event after the next paint
+  }, [measure, rows, selectedPath]);
 
   // A row being renamed stays built while scrolled away, so its field keeps what was typed.
   const renameIndex = inlineRenameTarget ? rows.findIndex((row) => row.entry.path === inlineRenameTarget.path) : -1;
