@@ -13,12 +13,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace ex = vardik_lib::commands::export_;
-  static const std::string workspace = [] {
-    char pattern[] = "/tmp/vardik-fuzz-export-XXXXXX";
-    return std::string(::mkdtemp(pattern));
-  }();
+  static const struct Workspace {
+    std::string path;
+    Workspace() {
+      char pattern[] = "/tmp/vardik-fuzz-export-XXXXXX";
+      path = ::mkdtemp(pattern);
+    }
+    ~Workspace() { ::rmdir(path.c_str()); }
+  } workspace;
   const std::string_view html(reinterpret_cast<const char*>(data), size);
-  (void)ex::extract_html_elements(html, workspace);
+  (void)ex::extract_html_elements(html, workspace.path);
   for (const auto& run : ex::parse_inline_runs(html, ex::base_run_style())) {
     if (run.style.font_size < 6.0f || run.style.font_size > 48.0f) __builtin_trap();
   }

@@ -1,6 +1,6 @@
 // Mutated archives restored over a small workspace. Whatever the bytes, the restore answers,
 // writes nothing outside the workspace (its temporary copy included) and leaves no staging
-// folder behind.
+// folder behind, also once the workspace is opened again.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lib/backup/restore_backup.h"
+#include "lib/backup/staged_restore.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,10 @@ struct Root {
     fs::create_directories(sentinel);
     std::ofstream(sentinel / "keep.md") << "sentinel";
     ::setenv("TMPDIR", tmp.c_str(), 1);  // the restore's temporary copy lands here
+  }
+  ~Root() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
   }
 };
 
@@ -56,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   (void)vardik_lib::backup_commands::restore_backup(at.ws.string(), at.archive.string());
+  // Opening the workspace afterwards must not act on anything the archive brought.
+  (void)vardik_lib::backup_commands::finish_interrupted_restores(at.ws);
 
   // Only ws, tmp, in.zip and the sentinel with its one file may exist below the root.
   if (count_entries(at.root) != count_entries(at.ws) + 5) __builtin_trap();
