@@ -7,7 +7,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { Capabilities, WebDriver, error as webdriverError } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 import { PNG } from 'pngjs';
 
@@ -205,11 +205,19 @@ export function pixel(png, x, y) {
   return [...png.data.subarray(at, at + 4)];
 }
 
-export async function waitFor(check, { timeoutMs = 5000, intervalMs = 50, what = 'condition' } = {}) {
+// Polls until `check` gives a true value. An element that went away while the check looked at
+// it counts as "not yet": the page is still changing. The limit is generous for slow machines;
+// it only matters when the condition never comes.
+export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what = 'condition' } = {}) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
-    last = await check();
+    try {
+      last = await check();
+    } catch (error) {
+      if (!(error instanceof webdriverError.StaleElementReferenceError)) throw error;
+      last = false;
+    }
     if (last) return last;
     await sleep(intervalMs);
   }

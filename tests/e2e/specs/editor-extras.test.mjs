@@ -112,10 +112,12 @@ test('find counts and wraps; replace all changes every match in the note', async
   await input.sendKeys('find');
   const count = () => driver.findElement(By.css('.editor-find-count')).getText();
   await waitFor(async () => (await count()) === '1/3', { what: '1/3' });
-  assert.equal((await driver.findElements(By.css('.editor-find-match'))).length, 3);
+  // The highlights follow the count in an effect of their own.
+  await waitFor(async () => (await driver.findElements(By.css('.editor-find-match'))).length === 3, { what: 'three highlights' });
   await input.sendKeys(Key.chord(Key.SHIFT, Key.ENTER));
   await waitFor(async () => (await count()) === '3/3', { what: 'wrapped to 3/3' });
-  assert.ok((await driver.findElements(By.css('.editor-find-marker'))).length === 3);
+  // The markers are placed a frame after the matches change.
+  await waitFor(async () => (await driver.findElements(By.css('.editor-find-marker'))).length === 3, { what: 'three markers' });
   const replace = (await driver.findElements(By.css('.editor-find-input')))[1];
   await replace.sendKeys('seek', Key.chord(Key.SHIFT, Key.ENTER));
   await waitFor(async () => (await count()) === '未找到', { what: 'nothing left to find' });

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { FIND_IN_NOTE } from '../components/MainLayout';
 import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -99,6 +100,31 @@ describe('the surface', () => {
     expect(el.getAttribute('contenteditable')).toBe('false');
     const buttons = document.querySelectorAll<HTMLButtonElement>('.editor-toolbar button');
     expect([...buttons].every((b) => b.disabled)).toBe(true);
+  });
+});
+
+describe('the focus', () => {
+  it('goes to the find bar at once on Ctrl+F, and the later take of the editor leaves it there', () => {
+    vi.useFakeTimers();
+    const el = openNote('<p>find me</p>');
+    act(() => {
+      fireEvent.keyDown(el, { key: 'f', ctrlKey: true });
+      window.dispatchEvent(new Event(FIND_IN_NOTE));
+    });
+    const input = document.querySelector('.editor-find-input');
+    // No timer and no frame: keys typed next must land in the input.
+    expect(document.activeElement).toBe(input);
+    act(() => void vi.advanceTimersByTime(500));
+    expect(document.activeElement).toBe(input);
+  });
+
+  it('is taken back 100 ms after opening when it was lost without the user', () => {
+    vi.useFakeTimers();
+    const el = openNote('<p>text</p>');
+    expect(document.activeElement).toBe(el);
+    act(() => el.blur());
+    act(() => void vi.advanceTimersByTime(100));
+    expect(document.activeElement).toBe(el);
   });
 });
 

@@ -19,6 +19,15 @@ export interface NoteEditorOptions {
   extraExtensions?: AnyExtension[];
 }
 
+/**
+ * Focus at once, scrolled to the caret. The framework's own focus finishes a frame later,
+ * when the user may already have gone elsewhere (Ctrl+F right after opening a note).
+ */
+function focusNow(editor: Editor): void {
+  editor.view.focus();
+  editor.commands.scrollIntoView();
+}
+
 export function useNoteEditor({ container, workspacePath, placeholder, readOnly, extraExtensions }: NoteEditorOptions) {
   const [editor, setEditor] = useState<Editor | null>(null);
   // Taken when the editor is created; later changes do not rebuild it.
@@ -56,13 +65,28 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
     // Ready: load once more without raising a change. This also adds the trailing paragraph,
     // which must come before any other transaction (a focus) could add it as a change.
     loadContent(created, contentForEditor(useNoteStore.getState().currentContent, workspacePath));
-    created.commands.focus();
+    focusNow(created);
     setEditor(created);
+    // Once more, for a focus lost while the note was opening; not when the user has clicked or
+    // pressed a key since (an outline entry, the find bar): taking the focus back from there
+    // would scroll to the caret or swallow what they type.
+    let userActed = false;
+    const onUserAction = () => {
+      userActed = true;
+    };
+    document.addEventListener('pointerdown', onUserAction, true);
+    document.addEventListener('keydown', onUserAction, true);
+    const stopWatching = () => {
+      document.removeEventListener('pointerdown', onUserAction, true);
+      document.removeEventListener('keydown', onUserAction, true);
+    };
     const refocus = setTimeout(() => {
-      if (!created.isDestroyed) created.commands.focus();
+      stopWatching();
+      if (!created.isDestroyed && !userActed && !created.view.hasFocus()) focusNow(created);
     }, REFOCUS_DELAY_MS);
     return () => {
       clearTimeout(refocus);
+      stopWatching();
       created.destroy();
       setEditor(null);
     };

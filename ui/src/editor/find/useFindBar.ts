@@ -2,7 +2,7 @@
 // edit, the active match, replacing, and the markers along the scroll area.
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../components/MainLayout';
 import { findMatches, type FindMatch } from './findMatches';
 import { findHighlightKey, highlightTransaction } from './findHighlight';
@@ -69,16 +69,21 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
     findInput.current?.select();
   }, []);
 
-  // Opening, or opening again: the find input gets the focus with its text selected.
+  // Opening, or opening again: the find input gets the focus with its text selected, as soon
+  // as it is drawn. A timer or a frame later is too late: keys typed meanwhile would land
+  // elsewhere, or be selected and then typed over.
+  const [focusRequest, setFocusRequest] = useState(0);
   useEffect(() => {
     const onFind = () => {
       setOpen(true);
-      setTimeout(focusFindInput, 0);
-      requestAnimationFrame(focusFindInput);
+      setFocusRequest((n) => n + 1);
     };
     window.addEventListener(FIND_IN_NOTE, onFind);
     return () => window.removeEventListener(FIND_IN_NOTE, onFind);
-  }, [focusFindInput]);
+  }, []);
+  useLayoutEffect(() => {
+    if (focusRequest > 0) focusFindInput();
+  }, [focusRequest, focusFindInput]);
 
   // The matches, after every change of the bar or of the document.
   useEffect(() => {
