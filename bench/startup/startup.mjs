@@ -109,7 +109,9 @@ async function startProgram(launch, folders) {
   const session = await startSession({ binary: launch.command(), env: { HOME: home }, timeoutMs: 60000 });
   try {
     await session.driver.manage().setTimeouts({ script: 60000 });
-    const shown = await session.driver.executeAsyncScript(WAIT_FOR_TREE, folders);
+    // A long tree builds only the rows in view (all in one go), so fewer than all top-level
+    // folders show; 20 rows fill the sidebar of this window.
+    const shown = await session.driver.executeAsyncScript(WAIT_FOR_TREE, Math.min(folders, 20));
     const { pid, startMs } = launch.stamp();
     await sleep(settleMs);
     const since = (at) => (at === null ? null : Math.round(at - startMs));

@@ -1,92 +1,94 @@
 import { ChevronRight, FileText, Folder, FolderOpen } from 'lucide-react';
-import type { MouseEvent } from 'react';
+import { memo, type MouseEvent } from 'react';
 import type { NoteFile } from '../stores/workspaceTypes';
-import type { FileTreeProps } from './FileTree';
 import { InlineRenameInput } from './InlineRenameInput';
 
-interface Props extends FileTreeProps {
+/** What a row does; one object for the whole tree, so it never makes a row draw again. */
+export interface RowActions {
+  onRowClick(entry: NoteFile, event: MouseEvent): void;
+  onContextMenuAt(entry: NoteFile, event: MouseEvent): void;
+  onToggleSelect(path: string): void;
+  onRenameInline(path: string, newName: string): void;
+}
+
+interface Props {
   entry: NoteFile;
   depth: number;
-  onContextMenuAt(entry: NoteFile, event: MouseEvent): void;
+  /** Folders: shown open. */
+  open: boolean;
+  /** Notes: the open note. */
+  active: boolean;
+  ticked: boolean;
+  revealed: boolean;
+  /** The name in the rename field while this row is being renamed. */
+  renameName: string | null;
+  actions: RowActions;
 }
 
 const icon = { size: 15, strokeWidth: 2, 'aria-hidden': true } as const;
 
-export function FileTreeItem(props: Props) {
-  const { entry, depth, inlineRenameTarget, expandedPaths, onContextMenuAt } = props;
-  const renaming = inlineRenameTarget?.path === entry.path;
+// Only plain values and the shared actions come in, so a row draws again only when it changes.
+export const FileTreeItem = memo(function FileTreeItem(props: Props) {
+  const { entry, depth, renameName, actions } = props;
+  const renaming = renameName !== null;
   const inset = { paddingLeft: depth * 16 + 4 };
   const name = renaming ? (
-    <InlineRenameInput name={inlineRenameTarget.name} onCommit={(text) => props.onRenameInline(entry.path, text)} />
+    <InlineRenameInput name={renameName} onCommit={(text) => actions.onRenameInline(entry.path, text)} />
   ) : (
     <span className="file-name">{entry.name}</span>
   );
   const openMenu = (event: MouseEvent) => {
     event.preventDefault();
     event.stopPropagation();
-    onContextMenuAt(entry, event);
+    actions.onContextMenuAt(entry, event);
+  };
+  const click = (event: MouseEvent) => {
+    if (!renaming) actions.onRowClick(entry, event);
   };
 
   if (entry.is_dir) {
-    const open = expandedPaths.has(entry.path);
+    const { open } = props;
     return (
-      <div className="file-tree-node" role="none">
-        <div
-          className={open ? 'file-tree-item folder expanded' : 'file-tree-item folder'}
-          role="treeitem"
-          aria-expanded={open}
-          data-path={entry.path}
-          onClick={() => {
-            if (!renaming) props.onToggleFolder(entry.path);
-          }}
-          onContextMenu={openMenu}
-        >
-          <div className="row-content" style={inset}>
-            <ChevronRight size={12} strokeWidth={2} aria-hidden className={open ? 'folder-chevron expanded' : 'folder-chevron'} />
-            {open ? <FolderOpen {...icon} className="folder-icon" /> : <Folder {...icon} className="folder-icon" />}
-            {name}
-          </div>
+      <div
+        className={open ? 'file-tree-item folder expanded' : 'file-tree-item folder'}
+        role="treeitem"
+        aria-level={depth + 1}
+        aria-expanded={open}
+        data-path={entry.path}
+        onClick={click}
+        onContextMenu={openMenu}
+      >
+        <div className="row-content" style={inset}>
+          <ChevronRight size={12} strokeWidth={2} aria-hidden className={open ? 'folder-chevron expanded' : 'folder-chevron'} />
+          {open ? <FolderOpen {...icon} className="folder-icon" /> : <Folder {...icon} className="folder-icon" />}
+          {name}
         </div>
-        {open && (
-          <div className="file-tree-children" role="group">
-            {(entry.children ?? []).map((child) => (
-              <FileTreeItem key={child.path} {...props} entry={child} depth={depth + 1} />
-            ))}
-          </div>
-        )}
       </div>
     );
   }
 
-  const ticked = props.selectedPaths.has(entry.path);
+  const { active, ticked } = props;
   const classes = ['file-tree-item'];
-  if (props.selectedPath === entry.path) classes.push('active');
-  if (props.isSelectionMode || ticked) classes.push('revealed');
+  if (active) classes.push('active');
+  if (props.revealed) classes.push('revealed');
   return (
     <div
       className={classes.join(' ')}
       role="treeitem"
-      aria-selected={props.selectedPath === entry.path}
+      aria-level={depth + 1}
+      aria-selected={active}
       data-path={entry.path}
-      onClick={(event) => {
-        if (renaming) return;
-        if (event.ctrlKey || event.metaKey) props.onToggleSelect(entry.path);
-        else if (event.shiftKey) props.onShiftSelect(entry.path);
-        else props.onSelect(entry.path);
-      }}
+      onClick={click}
       onContextMenu={openMenu}
     >
       <div className="row-content" style={inset}>
-        <span
-          className={ticked ? 'checkbox-wrapper visible' : 'checkbox-wrapper'}
-          onClick={(event) => event.stopPropagation()}
-        >
+        <span className={ticked ? 'checkbox-wrapper visible' : 'checkbox-wrapper'} onClick={(event) => event.stopPropagation()}>
           <input
             type="checkbox"
             className="file-checkbox"
             checked={ticked}
             aria-label={entry.name}
-            onChange={() => props.onToggleSelect(entry.path)}
+            onChange={() => actions.onToggleSelect(entry.path)}
           />
         </span>
         <FileText {...icon} className="file-icon" />
@@ -94,4 +96,4 @@ export function FileTreeItem(props: Props) {
       </div>
     </div>
   );
-}
+});

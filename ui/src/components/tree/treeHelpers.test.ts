@@ -3,10 +3,12 @@ import type { NoteFile } from '../../stores/workspaceTypes';
 import { autoExpand } from './autoExpand';
 import { filterTree } from './filterTree';
 import { keepInside, placeMenu } from './menuPlacement';
+import { offsetToShow, OVERSCAN_ROWS, ROW_PITCH, rowWindow, WINDOWING_FROM_ROWS, withRow } from './rowWindow';
 import { allNoteNames, noteNamesIn, uniqueName } from './noteNaming';
 import { sanitizeEntryName } from './sanitizeEntryName';
 import { emptySelection, selectionCountText, shiftSelect, toggleSelect, type Selection } from './selection';
 import { foldersDepthFirst, notePathsDepthFirst } from './treePaths';
+import { visibleRows } from './visibleRows';
 
 const note = (path: string): NoteFile => ({
   path,
@@ -153,5 +155,34 @@ describe('folder list of the move dialog', () => {
       { path: 'Cmds/deep', name: 'deep', depth: 1 },
       { path: 'Other', name: 'Other', depth: 0 },
     ]);
+  });
+});
+
+describe('rows of a long tree', () => {
+  const many = 10_000;
+  const view = 10 * ROW_PITCH;
+  it.each<[string, number, number, number, [number, number]]>([
+    ['a small tree whole, wherever the view is', WINDOWING_FROM_ROWS, 4000, view, [0, WINDOWING_FROM_ROWS]],
+    ['the top with the overscan below', many, 0, view, [0, 10 + OVERSCAN_ROWS]],
+    ['a view that begins above the first row', many, -50, view, [0, 9 + OVERSCAN_ROWS]],
+    ['a view in the middle, part rows at both edges', many, 1000 * ROW_PITCH + 5, view, [1000 - OVERSCAN_ROWS, 1011 + OVERSCAN_ROWS]],
+    ['the bottom without rows past the end', many, (many - 10) * ROW_PITCH, view, [many - 10 - OVERSCAN_ROWS, many]],
+    ['a view scrolled past the end', many, (many + 50) * ROW_PITCH, view, [many, many]],
+  ])('builds %s', (_, count, offset, height, [start, end]) => {
+    expect(rowWindow(count, offset, height)).toEqual({ start, end });
+  });
+
+  it('keeps a row outside the range built and scrolls a row into view only when needed', () => {
+    expect(withRow({ start: 100, end: 130 }, 5000)).toEqual({ start: 100, end: 5001 });
+    expect(withRow({ start: 100, end: 130 }, -1)).toEqual({ start: 100, end: 130 });
+    expect(offsetToShow(20, 0, view)).toBe(21 * ROW_PITCH - view);
+    expect(offsetToShow(3, 10 * ROW_PITCH, view)).toBe(3 * ROW_PITCH);
+    expect(offsetToShow(12, 10 * ROW_PITCH, view)).toBeNull();
+  });
+
+  it('lists the rows under open folders only, depth first', () => {
+    const tree = [folder('a', [folder('a/b', [note('a/b/x.md')]), note('a/y.md')]), folder('c', [note('c/z.md')]), note('t.md')];
+    const rows = visibleRows(tree, new Set(['a', 'a/b']));
+    expect(rows.map((r) => [r.entry.path, r.depth])).toEqual([['a', 0], ['a/b', 1], ['a/b/x.md', 2], ['a/y.md', 1], ['c', 0], ['t.md', 0]]);
   });
 });
