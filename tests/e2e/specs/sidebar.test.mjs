@@ -168,5 +168,6 @@ test('the toolbar names new notes uniquely across the tree and ticked notes go i
   assert.match(await textOf(confirm), /Delete 3 item\(s\)\?\s*This action cannot be undone\./);
   await confirm.findElement(By.css('.btn-danger')).click();
   await treeMatchesDisk(['Unix'], 'the batch deleted');
-  assert.equal((await driver.findElements(By.css('.batch-bar'))).length, 0);
+  // The bar may still be on its way out.
+  await waitFor(async () => (await driver.findElements(By.css('.batch-bar'))).length === 0, { what: 'the batch bar gone' });
 });

@@ -24,6 +24,12 @@ async function sessionWithExitCode() {
 }
 
 const button = (session, which) => session.driver.findElement(By.css(`.title-bar-controls .title-bar-btn:nth-child(${which})`));
+
+/** Clicks the close button; the window may go, and take the click's answer with it. */
+async function clickClose(session) {
+  const close = await button(session, 3);
+  await close.click().catch(() => {});
+}
 const innerSize = (session) => session.driver.executeScript('return [window.innerWidth, window.innerHeight]');
 const titleText = (session) => session.driver.executeScript('return document.querySelector(".title-bar-filename").textContent');
 
@@ -93,7 +99,7 @@ test('the maximise button toggles, the minimise button iconifies', async () => {
 });
 
 for (const [name, close] of [
-  ['the close button', (session) => button(session, 3).click()],
+  ['the close button', (session) => clickClose(session)],
   ['a close from the window manager', () => windowManagerClose()],
 ]) {
   test(`${name} saves the open note's edits before the program ends`, async () => {
@@ -124,7 +130,7 @@ test('when the save fails, a confirm decides: No keeps the window, Yes closes it
     assert.equal(exited(), false);
     assert.equal(await titleText(session), '未命名 •');
     session.dialogs.push(true);
-    await button(session, 3).click();
+    await clickClose(session);
     assert.equal(await exitCode(), '0');
     assert.equal(session.dialogs.requests().filter((r) => r.kind === 'confirm').length, 2);
   } finally {
