@@ -30,7 +30,9 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # With recommends, as on the machines this was tried on: WebKit's drawing under Xvfb uses
+  # Mesa's software renderer (libgl1-mesa-dri), which WebKit only recommends.
+  apt-get install -y -qq "${missing[@]}"
 fi
 
 if [[ -f ui/package-lock.json ]]; then
