@@ -1,7 +1,7 @@
 // Helpers for end-to-end tests of the real program: one WebKitWebDriver and one
 // vardik-automation per session, a fresh HOME, the dialog queue, commands through the
 // page's channel, and screenshots cropped from the full window.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -51,7 +51,7 @@ async function waitForPort(port, timeoutMs) {
   throw new Error(`WebKitWebDriver did not listen on port ${port}`);
 }
 
-function withTimeout(promise, ms, what) {
+export function withTimeout(promise, ms, what) {
   let timer;
   const timeout = new Promise((_, reject) => {
     timer = setTimeout(() => reject(new Error(`${what} did not finish within ${ms} ms`)), ms);
@@ -222,4 +222,67 @@ export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what 
     await sleep(intervalMs);
   }
   throw new Error(`${what} not reached within ${timeoutMs} ms (last: ${JSON.stringify(last)})`);
+}
+
+/**
+ * Starts the program through record-exit.sh, so a test can see how it ended. Adds to the
+ * session: exited() and exitCode(timeoutMs), which waits for the code; cleanup() removes
+ * the exit file's folder.
+ */
+export async function startSessionWithExitCode() {
+  const exitFile = path.join(fs.mkdtempSync(path.join(repoRoot, 'build', 'e2e-exit-')), 'code');
+  const session = await startSession({
+    binary: path.join(repoRoot, 'tests', 'e2e', 'record-exit.sh'),
+    env: { VARDIK_TEST_PROGRAM: automationBinary, VARDIK_TEST_EXIT_FILE: exitFile },
+  });
+  const exited = () => fs.existsSync(exitFile);
+  const exitCode = (timeoutMs = 10000) => waitFor(
+    () => exited() && fs.readFileSync(exitFile, 'utf8').trim(), { timeoutMs, what: 'the program to end' });
+  return { session, exited, exitCode, cleanup: () => fs.rmSync(path.dirname(exitFile), { recursive: true, force: true }) };
+}
+
+// xdotool, bounded: some of its waits have no end of their own.
+export function xdotool(...args) {
+  return execFileSync('xdotool', args, { encoding: 'utf8', timeout: 5000 }).trim();
+}
+
+/** The X id of the program's window, or '' while there is none (visible only, if asked). */
+export function programWindow({ visible = false } = {}) {
+  try {
+    return xdotool('search', ...(visible ? ['--onlyvisible'] : []), '--name', '^Vardik$').split('\n').pop();
+  } catch {
+    return '';
+  }
+}
+
+/** Asks the window manager to activate (and so de-iconify) the window until it is the active one. */
+export async function activateWindow(id) {
+  await waitFor(() => {
+    try {
+      xdotool('windowactivate', id);
+      return xdotool('getactivewindow') === id;
+    } catch {
+      return false;
+    }
+  }, { intervalMs: 250, what: `window ${id} to become active` });
+}
+
+/**
+ * Closes the window as a user does through the window manager: Alt+F4, which reaches
+ * openbox's key binding only as real input to the focused window. A press now and then gets
+ * lost while the window is still being activated, so it is repeated until `reached` holds.
+ */
+export async function closeFromWindowManager(reached, what) {
+  for (let attempt = 1; ; attempt += 1) {
+    const id = programWindow({ visible: true });
+    if (id) {
+      await activateWindow(id);
+      xdotool('key', 'alt+F4');
+    }
+    try {
+      return await waitFor(reached, { timeoutMs: 2000, what });
+    } catch (error) {
+      if (attempt === 4) throw error;
+    }
+  }
 }

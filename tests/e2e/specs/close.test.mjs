@@ -1,45 +1,10 @@
 // Closing: the window manager's close goes to the page first; close_window ends the program.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { automationBinary, repoRoot, startSession, waitFor } from '../harness.mjs';
-
-async function sessionWithExitCode() {
-  const exitFile = path.join(fs.mkdtempSync(path.join(repoRoot, 'build', 'e2e-exit-')), 'code');
-  const session = await startSession({
-    binary: path.join(repoRoot, 'tests', 'e2e', 'record-exit.sh'),
-    env: { VARDIK_TEST_PROGRAM: automationBinary, VARDIK_TEST_EXIT_FILE: exitFile },
-  });
-  const exitCode = (timeoutMs = 10000) => waitFor(
-    () => fs.existsSync(exitFile) && fs.readFileSync(exitFile, 'utf8').trim(), { timeoutMs, what: 'the program to end' });
-  return { session, exitCode, cleanup: () => fs.rmSync(path.dirname(exitFile), { recursive: true, force: true }) };
-}
-
-// Alt+F4 now and then gets lost while the window is still being activated: press again
-// until `reached` holds.
-async function closeFromWindowManager(reached, what) {
-  for (let attempt = 1; ; attempt += 1) {
-    windowManagerClose();
-    try {
-      return await waitFor(reached, { timeoutMs: 2000, what });
-    } catch (error) {
-      if (attempt === 4) throw error;
-    }
-  }
-}
-
-function windowManagerClose() {
-  // Alt+F4 reaches openbox's key binding only as real input to the focused window.
-  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vardik$'], { encoding: 'utf8', timeout: 5000 })
-    .trim().split('\n').pop();
-  execFileSync('xdotool', ['windowactivate', '--sync', id], { timeout: 5000 });
-  execFileSync('xdotool', ['key', 'alt+F4'], { timeout: 5000 });
-}
+import { closeFromWindowManager, startSessionWithExitCode } from '../harness.mjs';
 
 test('close_window ends the program with exit code 0', async () => {
-  const { session, exitCode, cleanup } = await sessionWithExitCode();
+  const { session, exitCode, cleanup } = await startSessionWithExitCode();
   try {
     // The window goes right after the answer, so the answer may never make it back to the
     // driver: the call is posted without waiting for it.
@@ -53,7 +18,7 @@ test('close_window ends the program with exit code 0', async () => {
 });
 
 test('a close from the window manager asks the page, which may keep the window', async () => {
-  const { session, exitCode, cleanup } = await sessionWithExitCode();
+  const { session, exitCode, cleanup } = await startSessionWithExitCode();
   try {
     await session.driver.executeScript(`
       window.__closeRequests = 0;

@@ -2,25 +2,19 @@
 // close button and the window manager's close save the open note first, and ask before
 // closing when that save fails.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { automationBinary, repoRoot, startSession, waitFor } from '../harness.mjs';
+import {
+  activateWindow, closeFromWindowManager, programWindow, startSession, startSessionWithExitCode, waitFor, withTimeout,
+} from '../harness.mjs';
 
 async function sessionWithExitCode() {
-  const exitFile = path.join(fs.mkdtempSync(path.join(repoRoot, 'build', 'e2e-exit-')), 'code');
-  const session = await startSession({
-    binary: path.join(repoRoot, 'tests', 'e2e', 'record-exit.sh'),
-    env: { VARDIK_TEST_PROGRAM: automationBinary, VARDIK_TEST_EXIT_FILE: exitFile },
-  });
-  await waitFor(async () => (await session.driver.findElements(By.css('.app-main'))).length > 0,
+  const started = await startSessionWithExitCode();
+  await waitFor(async () => (await started.session.driver.findElements(By.css('.app-main'))).length > 0,
                 { timeoutMs: 20000, what: 'the working layout' });
-  const exited = () => fs.existsSync(exitFile);
-  const exitCode = () => waitFor(() => exited() && fs.readFileSync(exitFile, 'utf8').trim(),
-                                 { timeoutMs: 10000, what: 'the program to end' });
-  return { session, exited, exitCode, cleanup: () => fs.rmSync(path.dirname(exitFile), { recursive: true, force: true }) };
+  return started;
 }
 
 const button = (session, which) => session.driver.findElement(By.css(`.title-bar-controls .title-bar-btn:nth-child(${which})`));
@@ -28,7 +22,7 @@ const button = (session, which) => session.driver.findElement(By.css(`.title-bar
 /** Clicks the close button; the window may go, and take the click's answer with it. */
 async function clickClose(session) {
   const close = await button(session, 3);
-  await close.click().catch(() => {});
+  await withTimeout(close.click(), 3000, 'the click').catch(() => {});
 }
 const innerSize = (session) => session.driver.executeScript('return [window.innerWidth, window.innerHeight]');
 const titleText = (session) => session.driver.executeScript('return document.querySelector(".title-bar-filename").textContent');
@@ -43,24 +37,6 @@ async function settledSize(session) {
     if (!same) await new Promise((resolve) => setTimeout(resolve, 300));
     return same;
   }, { what: 'a settled window size' });
-}
-
-function windowId() {
-  return execFileSync('xdotool', ['search', '--name', '^Vardik$'], { encoding: 'utf8' }).trim().split('\n').pop();
-}
-
-function visibleWindow() {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vardik$'], { encoding: 'utf8' }).trim() !== '';
-  } catch {
-    return false;
-  }
-}
-
-function windowManagerClose() {
-  const id = windowId();
-  execFileSync('xdotool', ['windowactivate', '--sync', id]);
-  execFileSync('xdotool', ['key', 'alt+F4']);
 }
 
 /** A new note from the toolbar with a typed line, not yet saved; answers its file. */
@@ -88,25 +64,28 @@ test('the maximise button toggles, the minimise button iconifies', async () => {
     await settledSize(session);
     await button(session, 2).click();
     await waitFor(async () => JSON.stringify(await innerSize(session)) === JSON.stringify(before), { what: 'the restored size' });
-    assert.equal(visibleWindow(), true);
-    await button(session, 1).click();
-    await waitFor(() => !visibleWindow(), { what: 'an iconified window' });
-    execFileSync('xdotool', ['windowactivate', '--sync', windowId()]);
-    await waitFor(() => visibleWindow(), { what: 'the window back' });
+    const id = programWindow({ visible: true });
+    assert.notEqual(id, '');
+    // A script click: the driver's own click waits on the window, which is about to go.
+    await session.driver.executeScript('arguments[0].click()', await button(session, 1));
+    await waitFor(() => programWindow({ visible: true }) === '', { what: 'an iconified window' });
+    await activateWindow(id);
+    await waitFor(() => programWindow({ visible: true }) === id, { what: 'the window back' });
   } finally {
     await session.close();
   }
 });
 
 for (const [name, close] of [
-  ['the close button', (session) => clickClose(session)],
-  ['a close from the window manager', () => windowManagerClose()],
+  ['the close button', ({ session }) => clickClose(session)],
+  ['a close from the window manager', ({ exited }) => closeFromWindowManager(exited, 'the program to end')],
 ]) {
   test(`${name} saves the open note's edits before the program ends`, async () => {
-    const { session, exitCode, cleanup } = await sessionWithExitCode();
+    const started = await sessionWithExitCode();
+    const { session, exitCode, cleanup } = started;
     try {
       const file = await editedNote(session);
-      await close(session);
+      await close(started);
       assert.equal(await exitCode(), '0');
       assert.match(fs.readFileSync(file, 'utf8'), /\n---\nkept line\n$/);
     } finally {
