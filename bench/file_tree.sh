@@ -2,7 +2,7 @@
 # get_file_tree of a 10,000-note workspace through vardik-invoke, against find listing the
 # same notes with their times, measured in the same run; then read_note and save_note of a
 # 2 KB and a 1 MB note, against a no-op command in the same process.
-# The workspace is generated the same way every time: 100 categories x 7 sub-folders,
+# The workspace is make_workspace.py's tree layout: 100 categories x 7 sub-folders,
 # 10,000 notes of about 2 KB, 500 images of about 100 KB in images/.
 # Usage: bench/file_tree.sh [path/to/vardik-invoke] [rounds]
 set -euo pipefail
@@ -15,27 +15,8 @@ ws=$work/ws
 now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-generate() {
-  local body line n cat sub
-  line="sudo ip route add 10.0.0.0/8 via 192.0.2.1 dev eth0 metric 100 # route through the lab gateway"
-  body=""
-  for ((n = 0; n < 19; n++)); do body+="$line"$'\n'; done
-  mkdir -p "$ws/images" "$ws/assets" "$ws/backups"
-  for ((cat = 0; cat < 100; cat++)); do
-    for ((sub = 0; sub < 7; sub++)); do mkdir -p "$ws/notes/category-$cat/sub-$sub"; done
-  done
-  for ((n = 0; n < 10000; n++)); do
-    cat=$((n % 100)) sub=$((n / 100 % 7))
-    printf -- '---\nid: note-%05d\ntitle: Note %d\ncategory: category-%d\ntags: [bench]\n---\n\n%s' \
-      "$n" "$n" "$cat" "$body" > "$ws/notes/category-$cat/sub-$sub/note-$n.md"
-  done
-  for ((n = 0; n < 500; n++)); do
-    head -c 100000 < <(yes "image $n") > "$ws/images/image-$n.png"
-  done
-}
-
 echo "generating workspace ..." >&2
-generate
+python3 "$(dirname "$0")/make_workspace.py" "$ws" --layout tree
 notes=$(find "$ws/notes" -name '*.md' | wc -l)
 tree_request=$(printf '{"cmd":"get_file_tree","args":{"workspacePath":"%s"}}' "$ws")
 

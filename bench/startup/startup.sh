@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2046 # pkg-config prints several words on purpose
 g++ -O2 -std=c++17 "$here/bare_window.cpp" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o "$work/bare_window"
 mkdir -p "$work/home"
-python3 "$repo/bench/backup/make_workspace.py" "$work/home/vardik-workspace"
+python3 "$repo/bench/make_workspace.py" "$work/home/vardik-workspace"
 if [[ ! -d $repo/tests/e2e/node_modules ]]; then
   (cd "$repo/tests/e2e" && npm ci --no-audit --no-fund >/dev/null)
 fi

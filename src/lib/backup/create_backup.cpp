@@ -11,6 +11,7 @@
 
 #include "commands/backup/add_dir_to_zip.h"
 #include "commands/backup/archive_writer.h"
+#include "commands/backup/heap_top_pad.h"
 #include "lib/backup/uuid_v4.h"
 #include "lib/os_error.h"
 
@@ -76,6 +77,7 @@ Result<std::string> create_backup(const std::string& workspace_path, const std::
   }
   ::close(fd);
 
+  const HeapTopPad pad;
   int code = 0;
   zip_t* archive = zip_open(partial.path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (archive == nullptr) return fail(zip_error_text(code));
