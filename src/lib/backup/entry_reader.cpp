@@ -20,30 +20,42 @@ constexpr uint16_t kMethodZstd = 93;
 constexpr uint16_t kMethodXz = 95;
 constexpr size_t kChunk = 256 * 1024;
 
+// A read buffer no larger than the entry needs (one byte more, to see its end): most entries
+// are small notes, and a fresh zeroed 256 KiB for each of them was a good part of a restore.
+size_t chunk_for(const zip_stat_t& stat, bool compressed) {
+  const zip_uint64_t flag = compressed ? ZIP_STAT_COMP_SIZE : ZIP_STAT_SIZE;
+  if ((stat.valid & flag) == 0) return kChunk;
+  const zip_uint64_t size = compressed ? stat.comp_size : stat.size;
+  return size < kChunk ? static_cast<size_t>(size) + 1 : kChunk;
+}
+
 std::string size_mismatch(const zip_stat_t& stat) {
   return std::string("Entry does not match its declared size: ") + (stat.name ? stat.name : "");
 }
 
-// Counts, checksums and size-limits what an entry yields before it reaches the sink.
+// Counts and size-limits what an entry yields before it reaches the sink, and checksums it
+// when libzip does not (`check_crc`).
 class CheckedSink {
  public:
-  CheckedSink(const zip_stat_t& stat, const ByteSink& sink) : stat_(stat), sink_(sink) {}
+  CheckedSink(const zip_stat_t& stat, const ByteSink& sink, bool check_crc)
+      : stat_(stat), sink_(sink), check_crc_(check_crc) {}
   Status put(const char* data, size_t size) {
     if (size == 0) return {};
     total_ += size;
     if (total_ > stat_.size) return fail(size_mismatch(stat_));
-    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(data), size);
+    if (check_crc_) crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(data), size);
     return sink_(data, size);
   }
-  Status finish(bool check_crc) const {
+  Status finish() const {
     if (total_ != stat_.size) return fail(size_mismatch(stat_));
-    if (check_crc && crc_ != stat_.crc) return fail(zip_error_text(ZIP_ER_CRC));
+    if (check_crc_ && crc_ != stat_.crc) return fail(zip_error_text(ZIP_ER_CRC));
     return {};
   }
 
  private:
   const zip_stat_t& stat_;
   const ByteSink& sink_;
+  const bool check_crc_;
   uint64_t total_ = 0;
   uLong crc_ = crc32_z(0, nullptr, 0);
 };
@@ -185,20 +197,20 @@ EntryReader::~EntryReader() {
 Status EntryReader::read_all(const ByteSink& sink) { return raw_ ? read_raw(sink) : read_decoded(sink); }
 
 Status EntryReader::read_decoded(const ByteSink& sink) {
-  CheckedSink out(stat_, sink);
-  std::vector<char> buffer(kChunk);
+  // libzip checks the CRC itself when it reaches the end.
+  CheckedSink out(stat_, sink, false);
+  std::vector<char> buffer(chunk_for(stat_, false));
   for (;;) {
     const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
     if (n < 0) return fail(zip_error_strerror(zip_file_get_error(file_)));
     if (n == 0) break;
     if (auto put = out.put(buffer.data(), static_cast<size_t>(n)); !put) return put;
   }
-  // libzip has checked the CRC already when it reached the end.
-  return out.finish(false);
+  return out.finish();
 }
 
 Status EntryReader::read_raw(const ByteSink& sink) {
-  CheckedSink out(stat_, sink);
+  CheckedSink out(stat_, sink, true);
   std::unique_ptr<RawDecoder> decoder;
   if (stat_.comp_method == kMethodZstd) {
     decoder = std::make_unique<ZstdDecoder>();
@@ -207,7 +219,7 @@ Status EntryReader::read_raw(const ByteSink& sink) {
     if (auto started = lzma->start(stat_.size); !started) return started;
     decoder = std::move(lzma);
   }
-  std::vector<uint8_t> buffer(kChunk);
+  std::vector<uint8_t> buffer(chunk_for(stat_, true));
   for (;;) {
     const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
     if (n < 0) return fail(zip_error_strerror(zip_file_get_error(file_)));
@@ -215,7 +227,7 @@ Status EntryReader::read_raw(const ByteSink& sink) {
     if (auto fed = decoder->feed(buffer.data(), static_cast<size_t>(n), out); !fed) return fed;
   }
   if (auto ended = decoder->end(out); !ended) return ended;
-  return out.finish(true);
+  return out.finish();
 }
 
 }  // namespace vardik_lib::backup_commands
