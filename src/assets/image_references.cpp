@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "commands/file/folder_walk.h"
+#include "lib/image_address.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
+#include "lib/percent_text.h"
 
 namespace vardik_lib {
 namespace {
@@ -22,10 +24,7 @@ using commands::file::FolderChain;
 using commands::file::FolderEntry;
 using commands::file::OwnKind;
 
-constexpr std::string_view kReferencePrefix = "images/";
-// The page's asset URL and the two web forms of it.
-constexpr std::array<std::string_view, 3> kAssetPrefixes = {"asset://localhost/", "http://asset.localhost/",
-                                                             "https://asset.localhost/"};
+using image_address::kReferencePrefix;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -37,27 +36,6 @@ bool starts_with_caseless(std::string_view text, std::string_view prefix) {
     if (lower(text[i]) != prefix[i]) return false;
   }
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 void append_utf8(std::string& out, unsigned long code) {
@@ -108,7 +86,7 @@ std::string decode_entities(std::string_view text) {
       unsigned long code = 0;
       size_t digits = 0;
       while (k < rest.size() && digits < 8) {
-        const int v = hex ? hex_value(rest[k]) : (rest[k] >= '0' && rest[k] <= '9' ? rest[k] - '0' : -1);
+        const int v = hex ? hex_digit_value(rest[k]) : (rest[k] >= '0' && rest[k] <= '9' ? rest[k] - '0' : -1);
         if (v < 0) break;
         code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
         ++k;
@@ -292,25 +270,16 @@ void ImageSourceReader::add_readings(std::string_view source, ImageReferenceSet&
 void ImageSourceReader::add_form(std::string form, ImageReferenceSet& references) const {
   std::string_view text(form);
   while (text.starts_with("./")) text.remove_prefix(2);
-  if (text.starts_with(kReferencePrefix)) {
+  if (image_address::is_image_reference(text)) {
     references.emplace(text);
     return;
   }
-  bool asset = false;
-  for (bool again = true; again;) {
-    again = false;
-    for (std::string_view prefix : kAssetPrefixes) {
-      if (starts_with_caseless(text, prefix)) {
-        text.remove_prefix(prefix.size());
-        asset = again = true;
-      }
-    }
-  }
-  if (asset) {
-    if (text.starts_with(kReferencePrefix)) references.emplace(text);
+  if (auto rest = image_address::after_asset_prefixes(text, image_address::PrefixMatch::Any)) {
+    text = *rest;
+    if (image_address::is_image_reference(text)) references.emplace(text);
     // The page writes the whole absolute path as one encoded component.
     const std::string path = percent_decode(text);
-    if (path.starts_with(kReferencePrefix)) references.emplace(path);
+    if (image_address::is_image_reference(path)) references.emplace(path);
     if (path.starts_with('/')) add_absolute(path, references);
     return;
   }

@@ -1,5 +1,7 @@
 #include "lib/command_channel.h"
 
+#include "lib/json_text.h"
+
 namespace vardik_lib {
 namespace {
 
@@ -11,7 +13,7 @@ std::string envelope_ok(const OrderedJson& value) {
   // Written around the value's own text: copying a large answer into an envelope tree
   // would cost as much as building it.
   std::string text = R"({"ok":true,"value":)";
-  text += dump(value);
+  append_json_text(text, value);
   text += '}';
   return text;
 }

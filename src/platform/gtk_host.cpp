@@ -106,7 +106,9 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   host->queue.push([host, message = std::move(message), reply, js] {
     route_message(host->router(), message, [reply, js](const std::string& envelope) {
-      JSCValue* answer = jsc_value_new_from_json(js, envelope.c_str());
+      // The envelope goes back as its JSON text, parsed by the page: a large answer (the
+      // file tree) built as a value here and copied across costs many times the parse.
+      JSCValue* answer = jsc_value_new_string(js, envelope.c_str());
       webkit_script_message_reply_return_value(reply, answer);
       g_object_unref(answer);
       webkit_script_message_reply_unref(reply);

@@ -141,13 +141,15 @@ async function waitForPage(driver, timeoutMs) {
 }
 
 // The same wire the page's invokeCommand uses: {cmd, args} as JSON text to the `ipc`
-// handler, answered by an envelope {ok, value} or {ok: false, error}.
+// handler, answered by an envelope {ok, value} or {ok: false, error} (as its JSON text or
+// as an object; the page takes both).
 const CHANNEL_CALL = `
   const [calls, done] = [arguments[0], arguments[arguments.length - 1]];
   const order = [];
   const results = calls.map(() => null);
   const pending = calls.map(([cmd, args], index) =>
     window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args }))
+      .then((reply) => typeof reply === 'string' ? JSON.parse(reply) : reply)
       .then((envelope) => { order.push(index); results[index] = envelope; },
             (error) => { order.push(index); results[index] = { ok: false, error: 'channel refused: ' + error.message }; }));
   Promise.all(pending).then(() => done({ order, results }));

@@ -11,9 +11,9 @@
 #include <regex>
 
 #include "commands/file/images/image_commands.h"
-#include "commands/file/images/image_decode.h"
 #include "image_fixtures.h"
 #include "lib/base64.h"
+#include "lib/image_codec/image_codec.h"
 #include "support/temp_dir.h"
 
 namespace vardik_lib::test {
@@ -78,7 +78,7 @@ TEST(ImageDecode, DecoderFollowsTheExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension + " / " + c.error);
-    auto decoded = images::decode_image(c.bytes, c.extension);
+    auto decoded = image_codec::decode_rgba(c.bytes, c.extension);
     if (!c.error.empty()) {
       ASSERT_FALSE(decoded);
       EXPECT_TRUE(decoded.error().starts_with(c.error)) << decoded.error();
@@ -91,9 +91,59 @@ TEST(ImageDecode, DecoderFollowsTheExtension) {
       EXPECT_EQ(decoded->pixels, picture.pixels);
     }
   }
-  auto gif = images::decode_image(one_pixel_gif(), "gif");
+  auto gif = image_codec::decode_rgba(one_pixel_gif(), "gif");
   ASSERT_TRUE(gif) << gif.error();
   EXPECT_EQ(gif->pixels, (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// The export's door: the content names the format, whatever the file was called.
+TEST(ImageDecode, ContentTellsTheFormat) {
+  const RgbaImage picture = pattern_image(5, 3);
+  std::vector<uint8_t> rgb;
+  for (size_t at = 0; at < picture.pixels.size(); at += 4) {
+    rgb.insert(rgb.end(), picture.pixels.begin() + at, picture.pixels.begin() + at + 3);
+  }
+  struct Case {
+    std::string bytes;
+    std::string error;  // empty: 5x3
+    bool exact = true;
+  };
+  const Case cases[] = {
+      {png_of(picture), ""},
+      {webp_of(picture), ""},
+      {bmp_of(picture), ""},
+      {jpeg_of(picture), "", false},
+      {png_header(11000, 10000), "The image is too large: 11000x10000 pixels (at most 100000000)"},
+      {std::string("\x89PNG\r\n\x1a\n", 8), "Invalid PNG image: "},
+      {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "Invalid WebP image header"},
+      {std::string(3, '\0'), "The image format could not be read"},
+      {"", "The image format could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto size = image_codec::read_image_size(c.bytes);
+    auto decoded = image_codec::decode_rgb(c.bytes);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(size);
+      ASSERT_FALSE(decoded);
+      EXPECT_TRUE(size.error().starts_with(c.error)) << size.error();
+      EXPECT_TRUE(decoded.error().starts_with(c.error)) << decoded.error();
+      continue;
+    }
+    ASSERT_TRUE(size) << size.error();
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(size->width, 5u);
+    EXPECT_EQ(size->height, 3u);
+    EXPECT_EQ(decoded->width, 5u);
+    EXPECT_EQ(decoded->height, 3u);
+    EXPECT_EQ(decoded->pixels.size(), rgb.size());
+    if (c.exact) {
+      EXPECT_EQ(decoded->pixels, rgb);
+    }
+  }
+  auto gif = image_codec::decode_rgb(one_pixel_gif());
+  ASSERT_TRUE(gif) << gif.error();
+  EXPECT_EQ(gif->pixels, (std::vector<uint8_t>{255, 0, 0}));
 }
 
 TEST(ImportImage, NamesExtensionsAndClashes) {
@@ -174,7 +224,7 @@ TEST(SaveClipboardImage, WritesThePictureAsPng) {
   ASSERT_TRUE(first && second) << (first ? second.error() : first.error());
   EXPECT_TRUE(std::regex_match(*first, std::regex(R"(images/pasted-\d{8}-\d{6}-\d{9}(-\d+)?\.png)"))) << *first;
   EXPECT_NE(*first, *second);
-  auto decoded = images::decode_image(read_file(workspace / *first), "png");
+  auto decoded = image_codec::decode_rgba(read_file(workspace / *first), "png");
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->width, 7u);
   EXPECT_EQ(decoded->height, 4u);

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/file/images/image_decode.h"
+#include "lib/image_codec/image_codec.h"
 #include "image_fixtures.h"
 #include "support/process.h"
 
@@ -107,7 +107,7 @@ TEST(ImagesInvoke, ClipboardPictureRoundTripUnderXvfb) {
   ASSERT_EQ(got[1]["ok"], true) << got[1];
   const std::string reference = got[1]["value"];
   EXPECT_TRUE(reference.starts_with("images/pasted-")) << reference;
-  auto decoded = commands::file::images::decode_image(read_file(fs::path(ws) / reference), "png");
+  auto decoded = image_codec::decode_rgba(read_file(fs::path(ws) / reference), "png");
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->width, picture.width);
   EXPECT_EQ(decoded->height, picture.height);

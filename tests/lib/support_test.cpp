@@ -9,8 +9,10 @@
 #include "commands/file/note_path.h"
 #include "lib/atomic_file.h"
 #include "lib/base64.h"
+#include "lib/image_address.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
+#include "lib/percent_text.h"
 #include "lib/time_text.h"
 #include "support/temp_dir.h"
 
@@ -104,6 +106,46 @@ TEST(DefaultWorkspace, HomeJoinedOnce) {
   EXPECT_EQ(commands::export_::get_default_workspace().value(), "/vardik-workspace");
   test::ScopedEnv odd("HOME", "/home/d\xFFm");
   EXPECT_EQ(commands::export_::get_default_workspace().value(), "/home/d\xEF\xBF\xBDm/vardik-workspace");
+}
+
+TEST(PercentText, OnlyWholeEscapesDecode) {
+  EXPECT_EQ(percent_decode("a%20b+c%2Fd"), "a b+c/d");
+  EXPECT_EQ(percent_decode("%e4%B8%ad"), "\xE4\xB8\xAD");
+  EXPECT_EQ(percent_decode("100%"), "100%");
+  EXPECT_EQ(percent_decode("%4"), "%4");
+  EXPECT_EQ(percent_decode("%zz%41"), "%zzA");
+}
+
+// The export takes the forms off in turn and exactly; the clean-up's scan takes any form in
+// any letter case, so it misses no reference.
+TEST(ImageAddress, AssetPrefixesInTurnOrAny) {
+  using image_address::PrefixMatch;
+  struct Case {
+    std::string src;
+    std::optional<std::string> in_turn;
+    std::optional<std::string> any;
+  };
+  const Case cases[] = {
+      {"http://asset.localhost/%2Fws%2Fa.png", "%2Fws%2Fa.png", "%2Fws%2Fa.png"},
+      {"https://asset.localhost/https://asset.localhost/a", "a", "a"},
+      {"asset://localhost/images/a.png", "images/a.png", "images/a.png"},
+      {"http://asset.localhost/https://asset.localhost/asset://localhost/a", "a", "a"},
+      {"https://asset.localhost/http://asset.localhost/a", "http://asset.localhost/a", "a"},
+      {"ASSET://LocalHost/images/a.png", std::nullopt, "images/a.png"},
+      {"https://example.com/a.png", std::nullopt, std::nullopt},
+      {"images/a.png", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    const auto in_turn = image_address::after_asset_prefixes(c.src, PrefixMatch::InTurn);
+    const auto any = image_address::after_asset_prefixes(c.src, PrefixMatch::Any);
+    EXPECT_EQ(in_turn ? std::optional<std::string>(*in_turn) : std::nullopt, c.in_turn);
+    EXPECT_EQ(any ? std::optional<std::string>(*any) : std::nullopt, c.any);
+  }
+  EXPECT_TRUE(image_address::is_image_reference("images/"));
+  EXPECT_FALSE(image_address::is_image_reference("Images/a.png"));
+  EXPECT_FALSE(image_address::is_image_reference("./images/a.png"));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "commands/export/html_elements.h"
 
 #include "commands/export/html_text.h"
-#include "commands/export/image_decode.h"
 #include "commands/export/image_source.h"
 #include "commands/export/number_text.h"
 #include "commands/export/text_chars.h"
+#include "lib/image_codec/image_codec.h"
 #include "lib/regex.h"
 
 namespace vardik_lib::commands::export_ {
@@ -72,14 +72,14 @@ float width_percent_of(std::string_view tag) {
 
 // The picture's size in pixels, or nothing; the format always comes from the content, so
 // a file whose extension names the wrong format still gets its true proportions.
-std::optional<ImageSize> pixel_size(const std::string& src, std::string_view workspace) {
+std::optional<image_codec::ImageSize> pixel_size(const std::string& src, std::string_view workspace) {
   Result<std::string> bytes = src.starts_with("data:") ? load_image_bytes(src, workspace) : [&]() -> Result<std::string> {
     auto file = resolve_image_file(src, workspace);
     if (!file) return fail(file.error());
     return read_contained(*file);
   }();
   if (!bytes) return std::nullopt;
-  auto size = read_image_size(*bytes);
+  auto size = image_codec::read_image_size(*bytes);
   if (!size) return std::nullopt;
   return *size;
 }

@@ -4,27 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "lib/base64.h"
+#include "lib/image_address.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
+#include "lib/percent_text.h"
 
 namespace vardik_lib::commands::export_ {
 namespace {
-
-constexpr std::array<std::string_view, 3> kAssetPrefixes = {
-    "http://asset.localhost/", "https://asset.localhost/", "asset://localhost/"};
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string outside_text(std::string_view shown) {
   return "Image is outside the workspace folder (" + std::string(shown) + ")";
@@ -62,36 +53,17 @@ class Descriptor {
 }  // namespace
 
 bool is_asset_url(std::string_view src) {
-  for (const auto prefix : kAssetPrefixes) {
-    if (src.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return image_address::after_asset_prefixes(src, image_address::PrefixMatch::InTurn).has_value();
 }
 
 std::string asset_url_path(std::string_view src) {
-  for (const auto prefix : kAssetPrefixes) {
-    while (src.starts_with(prefix)) src.remove_prefix(prefix.size());
-  }
-  return lossy_utf8(percent_decode(src));
+  const auto rest = image_address::after_asset_prefixes(src, image_address::PrefixMatch::InTurn);
+  return lossy_utf8(percent_decode(rest.value_or(src)));
 }
 
 std::filesystem::path workspace_image_path(std::string_view src, std::string_view workspace) {
   const std::filesystem::path folder{std::string(workspace)};
-  if (src.starts_with("/") || src.starts_with("images/")) {
+  if (src.starts_with("/") || image_address::is_image_reference(src)) {
     while (src.starts_with("/")) src.remove_prefix(1);
     return folder / std::string(src);
   }

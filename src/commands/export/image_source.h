@@ -13,8 +13,6 @@ namespace vardik_lib::commands::export_ {
 bool is_asset_url(std::string_view src);
 // The absolute path an asset URL carries: prefixes removed, percent-decoded, lossy UTF-8.
 std::string asset_url_path(std::string_view src);
-// Each "%" with two hex digits becomes that byte; everything else ("+" too) stays.
-std::string percent_decode(std::string_view text);
 
 // A source that is not an asset URL: "/..." and "images/..." against the workspace folder
 // (leading slashes dropped), anything else against its images folder.

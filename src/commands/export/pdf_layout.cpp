@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands/export/image_source.h"
+#include "lib/image_codec/image_codec.h"
 #include "commands/export/number_text.h"
 #include "commands/export/text_chars.h"
 
@@ -174,7 +175,7 @@ void draw_image(PageFlow& flow, const Image& block, std::string_view workspace, 
     log("[export_pdf_file] image skipped: " + bytes.error() + "\n");
     return;
   }
-  auto picture = decode_rgb(*bytes);
+  auto picture = image_codec::decode_rgb(*bytes);
   if (!picture) {
     log("[export_pdf_file] image skipped: " + picture.error() + "\n");
     return;

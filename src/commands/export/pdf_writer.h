@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "commands/export/image_decode.h"
 #include "commands/export/inline_runs.h"
+#include "lib/image_codec/image_codec.h"
 #include "lib/result.h"
 
 namespace vardik_lib::commands::export_ {
+
+using image_codec::RgbImage;
 
 struct FontHandle {
   int id = -1;

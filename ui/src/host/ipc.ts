@@ -1,5 +1,6 @@
 // The page's one road to the native side: a command name and an argument object go out over
-// the `ipc` script message handler; the host replies with an envelope.
+// the `ipc` script message handler; the host replies with an envelope as its JSON text (an
+// envelope object is taken as well).
 
 export type CommandArgs = Record<string, unknown>;
 

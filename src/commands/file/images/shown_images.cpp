@@ -4,10 +4,10 @@
 
 #include "assets/image_names.h"
 #include "commands/file/images/image_commands.h"
-#include "commands/file/images/image_decode.h"
 #include "commands/file/whole_file.h"
 #include "lib/atomic_file.h"
 #include "lib/base64.h"
+#include "lib/image_codec/image_codec.h"
 #include "lib/os_error.h"
 #include "platform/unavailable_clipboard.h"
 
@@ -37,7 +37,7 @@ Status copy_image_to_clipboard(vardik_platform::Services& services, const std::s
   if (!path_present(path)) return fail("Image file does not exist");
   auto bytes = read_whole_file(path);
   if (!bytes) return fail(bytes.error());
-  auto picture = images::decode_image(*bytes, assets::file_extension(path.filename().native()));
+  auto picture = image_codec::decode_rgba(*bytes, assets::file_extension(path.filename().native()));
   if (!picture) return fail(picture.error());
   if (!services.clipboard) return fail(vardik_platform::kNoDisplayClipboard);
   return services.clipboard->write_image(*picture);
