@@ -4,16 +4,10 @@
 
 #include "lib/home_dir.h"
 #include "lib/os_error.h"
+#include "lib/percent_text.h"
 
 namespace vardik_lib::manifest {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Result<std::string> percent_decode_strict(std::string_view text) {
   std::string bytes;
@@ -22,8 +16,8 @@ Result<std::string> percent_decode_strict(std::string_view text) {
       bytes.push_back(text[i]);
       continue;
     }
-    const int high = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+    const int high = i + 2 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
     if (high < 0 || low < 0) return fail("Invalid percent-encoding in asset path");
     bytes.push_back(static_cast<char>(high * 16 + low));
     i += 2;

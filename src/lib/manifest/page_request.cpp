@@ -7,16 +7,10 @@
 #include <random>
 
 #include "lib/path_text.h"
+#include "lib/percent_text.h"
 
 namespace vardik_lib::manifest {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -24,23 +18,7 @@ bool ends_with(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-std::string percent_decode_lossy(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
-  return lossy_utf8(bytes);
-}
+std::string percent_decode_lossy(std::string_view text) { return lossy_utf8(percent_decode(text)); }
 
 std::vector<std::string> candidate_keys(std::string_view request_path) {
   std::string_view raw = request_path;

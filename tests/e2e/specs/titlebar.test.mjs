@@ -67,7 +67,8 @@ test('the maximise button toggles, the minimise button iconifies', async () => {
     const id = programWindow({ visible: true });
     assert.notEqual(id, '');
     // A script click: the driver's own click waits on the window, which is about to go.
-    await session.driver.executeScript('arguments[0].click()', await button(session, 1));
+    const minimise = await button(session, 1);
+    await withTimeout(session.driver.executeScript('arguments[0].click()', minimise), 5000, 'the minimise click').catch(() => {});
     await waitFor(() => programWindow({ visible: true }) === '', { what: 'an iconified window' });
     await activateWindow(id);
     await waitFor(() => programWindow({ visible: true }) === id, { what: 'the window back' });
