@@ -128,7 +128,8 @@ test('the text menu cuts through the system clipboard', async () => {
   await cut.click();
   await waitFor(async () => (await html()).startsWith('<p> line</p>'), { what: 'the cut text gone' });
   assert.equal(await session.invoke('read_clipboard_text'), 'First');
-  assert.equal((await driver.findElements(By.css('.text-context-menu'))).length, 0);
+  // The menu closes once the cut has finished, which may be a moment after the text went.
+  await waitFor(async () => (await driver.findElements(By.css('.text-context-menu'))).length === 0, { what: 'the menu closed' });
 });
 
 test('Ctrl+A and Ctrl+C inside a code block take only its text, through the system clipboard', async () => {
