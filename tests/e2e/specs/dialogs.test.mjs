@@ -164,7 +164,7 @@ test('locks the session with a copied code and unlocks it with that code only', 
   assert.match(code, /^[1-9]\d{5}$/);
   await (await byText('button', 'Copy Code')).click();
   await waitFor(async () => (await driver.findElements(By.css('.lock-overlay'))).length === 1, { what: 'the lock' });
-  assert.equal(await driver.findElements(By.css('.secmode-modal-overlay')).then((e) => e.length), 0);
+  await waitFor(async () => (await driver.findElements(By.css('.secmode-modal-overlay'))).length === 0, { what: 'the code window closed' });
 
   const activeClass = () => driver.executeScript('return document.activeElement.className');
   await waitFor(async () => /otp-input/.test(await activeClass()), { what: 'the first box to have focus' });

@@ -123,7 +123,7 @@ test('find counts and wraps; replace all changes every match in the note', async
   await waitFor(async () => (await count()) === '未找到', { what: 'nothing left to find' });
   assert.match(await html(), /seek me here, seek me there.*last seek/);
   await input.sendKeys(Key.ESCAPE);
-  assert.equal((await driver.findElements(By.css('.editor-find-bar'))).length, 0);
+  await waitFor(async () => (await driver.findElements(By.css('.editor-find-bar'))).length === 0, { what: 'the find bar closed' });
 });
 
 test('an outline click brings its heading to the top of the editor', async () => {
