@@ -8,6 +8,7 @@ namespace vardik_lib::assets {
 namespace {
 
 using db::schema::Statement;
+using db::schema::take_column;
 
 constexpr std::array<std::string_view, 5> kSchema = {
     "CREATE TABLE IF NOT EXISTS assets (\n"
@@ -55,26 +56,20 @@ constexpr std::string_view kCreateReference =
     "             VALUES (?1, ?2, ?3, ?4)";
 constexpr std::string_view kRemoveNoteReferences = "DELETE FROM asset_references WHERE note_id = ?1";
 
-template <class T>
-Status take(Result<T> value, T& into) {
-  if (!value) return fail(value.error());
-  into = std::move(*value);
-  return {};
-}
 
 // Columns 0..9 of the select list, in the record's field order.
 Result<Asset> asset_from_row(const Statement& row) {
   Asset asset;
-  Status read = take(row.text(0), asset.id);
-  if (read) read = take(row.text(1), asset.hash);
-  if (read) read = take(row.text(2), asset.ext);
-  if (read) read = take(row.text(3), asset.storage_path);
-  if (read) read = take(row.optional_text(4), asset.original_name);
-  if (read) read = take(row.optional_text(5), asset.mime_type);
-  if (read) read = take(row.i64(6), asset.size_bytes);
-  if (read) read = take(row.text(7), asset.created_at);
-  if (read) read = take(row.text(8), asset.updated_at);
-  if (read) read = take(row.text(9), asset.status);
+  Status read = take_column(row.text(0), asset.id);
+  if (read) read = take_column(row.text(1), asset.hash);
+  if (read) read = take_column(row.text(2), asset.ext);
+  if (read) read = take_column(row.text(3), asset.storage_path);
+  if (read) read = take_column(row.optional_text(4), asset.original_name);
+  if (read) read = take_column(row.optional_text(5), asset.mime_type);
+  if (read) read = take_column(row.i64(6), asset.size_bytes);
+  if (read) read = take_column(row.text(7), asset.created_at);
+  if (read) read = take_column(row.text(8), asset.updated_at);
+  if (read) read = take_column(row.text(9), asset.status);
   if (!read) return fail(read.error());
   return asset;
 }

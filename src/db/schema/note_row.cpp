@@ -3,18 +3,6 @@
 namespace vardik_lib::db::schema {
 namespace {
 
-Status take(Result<std::string> value, std::string& into) {
-  if (!value) return fail(value.error());
-  into = std::move(*value);
-  return {};
-}
-
-Status take(Result<std::optional<std::string>> value, std::optional<std::string>& into) {
-  if (!value) return fail(value.error());
-  into = std::move(*value);
-  return {};
-}
-
 Status take_flag(Result<int32_t> value, bool& into) {
   if (!value) return fail(value.error());
   into = *value != 0;
@@ -29,16 +17,16 @@ Result<NoteMetadata> note_metadata_from_row(const Statement& row) {
   auto tags = row.text(5);
   if (!tags) return fail(tags.error());
   note.tags = parse_tags_text(*tags).value_or(std::vector<std::string>{});
-  Status read = take(row.text(0), note.id);
-  if (read) read = take(row.text(1), note.title);
-  if (read) read = take(row.text(2), note.file_path);
-  if (read) read = take(row.optional_text(3), note.platform);
-  if (read) read = take(row.optional_text(4), note.category);
-  if (read) read = take(row.optional_text(6), note.risk_level);
+  Status read = take_column(row.text(0), note.id);
+  if (read) read = take_column(row.text(1), note.title);
+  if (read) read = take_column(row.text(2), note.file_path);
+  if (read) read = take_column(row.optional_text(3), note.platform);
+  if (read) read = take_column(row.optional_text(4), note.category);
+  if (read) read = take_column(row.optional_text(6), note.risk_level);
   if (read) read = take_flag(row.i32(7), note.verified);
   if (read) read = take_flag(row.i32(8), note.favorite);
-  if (read) read = take(row.text(9), note.created);
-  if (read) read = take(row.text(10), note.updated);
+  if (read) read = take_column(row.text(9), note.created);
+  if (read) read = take_column(row.text(10), note.updated);
   if (!read) return fail(read.error());
   return note;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/result.h"
 
@@ -80,5 +81,13 @@ class Statement {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statement_ = nullptr;
 };
+
+// Moves a column's value into a record field, or answers the column's error.
+template <class T>
+Status take_column(Result<T> value, T& into) {
+  if (!value) return fail(value.error());
+  into = std::move(*value);
+  return {};
+}
 
 }  // namespace vardik_lib::db::schema
