@@ -7,7 +7,7 @@ import { useUiStore } from '../../stores/uiStore';
 import type { Language, ThemeId, WorkspaceSettings } from '../../stores/workspaceSettings';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ImageCleanupDialog } from './ImageCleanupDialog';
-import { commitNumber } from './numberField';
+import { NumberSetting } from './NumberSetting';
 import { themeGroups } from './themeGroups';
 
 function save(partial: Partial<WorkspaceSettings>) {
@@ -30,13 +30,9 @@ export default function SettingsDialog() {
   const getDefaultImageDir = useWorkspaceStore((s) => s.getDefaultImageDir);
 
   const [imageText, setImageText] = useState(imageSavePath ?? '');
-  const [autoSaveText, setAutoSaveText] = useState(String(autoSaveInterval));
-  const [backupText, setBackupText] = useState(String(backupCount));
   const [showCleanup, setShowCleanup] = useState(false);
 
   useEffect(() => {
-    setAutoSaveText(String(autoSaveInterval));
-    setBackupText(String(backupCount));
     setImageText(imageSavePath ?? '');
     if (imageSavePath) return;
     let current = true;
@@ -51,19 +47,7 @@ export default function SettingsDialog() {
     return () => {
       current = false;
     };
-  }, [autoSaveInterval, backupCount, imageSavePath, getDefaultImageDir]);
-
-  const commitAutoSave = () => {
-    const value = commitNumber(autoSaveText, 10, 300, 30);
-    setAutoSaveText(String(value));
-    save({ autoSaveInterval: value });
-  };
-
-  const commitBackups = () => {
-    const value = commitNumber(backupText, 1, 50, 10);
-    setBackupText(String(value));
-    save({ backupCount: value });
-  };
+  }, [imageSavePath, getDefaultImageDir]);
 
   const commitImageText = () => {
     const text = imageText.trim();
@@ -150,36 +134,24 @@ export default function SettingsDialog() {
                 ))}
               </select>
             </div>
-            <div className="form-group">
-              <label className="form-label" htmlFor="settings-autosave">
-                {t('autoSaveInterval')}
-              </label>
-              <input
-                id="settings-autosave"
-                className="form-input"
-                type="number"
-                min={10}
-                max={300}
-                value={autoSaveText}
-                onChange={(e) => setAutoSaveText(e.target.value)}
-                onBlur={commitAutoSave}
-              />
-            </div>
-            <div className="form-group">
-              <label className="form-label" htmlFor="settings-backups">
-                {t('backupsToKeep')}
-              </label>
-              <input
-                id="settings-backups"
-                className="form-input"
-                type="number"
-                min={1}
-                max={50}
-                value={backupText}
-                onChange={(e) => setBackupText(e.target.value)}
-                onBlur={commitBackups}
-              />
-            </div>
+            <NumberSetting
+              id="settings-autosave"
+              label={t('autoSaveInterval')}
+              value={autoSaveInterval}
+              min={10}
+              max={300}
+              fallback={30}
+              onCommit={(value) => save({ autoSaveInterval: value })}
+            />
+            <NumberSetting
+              id="settings-backups"
+              label={t('backupsToKeep')}
+              value={backupCount}
+              min={1}
+              max={50}
+              fallback={10}
+              onCommit={(value) => save({ backupCount: value })}
+            />
             <div className="form-group">
               <label className="form-label" htmlFor="settings-image-dir">
                 {t('imageSaveDirectory')}
