@@ -10,14 +10,6 @@ std::string_view file_extension(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_image_extension(std::string_view lower_extension) {
   static constexpr std::array<std::string_view, 6> kAccepted = {"png", "jpg", "jpeg", "gif", "bmp", "webp"};
   for (std::string_view accepted : kAccepted) {

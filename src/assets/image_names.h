@@ -8,8 +8,6 @@ namespace vardik_lib::assets {
 // The part after the last dot; empty when there is no dot or the only one leads the name.
 std::string_view file_extension(std::string_view name);
 
-std::string ascii_lower(std::string_view text);
-
 // png, jpg, jpeg, gif, bmp, webp (already lower-cased).
 bool is_image_extension(std::string_view lower_extension);
 

@@ -13,6 +13,7 @@
 #include "commands/file/folder_walk.h"
 #include "lib/image_address.h"
 #include "lib/os_error.h"
+#include "lib/ascii_text.h"
 #include "lib/path_text.h"
 #include "lib/percent_text.h"
 
@@ -27,16 +28,6 @@ using commands::file::OwnKind;
 using image_address::kReferencePrefix;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_caseless(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 void append_utf8(std::string& out, unsigned long code) {
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;

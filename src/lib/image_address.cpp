@@ -1,20 +1,8 @@
 #include "lib/image_address.h"
 
+#include "lib/ascii_text.h"
+
 namespace vardik_lib::image_address {
-namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_caseless(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool is_image_reference(std::string_view text) { return text.starts_with(kReferencePrefix); }
 
 std::optional<std::string_view> after_asset_prefixes(std::string_view src, PrefixMatch match) {

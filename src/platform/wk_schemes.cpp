@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lib/ascii_text.h"
 #include "lib/manifest/page_request.h"
 
 namespace vardik_platform {
@@ -63,8 +64,7 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 std::string asset_mime_type(const std::string& path) {
-  std::string lower = path;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = vardik_lib::ascii_lower(path);
   if (lower.ends_with(".bmp")) return "image/bmp";
   if (lower.ends_with(".avif")) return "image/avif";
   return mime_type_for(lower);

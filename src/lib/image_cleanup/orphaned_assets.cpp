@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "assets/image_names.h"
+#include "lib/ascii_text.h"
 #include "assets/image_references.h"
 #include "commands/file/folder_walk.h"
 #include "lib/backup/uuid_v4.h"
@@ -69,7 +70,7 @@ Result<std::vector<assets::Asset>> get_orphaned_assets(const std::string& worksp
   }
 
   const auto wanted = [](std::string_view name, OwnKind) {
-    return assets::is_image_extension(assets::ascii_lower(assets::file_extension(name)));
+    return assets::is_image_extension(ascii_lower(assets::file_extension(name)));
   };
   auto entries = commands::file::list_folder(images, wanted);
   if (!entries) return fail(entries.error());
@@ -84,7 +85,7 @@ Result<std::vector<assets::Asset>> get_orphaned_assets(const std::string& worksp
     if (references.contains("images/" + name) || references.contains("images/" + entry.name)) continue;
     assets::Asset asset;
     asset.id = backup_commands::uuid_v4();
-    asset.ext = assets::ascii_lower(assets::file_extension(entry.name));
+    asset.ext = ascii_lower(assets::file_extension(entry.name));
     asset.storage_path = "images/" + name;
     asset.original_name = name;
     asset.size_bytes = facts->size;

@@ -2,19 +2,12 @@
 
 #include <string>
 
+#include "lib/ascii_text.h"
 namespace vardik_lib::image_codec {
 namespace {
 
 constexpr ImageFormat kFormats[] = {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Bmp,
                                     ImageFormat::Webp};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
+#include "lib/ascii_text.h"
 #include "lib/base64.h"
 #include "lib/os_error.h"
 
@@ -22,11 +22,6 @@ constexpr std::string_view kFallbackPage =
 
 bool is_script(std::string_view key) {
   return key.ends_with(".js") || key.ends_with(".mjs");
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 std::string base_name(const std::string& key) { return key.substr(key.rfind('/') + 1); }
@@ -85,7 +80,7 @@ Result<PackedPage> pack_page_folder(const std::filesystem::path& folder) {
   }
   std::sort(page.files.begin(), page.files.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
   std::sort(scripts.begin(), scripts.end(), [](const auto& a, const auto& b) {
-    const std::string la = lower(base_name(a.first)), lb = lower(base_name(b.first));
+    const std::string la = ascii_lower(base_name(a.first)), lb = ascii_lower(base_name(b.first));
     return la != lb ? la < lb : a.first < b.first;
   });
   for (const auto& [key, bytes] : scripts) page.script_hashes.push_back(script_hash_source(bytes));

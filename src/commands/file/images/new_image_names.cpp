@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "assets/image_names.h"
+#include "lib/ascii_text.h"
 #include "lib/path_text.h"
 
 namespace vardik_lib::commands::file::images {
@@ -31,7 +32,7 @@ std::string pasted_stem(const timespec& now) {
 std::string import_extension(std::string_view file_name) {
   const std::string_view extension = assets::file_extension(file_name);
   if (!is_valid_utf8(extension)) return "png";
-  std::string lower = assets::ascii_lower(extension);
+  std::string lower = ascii_lower(extension);
   return assets::is_image_extension(lower) ? lower : "png";
 }
 

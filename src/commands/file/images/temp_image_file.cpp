@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "assets/image_names.h"
+#include "lib/ascii_text.h"
 #include "commands/file/images/image_commands.h"
 #include "lib/os_error.h"
 
@@ -16,7 +17,7 @@ namespace {
 Status check_temp_name(const std::string& image_path) {
   const std::string name = std::filesystem::path(image_path).filename().native();
   if (!name.starts_with("temp-clipboard-") ||
-      !assets::is_image_extension(assets::ascii_lower(assets::file_extension(name)))) {
+      !assets::is_image_extension(ascii_lower(assets::file_extension(name)))) {
     return fail("Invalid temporary image path: " + image_path);
   }
   return {};
