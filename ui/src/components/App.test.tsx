@@ -8,7 +8,8 @@ import { resetStores } from '../stores/resetStores';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { App } from './App';
-import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH, MainLayout } from './MainLayout';
+import { MainLayout } from './MainLayout';
+import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../windowEvents';
 
 const W = '/home/u/vardik-workspace';
 let host: FakeHost;

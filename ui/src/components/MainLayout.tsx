@@ -9,6 +9,7 @@ import { Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
 import { Toolbar } from './Toolbar';
+import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../windowEvents';
 
 const loadSettingsDialog = () => import('./dialogs/SettingsDialog');
 const Editor = lazy(() => import('../editor/Editor'));
@@ -16,9 +17,6 @@ const Outline = lazy(() => import('../editor/outline/Outline'));
 const SettingsDialog = lazy(loadSettingsDialog);
 const ExportDialog = lazy(() => import('./dialogs/ExportDialog'));
 const BackupDialog = lazy(() => import('./dialogs/BackupDialog'));
-
-export const FOCUS_GLOBAL_SEARCH = 'vardik:focus-global-search';
-export const FIND_IN_NOTE = 'vardik:find-in-note';
 
 function DialogSlot() {
   const activeDialog = useUiStore((s) => s.activeDialog);

@@ -4,7 +4,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { installFakeWorkspace, W, type FakeWorkspace } from './fakeWorkspace';
+import { installFakeWorkspace, W, type FakeWorkspace } from '../test-support/fakeWorkspace';
 import { Sidebar } from './Sidebar';
 
 let ws: FakeWorkspace;

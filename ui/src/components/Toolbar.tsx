@@ -6,7 +6,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { SecModeCodeModal } from './lock/SecModeCodeModal';
-import { FOCUS_GLOBAL_SEARCH } from './MainLayout';
+import { FOCUS_GLOBAL_SEARCH } from '../windowEvents';
 import { createUntitledNote } from './noteCreation';
 
 export const SEARCH_DEBOUNCE_MS = 180;

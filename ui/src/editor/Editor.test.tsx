@@ -2,13 +2,13 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
-import { FIND_IN_NOTE } from '../components/MainLayout';
+import { FIND_IN_NOTE } from '../windowEvents';
 import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { autosaveDelaySeconds } from './autosave';
 import Editor from './Editor';
-import { installLayoutStubs } from './testing/editorHarness';
+import { installLayoutStubs } from '../test-support/editorHarness';
 
 const W = '/home/u/vardik-workspace';
 const T = '2026-03-01T08:05:09.042Z';

@@ -1,6 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { makeEditor, typeText } from '../testing/editorHarness';
+import { makeEditor, typeText } from '../../test-support/editorHarness';
 
 let editor: Editor | null = null;
 afterEach(() => {

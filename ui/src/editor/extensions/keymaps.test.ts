@@ -1,7 +1,7 @@
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../host/fakeHost';
-import { caretAfter, makeEditor, pressKey, typeText } from '../testing/editorHarness';
+import { caretAfter, makeEditor, pressKey, typeText } from '../../test-support/editorHarness';
 
 let editor: Editor | null = null;
 let host: FakeHost | null = null;

@@ -1,7 +1,7 @@
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../host/fakeHost';
-import { makeEditor } from '../testing/editorHarness';
+import { makeEditor } from '../../test-support/editorHarness';
 
 let editor: Editor | null = null;
 let host: FakeHost | null = null;

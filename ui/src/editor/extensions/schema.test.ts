@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { editorHtmlToMarkdown } from '../../note/htmlToMarkdown';
 import { markdownToEditorHtml } from '../../note/markdownToHtml';
 import { loadContent } from '../content';
-import { makeEditor } from '../testing/editorHarness';
+import { makeEditor } from '../../test-support/editorHarness';
 
 let editor: Editor | null = null;
 afterEach(() => {

@@ -2,7 +2,7 @@ import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { FIND_IN_NOTE } from '../../components/MainLayout';
+import { FIND_IN_NOTE } from '../../windowEvents';
 import { findHighlightKey, FindHighlight } from './findHighlight';
 import { findMatches } from './findMatches';
 import { findCountText, useFindBar } from './useFindBar';

@@ -3,7 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../components/MainLayout';
+import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../windowEvents';
 import { findMatches, type FindMatch } from './findMatches';
 import { findHighlightKey, highlightTransaction } from './findHighlight';
 import { replaceAllTransaction, replaceMatchTransaction } from './replaceMatches';

@@ -7,7 +7,7 @@ import { useNoteStore } from '../../stores/noteStore';
 import { resetStores } from '../../stores/resetStores';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import Editor from '../Editor';
-import { installLayoutStubs } from '../testing/editorHarness';
+import { installLayoutStubs } from '../../test-support/editorHarness';
 
 const W = '/home/u/vardik-workspace';
 const T = '2026-03-01T08:05:09.042Z';

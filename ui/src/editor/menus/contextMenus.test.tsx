@@ -6,7 +6,7 @@ import { useNoteStore } from '../../stores/noteStore';
 import { resetStores } from '../../stores/resetStores';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import Editor from '../Editor';
-import { installLayoutStubs } from '../testing/editorHarness';
+import { installLayoutStubs } from '../../test-support/editorHarness';
 
 let host: FakeHost;
 let clipboard: string;

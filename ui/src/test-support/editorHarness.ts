@@ -2,8 +2,8 @@
 // the same hooks the view uses for real key presses, and the layout calls jsdom lacks.
 import { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { PARSE_OPTIONS } from '../content';
-import { editorExtensions } from '../extensions';
+import { PARSE_OPTIONS } from '../editor/content';
+import { editorExtensions } from '../editor/extensions';
 
 /** jsdom draws nothing; the view asks for rectangles when it scrolls the selection into view. */
 export function installLayoutStubs(): void {
