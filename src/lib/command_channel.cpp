@@ -5,6 +5,8 @@
 namespace vardik_lib {
 namespace {
 
+constexpr std::string_view kOkHead = R"({"ok":true,"value":)";
+
 std::string dump(const OrderedJson& value) { return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
 
 }  // namespace
@@ -12,7 +14,7 @@ std::string dump(const OrderedJson& value) { return value.dump(-1, ' ', false, O
 std::string envelope_ok(const OrderedJson& value) {
   // Written around the value's own text: copying a large answer into an envelope tree
   // would cost as much as building it.
-  std::string text = R"({"ok":true,"value":)";
+  std::string text(kOkHead);
   append_json_text(text, value);
   text += '}';
   return text;
@@ -36,6 +38,15 @@ std::string answer_message(const CommandRegistry& registry, CallContext& context
   if (const auto it = parsed.find("args"); it != parsed.end()) payload.value = *it;
   std::optional<Answer> answer;
   try {
+    if (registry.find_text(name) != nullptr) {
+      // The value is written in place, behind the envelope's head.
+      std::string text(kOkHead);
+      const auto written = dispatch_command_text(registry, context, name, payload, text);
+      if (!written) return envelope_error(command_not_found(name));
+      if (!*written) return envelope_error(written->error());
+      text += '}';
+      return text;
+    }
     answer = dispatch_command(registry, context, name, payload);
   } catch (const std::exception& error) {
     // A body must never take the process down; its failure is an answer like any other.
