@@ -14,9 +14,11 @@ int main() {
   vardik_lib::register_all_commands(registry);
 
   std::string line;
+  std::string answer;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::cout << vardik_lib::answer_message(registry, context, line) << '\n' << std::flush;
+    vardik_lib::answer_message_into(registry, context, line, answer);
+    std::cout << answer << '\n' << std::flush;
   }
   return 0;
 }
