@@ -1,6 +1,7 @@
 // The editor's HTML back to the note body's Markdown.
 import TurndownService from 'turndown';
 import { EMPTY_LINE_MARKER } from './markdownToHtml';
+import { escapeMarkupInText } from './tagLikeText';
 
 const MARKER_BLOCK = `\n\n${EMPTY_LINE_MARKER}\n\n`;
 const IMAGE_HTML_ATTRIBUTES = ['data-width-percent', 'data-align', 'style', 'width', 'height'];
@@ -12,6 +13,36 @@ function isEmptyParagraph(node: HTMLElement): boolean {
   return [...node.childNodes].every((c) => c.nodeType === Node.TEXT_NODE || c.nodeName === 'BR');
 }
 
+const isWhiteText = (node: ChildNode) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? '').trim() === '';
+const isList = (node: ChildNode) => node.nodeName === 'UL' || node.nodeName === 'OL';
+
+/**
+ * The empty paragraph the editor itself puts after a last block that is no paragraph; it comes
+ * back on opening, so writing it would make a save after an edit differ from one without.
+ */
+function isAddedLastParagraph(node: HTMLElement): boolean {
+  if (node.nodeName !== 'P' || node.childNodes.length > 0 || node.parentElement?.id !== 'turndown-root') return false;
+  let next = node.nextSibling;
+  while (next && isWhiteText(next)) next = next.nextSibling;
+  const before = node.previousElementSibling;
+  return next === null && before !== null && before.nodeName !== 'P';
+}
+
+/** The one paragraph of a list item (nested lists aside) is written as the item's line. */
+function isListItemLine(node: HTMLElement): boolean {
+  const item = node.parentElement;
+  if (node.nodeName !== 'P' || item?.nodeName !== 'LI') return false;
+  return [...item.childNodes].every((c) => c === node || isWhiteText(c) || isList(c)) && item.firstElementChild === node;
+}
+
+function listItemPrefix(item: HTMLElement, marker: string): string {
+  const list = item.parentElement;
+  if (list?.nodeName !== 'OL') return `${marker}   `;
+  const start = list.getAttribute('start');
+  const index = [...list.children].indexOf(item);
+  return `${start ? Number(start) + index : index + 1}.  `;
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -20,9 +51,16 @@ function createConverter(): TurndownService {
     fence: '```',
     emDelimiter: '*',
     strongDelimiter: '**',
+    // Inline code is a command: its blanks are kept as written.
+    preformattedCode: true,
     // Blank elements skip every added rule, so the empty paragraph is caught here too.
     blankReplacement: (_content, node) => {
+      if (isAddedLastParagraph(node as HTMLElement)) return '';
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
+      // Inline code of blanks only is still a command's text.
+      if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) {
+        return `\`${node.textContent.replace(/\r?\n|\r/g, ' ')}\``;
+      }
       return (node as { isBlock?: boolean }).isBlock ? '\n\n' : '';
     },
   });
@@ -68,9 +106,32 @@ function createConverter(): TurndownService {
         replacement: (_c, node) => (node as HTMLElement).outerHTML,
       },
     ],
+    ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content) => content }],
+    [
+      'listItem',
+      {
+        filter: 'li',
+        // The converter's own form, without indenting empty lines: no line of blanks only.
+        replacement: (content, node) => {
+          const prefix = listItemPrefix(node as HTMLElement, '-');
+          const body = content.replace(/^\n+/, '').replace(/\n+$/, /\n$/.test(content) ? '\n' : '');
+          return prefix + body.replace(/\n(?=[^\n])/g, `\n${' '.repeat(prefix.length)}`) + (node.nextSibling ? '\n' : '');
+        },
+      },
+    ],
+    [
+      'lineBreak',
+      {
+        filter: 'br',
+        // A break that starts a line would leave a line of blanks only; it reads the same without them.
+        replacement: (_c, node) => (node.previousSibling === null || node.previousSibling.nodeName === 'BR' ? '\n' : '  \n'),
+      },
+    ],
   ];
   // Each added rule goes in front of the earlier ones: add in reverse to keep this order.
   for (const [name, rule] of [...rules].reverse()) service.addRule(name, rule);
+  const escapeMarkdown = service.escape.bind(service);
+  service.escape = (text) => escapeMarkupInText(escapeMarkdown(text));
   return service;
 }
 
