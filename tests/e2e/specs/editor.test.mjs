@@ -68,10 +68,9 @@ const EXPECTED_BODY = [
   'First line',
   '## Steps',
   'run **fast** and *well*',
-  // An editor list item holds a paragraph: the converter writes such items loose.
-  '-   one\n    \n-   two\n    ',
+  '-   one\n-   two',
+  // The empty paragraph the editor keeps after the code block comes back on opening: not written.
   '```bash\nls -la\necho done\n```',
-  '<!-- vardik-empty-line -->',
 ].join('\n\n') + '\n';
 
 test('typing and formatting, then Ctrl+S, write the Markdown of the conversion', async () => {
@@ -104,7 +103,7 @@ test('reopening shows the same note, and saving it again writes the same Markdow
   assert.equal(
     await html(),
     '<p>First line</p><h2>Steps</h2><p>run <strong>fast</strong> and <em>well</em></p><ul><li><p>one</p></li><li><p>two</p></li></ul>' +
-      '<pre class="code-block"><code class="language-bash">ls -la\necho done</code></pre><p>&nbsp;</p>',
+      '<pre class="code-block"><code class="language-bash">ls -la\necho done</code></pre><p></p>',
   );
   assert.equal(bodyOf(await saveAndWait(NOTE)), EXPECTED_BODY);
 });

@@ -123,8 +123,9 @@ function createConverter(): TurndownService {
       'lineBreak',
       {
         filter: 'br',
-        // A break that starts a line would leave a line of blanks only; it reads the same without them.
-        replacement: (_c, node) => (node.previousSibling === null || node.previousSibling.nodeName === 'BR' ? '\n' : '  \n'),
+        // A break that starts a line would leave a line of blanks only, read as a paragraph's end:
+        // written as that end.
+        replacement: (_c, node) => (node.previousSibling === null || node.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n'),
       },
     ],
   ];
