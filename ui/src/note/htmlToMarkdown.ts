@@ -43,6 +43,24 @@ function listItemPrefix(item: HTMLElement, marker: string): string {
   return `${start ? Number(start) + index : index + 1}.  `;
 }
 
+// A fenced code block as this converter writes it, at any indentation (a nested item's).
+const FENCED_BLOCK = /^( *)(`{3,})[^\n]*\n[\s\S]*?\n\1\2$/gm;
+
+/**
+ * A task item's lines after its first, indented by two; runs of line feeds become one, except
+ * inside code blocks, whose lines are kept (an empty line of a command is part of it).
+ */
+function taskItemBody(content: string): string {
+  let out = '';
+  let last = 0;
+  for (const block of content.matchAll(FENCED_BLOCK)) {
+    out += content.slice(last, block.index).replace(/\n+/g, '\n  ');
+    out += block[0].replace(/\n(?=[^\n])/g, '\n  ');
+    last = block.index + block[0].length;
+  }
+  return out + content.slice(last).replace(/\n+/g, '\n  ');
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -74,7 +92,7 @@ function createConverter(): TurndownService {
         filter: (node) => node.nodeName === 'LI' && node.getAttribute('data-type') === 'taskItem',
         replacement: (content, node) => {
           const box = (node as HTMLElement).getAttribute('data-checked') === 'true' ? '[x]' : '[ ]';
-          return `- ${box} ${content.trim().replace(/\n+/g, '\n  ')}\n`;
+          return `- ${box} ${taskItemBody(content.trim())}\n`;
         },
       },
     ],
@@ -104,6 +122,22 @@ function createConverter(): TurndownService {
           (node.nodeName === 'SPAN' || node.nodeName === 'MARK') &&
           ['style', 'data-font-size', 'data-color'].some((a) => node.hasAttribute(a)),
         replacement: (_c, node) => (node as HTMLElement).outerHTML,
+      },
+    ],
+    [
+      'fencedCodeBlock',
+      {
+        filter: (node) => node.nodeName === 'PRE' && node.firstChild?.nodeName === 'CODE',
+        // The converter's own form, with a fence longer than any fence-like line of the code,
+        // also one indented by up to three blanks (which would close a shorter fence too).
+        replacement: (_c, node) => {
+          const code = node.firstChild as HTMLElement;
+          const language = /language-(\S+)/.exec(code.getAttribute('class') ?? '')?.[1] ?? '';
+          const text = code.textContent ?? '';
+          const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
+          const fence = '`'.repeat(longest + 1);
+          return `\n\n${fence}${language}\n${text.replace(/\n$/, '')}\n${fence}\n\n`;
+        },
       },
     ],
     ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content) => content }],

@@ -113,6 +113,12 @@ describe('editor HTML to Markdown', () => {
     ['inline code of blanks only', '<p>x <code>  </code></p>', 'x `  `'],
     ['one-paragraph list items, nested too', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>', '-   a\n    -   b\n-   c'],
     ['a list item of two blocks', '<ol><li><p>run:</p><pre><code>x\n\n  y</code></pre></li></ol>', '1.  run:\n\n    ```\n    x\n\n      y\n    ```'],
+    ['fence longer than an indented fence in the code', '<pre><code>a\n  ````\nb</code></pre>', '`````\na\n  ````\nb\n`````'],
+    [
+      'task item with a code block',
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>run:</p><pre><code>a\n\n  b</code></pre></li></ul>',
+      '- [ ] run:\n  ```\n  a\n\n    b\n  ```',
+    ],
     ['breaks starting a line', '<p><br>a<br><br>b</p>', 'a  \n\nb'],
     ['the last paragraph the editor adds after a block', '<h2>T</h2><pre><code>ls</code></pre><p></p>', '## T\n\n```\nls\n```'],
     ['a last empty paragraph after a paragraph', '<p>a</p><p></p>', 'a\n\n<!-- vardik-empty-line -->'],
