@@ -35,9 +35,9 @@ function isListItemLine(node: HTMLElement): boolean {
   return [...item.childNodes].every((c) => c === node || isWhiteText(c) || isList(c)) && item.firstElementChild === node;
 }
 
-function listItemPrefix(item: HTMLElement, marker: string): string {
+function listItemPrefix(item: HTMLElement): string {
   const list = item.parentElement;
-  if (list?.nodeName !== 'OL') return `${marker}   `;
+  if (list?.nodeName !== 'OL') return '-   ';
   const start = list.getAttribute('start');
   const index = [...list.children].indexOf(item);
   return `${start ? Number(start) + index : index + 1}.  `;
@@ -147,8 +147,8 @@ function createConverter(): TurndownService {
         filter: 'li',
         // The converter's own form, without indenting empty lines: no line of blanks only.
         replacement: (content, node) => {
-          const prefix = listItemPrefix(node as HTMLElement, '-');
-          const body = content.replace(/^\n+/, '').replace(/\n+$/, /\n$/.test(content) ? '\n' : '');
+          const prefix = listItemPrefix(node as HTMLElement);
+          const body = content.replace(/^\n+/, '').replace(/\n+$/, '\n');
           return prefix + body.replace(/\n(?=[^\n])/g, `\n${' '.repeat(prefix.length)}`) + (node.nextSibling ? '\n' : '');
         },
       },
