@@ -16,18 +16,6 @@ function isEmptyParagraph(node: HTMLElement): boolean {
 const isWhiteText = (node: ChildNode) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? '').trim() === '';
 const isList = (node: ChildNode) => node.nodeName === 'UL' || node.nodeName === 'OL';
 
-/**
- * The empty paragraph the editor itself puts after a last block that is no paragraph; it comes
- * back on opening, so writing it would make a save after an edit differ from one without.
- */
-function isAddedLastParagraph(node: HTMLElement): boolean {
-  if (node.nodeName !== 'P' || node.childNodes.length > 0 || node.parentElement?.id !== 'turndown-root') return false;
-  let next = node.nextSibling;
-  while (next && isWhiteText(next)) next = next.nextSibling;
-  const before = node.previousElementSibling;
-  return next === null && before !== null && before.nodeName !== 'P';
-}
-
 /** The one paragraph of a list item (nested lists aside) is written as the item's line. */
 function isListItemLine(node: HTMLElement): boolean {
   const item = node.parentElement;
@@ -73,7 +61,6 @@ function createConverter(): TurndownService {
     preformattedCode: true,
     // Blank elements skip every added rule, so the empty paragraph is caught here too.
     blankReplacement: (_content, node) => {
-      if (isAddedLastParagraph(node as HTMLElement)) return '';
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
       // Inline code of blanks only is still a command's text.
       if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) {

@@ -120,7 +120,7 @@ describe('editor HTML to Markdown', () => {
       '- [ ] run:\n  ```\n  a\n\n    b\n  ```',
     ],
     ['breaks starting a line', '<p><br>a<br><br>b</p>', 'a  \n\nb'],
-    ['the last paragraph the editor adds after a block', '<h2>T</h2><pre><code>ls</code></pre><p></p>', '## T\n\n```\nls\n```'],
+    ['the last paragraph the editor adds after a block', '<h2>T</h2><pre><code>ls</code></pre><p></p>', '## T\n\n```\nls\n```\n\n<!-- vardik-empty-line -->'],
     ['a last empty paragraph after a paragraph', '<p>a</p><p></p>', 'a\n\n<!-- vardik-empty-line -->'],
   ])('%s', (_name, html, markdown) => {
     expect(editorHtmlToMarkdown(html)).toBe(markdown);

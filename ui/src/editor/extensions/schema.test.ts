@@ -101,15 +101,14 @@ describe('a note body through the editor and back', () => {
   it.each<[string, string, string]>([
     ['paragraphs', 'one\n\ntwo', 'one\n\ntwo'],
     ['empty line between paragraphs', 'one\n\n<!-- vardik-empty-line -->\n\ntwo', 'one\n\n<!-- vardik-empty-line -->\n\ntwo'],
-    // The empty paragraph the editor adds after a last block that is no paragraph is not written.
-    ['headings, the last one followed by the added empty paragraph', '# H1\n\n#### H4', '# H1\n\n#### H4'],
+    ['headings, the last one gaining an empty paragraph', '# H1\n\n#### H4', '# H1\n\n#### H4\n\n<!-- vardik-empty-line -->'],
     ['marks', '**b** *i* `c` [l](https://x.org)', '**b** *i* `c` [l](https://x.org)'],
     ['strike as an s element', '~~gone~~', '<s>gone</s>'],
-    ['task list', '- [x] done\n- [ ] open', '- [x] done\n- [ ] open'],
-    ['code block', '```bash\nls -la\n```', '```bash\nls -la\n```'],
+    ['task list', '- [x] done\n- [ ] open', '- [x] done\n- [ ] open\n\n<!-- vardik-empty-line -->'],
+    ['code block', '```bash\nls -la\n```', '```bash\nls -la\n```\n\n<!-- vardik-empty-line -->'],
     ['colour and size spans', '<span style="color: red"><span data-font-size="20px" style="font-size: 20px">x</span></span>', '<span style="color: red;"><span data-font-size="20px" style="font-size: 20px;">x</span></span>'],
-    ['image', '<img src="images/x.png" alt="a">', '<img src="images/x.png" alt="a" data-align="center">'],
-    ['table', '| a |\n|---|\n| 1 |', '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><th><p>a</p></th></tr><tr><td><p>1</p></td></tr></tbody></table>'],
+    ['image', '<img src="images/x.png" alt="a">', '<img src="images/x.png" alt="a" data-align="center">\n\n<!-- vardik-empty-line -->'],
+    ['table', '| a |\n|---|\n| 1 |', '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><th><p>a</p></th></tr><tr><td><p>1</p></td></tr></tbody></table>\n\n<!-- vardik-empty-line -->'],
   ])('%s', (_name, body, saved) => {
     const first = editorHtmlToMarkdown(serialise(markdownToEditorHtml(body)));
     expect(first).toBe(saved);
