@@ -68,10 +68,13 @@ PY
 now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+# A run that handed its work to a browser still holding the profile would leave no new PDF.
 chromium_pdf() {
+  rm -f "$work/browser.pdf"
   chromium --headless --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
     --disable-sync --no-first-run --user-data-dir="$work/profile" --no-pdf-header-footer \
     --print-to-pdf="$work/browser.pdf" "file://$work/print.html" >/dev/null 2>&1
+  [[ -s $work/browser.pdf ]] || { echo "chromium wrote no PDF" >&2; exit 1; }
 }
 export_pdf() {
   "$invoke" < "$work/pdf.json" | grep -q '"ok":true' || { echo "export_pdf_file failed" >&2; exit 1; }
