@@ -2,6 +2,7 @@
 
 #include "lib/index/index_commands.h"
 #include "lib/index/note_metadata_reader.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::index_commands {
 namespace {
@@ -9,11 +10,6 @@ namespace {
 using db::schema::Database;
 using db::schema::NoteMetadata;
 using db::schema::TagInfo;
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
-}
 
 Answer notes_or_error(Result<std::vector<NoteMetadata>> notes) {
   if (!notes) return fail(notes.error());
