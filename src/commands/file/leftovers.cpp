@@ -67,11 +67,12 @@ bool is_real_folder(const fs::path& path, unsigned char type) {
 template <class Leftover>
 void sweep(const fs::path& folder, Leftover is_leftover, bool below) {
   for (const Entry& entry : entries_of(folder)) {
-    const fs::path path = folder / entry.name;
+    // Most entries are notes: they cost a name test and nothing else.
     if (is_leftover(entry.name)) {
-      remove_if_old(path);
-    } else if (below && is_real_folder(path, entry.type)) {
-      sweep(path, is_leftover, below);
+      remove_if_old(folder / entry.name);
+    } else if (below && (entry.type == DT_DIR || entry.type == DT_UNKNOWN)) {
+      const fs::path path = folder / entry.name;
+      if (is_real_folder(path, entry.type)) sweep(path, is_leftover, below);
     }
   }
 }
