@@ -148,6 +148,7 @@ TEST(PreparedWorkspace, SpecialFilesAnswerAtOnce) {
         {"lock_note", {{"workspacePath", ws}, {"filePath", "x.md"}, {"password", "pw"}}},
         {"unlock_note", {{"workspacePath", ws}, {"filePath", "x.md"}, {"password", "pw"}}},
         {"read_encrypted_note", note},
+        {"permanently_decrypt_note", {{"workspacePath", ws}, {"filePath", "x.md"}, {"password", "pw"}}},
         {"export_markdown", {{"workspacePath", ws}, {"filePath", "x.md"}, {"exportPath", (at.root / "x.md").string()}}},
         {"read_workspace_settings", {{"workspacePath", ws}}},
         {"init_workspace", {{"workspacePath", ws}}},
@@ -165,13 +166,13 @@ TEST(PreparedWorkspace, SpecialFilesAnswerAtOnce) {
                  : "Not a regular file (" + path + ")";
     };
     const std::string note_error = "Not a regular file (" + (at.ws / "notes/x.md").string() + ")";
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(error_of(answers[i]), note_error) << i;
-    EXPECT_EQ(error_of(answers[6]), "Not a regular file (" + (at.ws / "settings.json").string() + ")");
-    EXPECT_EQ(error_of(answers[7]), refused("settings.json"));
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(error_of(answers[i]), note_error) << i;
+    EXPECT_EQ(error_of(answers[7]), "Not a regular file (" + (at.ws / "settings.json").string() + ")");
     EXPECT_EQ(error_of(answers[8]), refused("settings.json"));
-    EXPECT_EQ(error_of(answers[9]), refused("app.db"));
+    EXPECT_EQ(error_of(answers[9]), refused("settings.json"));
+    EXPECT_EQ(error_of(answers[10]), refused("app.db"));
     // The scan passes the entry over; the exports leave the image out.
-    for (size_t i = 10; i < answers.size(); ++i) EXPECT_EQ(error_of(answers[i]), "") << answers[i];
+    for (size_t i = 11; i < answers.size(); ++i) EXPECT_EQ(error_of(answers[i]), "") << answers[i];
     EXPECT_EQ(read_file(at.root / "x.html").find("data:"), std::string::npos);
     EXPECT_NE(read_file(at.ws / "export_debug.log").find("[export_pdf_file] image skipped: "), std::string::npos);
     EXPECT_FALSE(fs::exists(at.root / "x.md"));
