@@ -1,21 +1,15 @@
 #include "assets/image_references.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <optional>
 
 #include "commands/file/folder_walk.h"
+#include "commands/file/whole_file.h"
 #include "lib/image_address.h"
-#include "lib/os_error.h"
 #include "lib/ascii_text.h"
 #include "lib/path_text.h"
 #include "lib/percent_text.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib {
 namespace {
@@ -123,14 +117,6 @@ std::optional<std::string> inside(const fs::path& path, const fs::path& base) {
   return relative.generic_string();
 }
 
-fs::path canonical_or_empty(const fs::path& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return {};
-  fs::path out(resolved);
-  std::free(resolved);
-  return out;
-}
-
 std::string with_path(const std::string& error, const fs::path& path) {
   return error + " (" + path_text(path) + ")";
 }
@@ -138,37 +124,13 @@ std::string with_path(const std::string& error, const fs::path& path) {
 // A note's bytes; nothing for a file that is gone (a dangling link holds no text) or is
 // not a regular file (a pipe must not stall the scan).
 Result<std::optional<std::string>> read_note_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return fail(with_path(os_error_text(errno), path));
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return fail(with_path(os_error_text(err), path));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
+  auto bytes = commands::file::read_regular_file(path);
+  if (bytes) return std::optional<std::string>(std::move(*bytes));
+  const commands::file::ReadFailure kind = bytes.error().kind;
+  if (kind == commands::file::ReadFailure::Missing || kind == commands::file::ReadFailure::NotRegular) {
     return std::optional<std::string>();
   }
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return fail(with_path(os_error_text(err), path));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(bytes));
+  return fail(with_path(bytes.error().text, path));
 }
 
 bool is_note_name(std::string_view name) {
@@ -231,7 +193,7 @@ struct Scan {
 }  // namespace
 
 ImageSourceReader::ImageSourceReader(const fs::path& workspace)
-    : images_((workspace / "images").lexically_normal()), images_canonical_(canonical_or_empty(workspace / "images")) {}
+    : images_((workspace / "images").lexically_normal()), images_canonical_(real_path_or_empty(workspace / "images")) {}
 
 void ImageSourceReader::add_markdown_source(std::string_view source, ImageReferenceSet& references) const {
   add_readings(source, references);
@@ -285,7 +247,7 @@ void ImageSourceReader::add_absolute(std::string_view path, ImageReferenceSet& r
   }
   // The same folder under another name (a link on the way): compare resolved folders.
   if (images_canonical_.empty() || !normal.has_filename()) return;
-  const fs::path parent = canonical_or_empty(normal.parent_path());
+  const fs::path parent = real_path_or_empty(normal.parent_path());
   if (parent.empty()) return;
   if (auto below = inside(parent / normal.filename(), images_canonical_)) {
     references.emplace(std::string(kReferencePrefix) + *below);

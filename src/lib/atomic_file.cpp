@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <random>
 
 #include "lib/os_error.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib {
 namespace {
@@ -56,11 +56,8 @@ std::string temp_name_for(const std::filesystem::path& target) {
 std::filesystem::path through_links(const std::filesystem::path& target) {
   struct stat own {};
   if (::lstat(target.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return target;
-  char* real = ::realpath(target.c_str(), nullptr);
-  if (!real) return target;
-  std::filesystem::path resolved(real);
-  std::free(real);
-  return resolved;
+  auto resolved = real_path(target);
+  return resolved ? *resolved : target;
 }
 
 }  // namespace
@@ -74,6 +71,9 @@ Status write_file_atomic(const std::filesystem::path& requested, std::string_vie
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return fail(os_error_text(EISDIR));
+    // A FIFO or device (say a link to /dev/zero) is not data to replace: renaming over it
+    // would put a file where the system keeps its device.
+    if (!S_ISREG(existing.st_mode)) return fail(not_regular_file_text(requested));
     mode = existing.st_mode & 07777;
   }
   const std::filesystem::path temp = target.parent_path() / temp_name_for(target);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "lib/path_text.h"
+
 namespace vardik_lib {
 
 std::string os_error_text(int errnum) {
@@ -18,6 +20,10 @@ std::string os_error_text(const std::error_code& ec) {
     return os_error_text(ec.value());
   }
   return ec.message();
+}
+
+std::string not_regular_file_text(const std::filesystem::path& path) {
+  return "Not a regular file (" + path_text(path) + ")";
 }
 
 bool path_present(const std::filesystem::path& path) {

@@ -1,5 +1,7 @@
 #include "lib/window_commands.h"
 
+#include "lib/null_answer.h"
+
 namespace vardik_lib {
 namespace {
 
@@ -9,11 +11,6 @@ Result<WindowPort*> main_window(CallContext& context) {
   WindowPort* window = context.services.windows ? context.services.windows->find_window_by_webview_label("main") : nullptr;
   if (window == nullptr) return fail("Window not found");
   return window;
-}
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
 }
 
 template <class Action>

@@ -31,12 +31,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(HtmlExport, BothTemplatesWithInlinedImages) {
   test::TempDir dir;
   const fs::path ws = dir.path() / "ws";
-  test::write_file(ws / "images/cat.png", "CATBYTES");
+  test::write_file(ws / "images/cat.png", "GIF89aCATBYTES");
   const std::string content =
       "<p>Hi <strong>there</strong></p><img src=\"images/cat.png\" data-align=\"left\">"
       "<img src=\"images/missing.png\"><script>alert(1)</script><div>";
   const std::string inlined = "<p>Hi <strong>there</strong></p><img src=\"data:image/png;base64," +
-                              base64::encode("CATBYTES") +
+                              base64::encode("GIF89aCATBYTES") +
                               "\" data-align=\"left\"><img src=\"images/missing.png\"><script>alert(1)</script><div>";
   const fs::path screen = dir.path() / "note.html", print = dir.path() / "note-print";
   EXPECT_EQ(call("export_html", ws.string(), content, screen.string()), R"({"ok":true,"value":null})");

@@ -1,11 +1,14 @@
 // Image sources mapped to files inside the workspace, for the PDF and the HTML exports.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "commands/export/image_inline.h"
 #include "commands/export/image_source.h"
 #include "lib/base64.h"
+#include "lib/image_codec/image_codec.h"
 #include "support/temp_dir.h"
 
 namespace vardik_lib::commands::export_ {
@@ -30,14 +33,17 @@ std::string encode_uri_component(std::string_view text) {
   return out;
 }
 
+// Picture bytes as far as the signature test goes: the PNG signature and a tag.
+std::string pic(std::string_view tag) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(tag); }
+
 class ImageSources : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::write_file(ws_path / "images/a.png", "PNG-A");
-    test::write_file(ws_path / "images/sp ace.png", "SPACE");
-    test::write_file(ws_path / "images/a+b.png", "PLUS");
-    test::write_file(ws_path / "top.png", "TOP");
-    test::write_file(dir.path() / "outside/secret.png", "SECRET");
+    test::write_file(ws_path / "images/a.png", pic("PNG-A"));
+    test::write_file(ws_path / "images/sp ace.png", pic("SPACE"));
+    test::write_file(ws_path / "images/a+b.png", pic("PLUS"));
+    test::write_file(ws_path / "top.png", pic("TOP"));
+    test::write_file(dir.path() / "outside/secret.png", pic("SECRET"));
     fs::create_directories(ws_path / "images/sub");
     fs::create_symlink(dir.path() / "outside/secret.png", ws_path / "images/link.png");
   }
@@ -100,7 +106,7 @@ TEST_F(ImageSources, BytesFromFilesAndDataUrls) {
     std::string expected;  // the bytes, or "!" and the error
   };
   const Case cases[] = {
-      {"images/a.png", "PNG-A"},
+      {"images/a.png", pic("PNG-A")},
       {"data:image/png;base64,UE5HLUE=", "PNG-A"},
       {"data:image/png,UE5HLUE=", "PNG-A"},
       {"data:text/plain;base64,UE5HLUE=", "PNG-A"},
@@ -124,15 +130,15 @@ TEST_F(ImageSources, BytesFromFilesAndDataUrls) {
 }
 
 TEST_F(ImageSources, InliningForHtmlExport) {
-  test::write_file(ws_path / "images/cat.png", "CAT");
-  test::write_file(ws_path / "cat.png", "TOPCAT");
-  test::write_file(ws_path / "images/dog.png", "DOG");
+  test::write_file(ws_path / "images/cat.png", pic("CAT"));
+  test::write_file(ws_path / "cat.png", pic("TOPCAT"));
+  test::write_file(ws_path / "images/dog.png", pic("DOG"));
   test::write_file(ws_path / "images/empty.png", "");
   for (const char* name : {"x.JPG", "x.jpeg", "x.jpg", "x.gif", "x.webp", "x.bmp", "x", "q.jpg?v=1"}) {
-    test::write_file(ws_path / "images" / name, "IMG");
+    test::write_file(ws_path / "images" / name, pic("IMG"));
   }
-  const std::string cat = "data:image/png;base64," + base64::encode("CAT");
-  const std::string img = base64::encode("IMG");
+  const std::string cat = "data:image/png;base64," + base64::encode(pic("CAT"));
+  const std::string img = base64::encode(pic("IMG"));
   struct Case {
     std::string html, expected;
   };
@@ -142,14 +148,14 @@ TEST_F(ImageSources, InliningForHtmlExport) {
       {"<img src=\"/images/cat.png\">", "<img src=\"" + cat + "\">"},
       {"<img src=\"///images/cat.png\">", "<img src=\"" + cat + "\">"},
       {"<img src=\"cat.png\">", "<img src=\"" + cat + "\">"},
-      {"<img src=\"/cat.png\">", "<img src=\"data:image/png;base64," + base64::encode("TOPCAT") + "\">"},
+      {"<img src=\"/cat.png\">", "<img src=\"data:image/png;base64," + base64::encode(pic("TOPCAT")) + "\">"},
       {"<img src=\"./images/cat.png\"><img src=\"images\\cat.png\"><img src=\"IMAGES/cat.png\">",
        "<img src=\"./images/cat.png\"><img src=\"images\\cat.png\"><img src=\"IMAGES/cat.png\">"},
       {"<img alt=\"a\" src=\"images/cat.png\" width=\"10\" />", "<img alt=\"a\" src=\"" + cat + "\" width=\"10\" />"},
       {"<IMG src=\"cat.png\"><img SRC=\"cat.png\"><img src='cat.png'><img src = \"cat.png\"><img src=\"\">",
        "<IMG src=\"cat.png\"><img SRC=\"cat.png\"><img src='cat.png'><img src = \"cat.png\"><img src=\"\">"},
       {"<img src=\"cat.png\" data-src=\"dog.png\">",
-       "<img src=\"cat.png\" data-src=\"data:image/png;base64," + base64::encode("DOG") + "\">"},
+       "<img src=\"cat.png\" data-src=\"data:image/png;base64," + base64::encode(pic("DOG")) + "\">"},
       {"<img src=\"x.JPG\">", "<img src=\"data:image/png;base64," + img + "\">"},
       {"<img src=\"x.jpeg\">", "<img src=\"data:image/jpeg;base64," + img + "\">"},
       {"<img src=\"x.jpg\">", "<img src=\"data:image/jpeg;base64," + img + "\">"},
@@ -160,10 +166,10 @@ TEST_F(ImageSources, InliningForHtmlExport) {
       {"<img src=\"" + asset("asset://localhost/", ws_path / "images/q.jpg") + "?v=1\">",
        "<img src=\"data:image/jpeg;base64," + img + "\">"},
       {"<img src=\"" + asset("http://asset.localhost/", ws_path / "images/sp ace.png") + "\">",
-       "<img src=\"data:image/png;base64," + base64::encode("SPACE") + "\">"},
+       "<img src=\"data:image/png;base64," + base64::encode(pic("SPACE")) + "\">"},
       {"<img src=\"images/cat.png\"><img src=\"images/cat.png\">",
        "<img src=\"" + cat + "\"><img src=\"" + cat + "\">"},
-      {"<img src=\"empty.png\">", "<img src=\"data:image/png;base64,\">"},
+      {"<img src=\"empty.png\">", "<img src=\"empty.png\">"},  // no bytes hold no picture
       {"<img src=\"https://example.com/cat.png\"><img src=\"data:image/gif;base64,R0\">",
        "<img src=\"https://example.com/cat.png\"><img src=\"data:image/gif;base64,R0\">"},
       {"<img src=\"missing.png\"><img src=\"sub\"><img src=\"images/../../outside/secret.png\"><img src=\"link.png\">"
@@ -176,6 +182,76 @@ TEST_F(ImageSources, InliningForHtmlExport) {
     auto html = process_images_in_html(c.html, ws);
     ASSERT_TRUE(html) << html.error();
     EXPECT_EQ(*html, c.expected) << c.html;
+  }
+}
+
+TEST_F(ImageSources, OnlyPicturesLeaveInAnExport) {
+  struct Case {
+    std::string name, bytes;
+    bool picture;
+  };
+  const std::string bmp = std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);
+  // Named .png throughout, so that every inlined one is "image/png" (the type comes from the name).
+  const Case cases[] = {
+      {"png.png", pic(""), true},
+      {"jpeg.png", "\xFF\xD8\xFF\xE0", true},
+      {"gif87.png", "GIF87a", true},
+      {"gif89.png", "GIF89a", true},
+      {"webp.png", std::string("RIFF\0\0\0\0WEBPVP8 ", 16), true},
+      {"bmp.png", bmp, true},
+      {"plain-svg.png", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", true},
+      {"prolog-svg.png", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg [<!ENTITY a \"b>\">]>\n<svg>", true},
+      {"settings.png", "{\n  \"theme\": \"x\"\n}", false},
+      {"note.png", "---\nid: 1\n---\nprivate", false},
+      {"index.png", std::string("SQLite format 3\0", 16), false},
+      {"letter.bmp", "BMW notes, not a bitmap header at all", false},
+      {"short.gif", "GIF8", false},
+      {"riff.webp", "RIFF\0\0\0\0WAVE", false},
+      {"page.svg", "<svgx>", false},
+      {"html.svg", "<html><svg></svg></html>", false},
+      {"open.svg", "<!-- <svg>", false},
+  };
+  std::string html, expected;
+  for (const Case& c : cases) {
+    test::write_file(ws_path / "images" / c.name, c.bytes);
+    const std::string tag = "<img src=\"" + c.name + "\">";
+    html += tag;
+    expected += c.picture ? "<img src=\"data:image/png;base64," + base64::encode(c.bytes) + "\">" : tag;
+    auto bytes = load_image_bytes(c.name, ws);
+    if (c.picture) {
+      EXPECT_TRUE(bytes) << c.name << ": " << bytes.error();
+    } else {
+      ASSERT_FALSE(bytes) << c.name;
+      EXPECT_EQ(bytes.error(), "Not an image (" + ws + "/images/" + c.name + ")");
+    }
+  }
+  // Workspace files named as sources, as a shared note could name them.
+  test::write_file(ws_path / "settings.json", "{}");
+  test::write_file(ws_path / "notes/private.md", "secret");
+  const std::string own = "<img src=\"/settings.json\"><img src=\"/notes/private.md\">";
+  auto inlined = process_images_in_html(html + own, ws);
+  ASSERT_TRUE(inlined) << inlined.error();
+  EXPECT_EQ(*inlined, expected + own);
+}
+
+TEST_F(ImageSources, SpecialAndOversizedFilesAreNotRead) {
+  ASSERT_EQ(::mkfifo((ws_path / "images/pipe.png").c_str(), 0600), 0);
+  // A sparse file just over the decoders' bound: refused by its size, before any read.
+  {
+    const fs::path big = ws_path / "images/big.png";
+    test::write_file(big, pic(""));
+    fs::resize_file(big, image_codec::kMaxImageFileBytes + 1);
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {"pipe.png", "Not a regular file (" + ws + "/images/pipe.png)"},
+      {"big.png", "File is larger than 2147483647 bytes (" + ws + "/images/big.png)"},
+  };
+  for (const auto& [src, error] : cases) {
+    auto bytes = load_image_bytes(src, ws);
+    ASSERT_FALSE(bytes) << src;
+    EXPECT_EQ(bytes.error(), error);
+    const std::string tag = "<img src=\"" + src + "\">";
+    EXPECT_EQ(process_images_in_html(tag, ws).value_or(""), tag);
   }
 }
 

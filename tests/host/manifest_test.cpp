@@ -90,6 +90,12 @@ TEST(Capability, OpenerScopeAndGlob) {
   const std::pair<const char*, bool> urls[] = {
       {"https://example.com/a", true}, {"http://x", true}, {"mailto:a@b.c", true}, {"tel:+123", true},
       {"file:///etc/passwd", false},   {"javascript:alert(1)", false}, {"HTTPS://x", false}, {"", false},
+      // A control character or white space anywhere refuses the whole address, whatever follows it.
+      {"http://x/\nfile:///etc/passwd", false}, {"http://x/\rfile:///etc/passwd", false},
+      {"https://x/a b", false}, {"https://x/\ta", false}, {"https://x/\x7f", false}, {"https://x/\x01", false},
+      {"https://x/\xC2\x85" "file:///etc/passwd", false}, {"https://x/\xC2\xA0", false},
+      {"https://x/\xE2\x80\xA8" "file:///etc/passwd", false}, {"https://x/\xE3\x80\x80", false},
+      {"https://x/caf\xC3\xA9?q=%20%0A", true},
   };
   for (const auto& [url, allowed] : urls) EXPECT_EQ(url_in_opener_scope(c, url), allowed) << url;
   EXPECT_TRUE(glob_match("a*b*c", "aXXbYYc"));

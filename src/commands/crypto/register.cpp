@@ -3,16 +3,9 @@
 #include "commands/crypto/lock_note.h"
 #include "commands/crypto/read_encrypted_note.h"
 #include "commands/crypto/unlock_note.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::commands::crypto {
-namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
-}
-
-}  // namespace
 
 void register_commands(CommandRegistry& registry) {
   registry.add("lock_note", [](const CommandArgs& args) -> Answer {

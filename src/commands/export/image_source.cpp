@@ -1,21 +1,24 @@
 #include "commands/export/image_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
+#include "commands/file/whole_file.h"
 #include "lib/base64.h"
+#include "lib/image_codec/image_codec.h"
+#include "lib/image_codec/image_format.h"
 #include "lib/image_address.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
 #include "lib/percent_text.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::commands::export_ {
 namespace {
+
+namespace files = vardik_lib::commands::file;
 
 std::string outside_text(std::string_view shown) {
   return "Image is outside the workspace folder (" + std::string(shown) + ")";
@@ -31,24 +34,8 @@ bool inside(const std::filesystem::path& path, const std::filesystem::path& fold
 }
 
 Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
-  char buffer[PATH_MAX];
-  if (!::realpath(path.empty() ? "." : path.c_str(), buffer)) return fail(os_error_text(errno));
-  return std::filesystem::path(buffer);
+  return real_path(path.empty() ? std::filesystem::path(".") : path);
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -81,33 +68,28 @@ Result<ContainedFile> contain_in_workspace(const std::filesystem::path& path, st
 }
 
 Result<std::string> read_contained(const ContainedFile& file) {
-  const auto read_error = [&](int err) { return fail(os_error_text(err) + " (" + file.shown + ")"); };
-  // O_NONBLOCK: a FIFO planted in the images folder must not hang the export.
-  Descriptor fd(::open(file.canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return read_error(errno);
+  const auto with_name = [&](const files::ReadError& error) {
+    // These two texts name the file already.
+    if (error.kind == files::ReadFailure::NotRegular || error.kind == files::ReadFailure::TooLarge) {
+      return fail(error.text);
+    }
+    return fail(error.text + " (" + file.shown + ")");
+  };
+  // Never blocks: a FIFO planted in the images folder must not hang the export.
+  auto fd = files::open_without_blocking(file.canonical);
+  if (!fd) return with_name(fd.error());
   char opened[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
+  const std::string link = "/proc/self/fd/" + std::to_string(fd->get());
   const ssize_t n = ::readlink(link.c_str(), opened, sizeof opened - 1);
-  if (n < 0) return read_error(errno);
+  if (n < 0) return fail(os_error_text(errno) + " (" + file.shown + ")");
   if (!inside(std::filesystem::path(std::string(opened, static_cast<size_t>(n))), file.workspace)) {
     return fail(outside_text(file.shown));
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return read_error(errno);
-  if (S_ISDIR(info.st_mode)) return read_error(EISDIR);
-  std::string bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return read_error(errno);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  return bytes;
+  auto bytes = files::read_opened_file(*fd, file.shown, image_codec::kMaxImageFileBytes);
+  if (!bytes) return with_name(bytes.error());
+  // Any file of the workspace can be named as a source; only pictures leave in an export.
+  if (!image_codec::is_image_content(*bytes)) return fail("Not an image (" + file.shown + ")");
+  return std::move(*bytes);
 }
 
 Result<ContainedFile> resolve_image_file(std::string_view src, std::string_view workspace) {

@@ -28,8 +28,10 @@ struct ContainedFile {
 // Both paths brought to canonical form and compared component by component.
 Result<ContainedFile> contain_in_workspace(const std::filesystem::path& path, std::string_view workspace);
 
-// Reads the checked file. The open descriptor is checked again, so a link swapped in
-// after the test cannot make it read a file elsewhere. Errors: "<os error> (<path>)".
+// Reads the checked file when it is a regular file holding a picture (a known image
+// signature or an SVG document) of at most kMaxImageFileBytes. The open descriptor is
+// checked again, so a link swapped in after the test cannot make it read a file elsewhere.
+// Errors: "<os error> (<path>)", "Not a regular file (<path>)", "Not an image (<path>)".
 Result<std::string> read_contained(const ContainedFile& file);
 
 // The PDF export's two entry points: the path text of a local image, and its bytes (data

@@ -3,16 +3,9 @@
 #include "commands/export/default_workspace.h"
 #include "commands/export/export_pdf.h"
 #include "commands/export/html_export.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::commands::export_ {
-namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
-}
-
-}  // namespace
 
 void register_commands(CommandRegistry& registry) {
   registry.add("export_html", [](const CommandArgs& args) -> Answer {

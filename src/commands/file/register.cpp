@@ -4,14 +4,10 @@
 #include "commands/file/note_files.h"
 #include "commands/file/note_tree.h"
 #include "commands/file/workspace.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::commands::file {
 namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
-}
 
 template <class T, class ToJson>
 Answer value_or_error(const Result<T>& result, ToJson to_json) {

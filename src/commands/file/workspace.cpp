@@ -2,12 +2,14 @@
 
 #include <filesystem>
 
+#include "commands/file/leftovers.h"
 #include "commands/file/settings_file.h"
 #include "commands/file/whole_file.h"
 #include "lib/backup/staged_restore.h"
 #include "lib/atomic_file.h"
 #include "lib/home_dir.h"
 #include "lib/os_error.h"
+#include "lib/own_workspace_file.h"
 #include "lib/path_text.h"
 
 namespace vardik_lib::commands::file {
@@ -34,6 +36,9 @@ Status init_workspace(const std::string& workspace) {
   }
   // A restore cut off by a crash is settled before the workspace is used.
   if (auto finished = backup_commands::finish_interrupted_restores(root); !finished) return finished;
+  remove_leftovers(root);
+  // Start-up writes settings.json unasked (here and in the page's write-back).
+  if (auto own = check_own_workspace_file(root, settings_path(workspace)); !own) return own;
   // An existing settings.json is the user's, valid or not: never rewritten here.
   if (path_present(settings_path(workspace))) return {};
   auto text = settings_text(default_workspace_settings());
@@ -52,6 +57,7 @@ Result<nlohmann::json> read_workspace_settings(const std::string& workspace) {
 Status save_workspace_settings(const std::string& workspace, const nlohmann::json& settings) {
   auto text = settings_text(settings);
   if (!text) return fail(text.error());
+  if (auto own = check_own_workspace_file(workspace, settings_path(workspace)); !own) return own;
   return write_file_atomic(settings_path(workspace), *text);
 }
 

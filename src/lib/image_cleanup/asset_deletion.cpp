@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "lib/os_error.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::image_cleanup_commands {
 namespace {
@@ -25,22 +25,8 @@ bool has_parent_step(std::string_view text) {
   return false;
 }
 
-bool strictly_inside(const fs::path& path, const fs::path& folder) {
-  const fs::path relative = path.lexically_relative(folder);
-  if (relative.empty() || relative == ".") return false;
-  return *relative.begin() != "..";
-}
-
 bool inside_or_same(const fs::path& path, const fs::path& folder) {
   return path == folder || strictly_inside(path, folder);
-}
-
-fs::path resolved(const fs::path& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return {};
-  fs::path out(real);
-  std::free(real);
-  return out;
 }
 
 Status delete_file(const fs::path& path) {
@@ -64,8 +50,8 @@ Result<fs::path> resolve_asset_path(std::string_view workspace, std::string_view
   // A linked folder on the way could lead anywhere: what is deleted must lie in the real
   // images folder. The last component may itself be a link; only the link is removed.
   // A parent that does not resolve holds nothing to delete.
-  if (const fs::path real_parent = resolved(target.parent_path()); !real_parent.empty()) {
-    const fs::path real_images = resolved(images);
+  if (const fs::path real_parent = real_path_or_empty(target.parent_path()); !real_parent.empty()) {
+    const fs::path real_images = real_path_or_empty(images);
     if (real_images.empty() || !inside_or_same(real_parent, real_images)) return fail(invalid(asset_path));
   }
   return target;

@@ -3,6 +3,7 @@
 #include "assets/asset.h"
 #include "lib/image_cleanup/asset_deletion.h"
 #include "lib/image_cleanup/orphaned_assets.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::image_cleanup_commands {
 
@@ -15,10 +16,7 @@ void register_commands(CommandRegistry& registry) {
     return list;
   });
   registry.add("delete_asset_by_id", [](const CommandArgs& a) -> Answer {
-    if (auto deleted = delete_asset_by_id(a.text("assetId"), a.text("workspacePath")); !deleted) {
-      return fail(deleted.error());
-    }
-    return OrderedJson(nullptr);
+    return null_or_error(delete_asset_by_id(a.text("assetId"), a.text("workspacePath")));
   });
   registry.add("delete_orphaned_assets", [](const CommandArgs& a) -> Answer {
     auto deleted = delete_orphaned_assets(a.text("workspacePath"), a.text_list("assetPaths"));

@@ -4,6 +4,7 @@
 // holds whatever its name), or the format its file extension names (the clipboard copy,
 // which refuses bytes of another format). A header that declares no pixels or more than
 // kMaxImagePixels is refused before any pixel memory is taken.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@
 namespace vardik_lib::image_codec {
 
 inline constexpr uint64_t kMaxImagePixels = 100'000'000;
+
+// The largest image file the decoders take (their lengths are int); readers of image files
+// stop there.
+inline constexpr size_t kMaxImageFileBytes = 2'147'483'647;
 
 struct ImageSize {
   uint32_t width = 0;

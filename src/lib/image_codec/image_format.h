@@ -21,4 +21,11 @@ bool has_signature(std::string_view bytes, ImageFormat format);
 // The format whose signature the bytes begin with, if any.
 std::optional<ImageFormat> format_of_content(std::string_view bytes);
 
+// Whether the bytes are an SVG document: its root element is svg, after an optional BOM,
+// XML declaration, comments and document type.
+bool is_svg_document(std::string_view bytes);
+
+// Whether the bytes hold a picture: one of the formats above, or an SVG document.
+bool is_image_content(std::string_view bytes);
+
 }  // namespace vardik_lib::image_codec

@@ -29,7 +29,7 @@ std::string with_reason(const std::string& what) {
 }
 
 Result<int> length_of(std::string_view bytes, const char* name) {
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail(std::string("The ") + name + " file is too large");
+  if (bytes.size() > kMaxImageFileBytes) return fail(std::string("The ") + name + " file is too large");
   return static_cast<int>(bytes.size());
 }
 

@@ -3,11 +3,13 @@
 #include <filesystem>
 
 #include "assets/asset_manager.h"
+#include "lib/own_workspace_file.h"
 
 namespace vardik_lib::index_commands {
 
 Status init_db(AppState& state, const std::string& workspace_path) {
   const std::filesystem::path path = std::filesystem::path(workspace_path) / "app.db";
+  if (auto own = check_own_workspace_file(workspace_path, path); !own) return own;
   // All the slow work happens before either lock is taken.
   auto database = db::schema::Database::open(path);
   if (!database) return fail(database.error());

@@ -2,17 +2,13 @@
 
 #include "lib/index/index_commands.h"
 #include "lib/index/note_metadata_reader.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::index_commands {
 namespace {
 
 using db::schema::Database;
 using db::schema::NoteMetadata;
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
-}
 
 AppState& state_of(const CommandArgs& args) { return args.app().state; }
 

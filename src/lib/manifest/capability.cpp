@@ -97,7 +97,32 @@ Status check_extension_command(const Capability& capability, std::string_view ex
               std::string(window_label));
 }
 
+namespace {
+
+// Control characters (C0, DEL, C1) and white space, Unicode's included: a handler may cut a
+// URL at any of them, so a pattern that matched the whole text would not have matched
+// what is opened.
+bool has_control_or_space(std::string_view url) {
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c == 0x7F) return true;
+    const auto next = i + 1 < url.size() ? static_cast<unsigned char>(url[i + 1]) : 0;
+    const auto third = i + 2 < url.size() ? static_cast<unsigned char>(url[i + 2]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0xA0) return true;  // U+0080..U+00A0
+    if (c == 0xE1 && next == 0x9A && third == 0x80) return true;                     // U+1680
+    if (c == 0xE2 && next == 0x80 && (third <= 0x8A || third == 0xA8 || third == 0xA9 || third == 0xAF)) {
+      return true;  // U+2000..U+200A, U+2028, U+2029, U+202F
+    }
+    if (c == 0xE2 && next == 0x81 && third == 0x9F) return true;  // U+205F
+    if (c == 0xE3 && next == 0x80 && third == 0x80) return true;  // U+3000
+  }
+  return false;
+}
+
+}  // namespace
+
 bool url_in_opener_scope(const Capability& capability, std::string_view url) {
+  if (has_control_or_space(url)) return false;
   for (const ExtensionScope& scope : capability.extension_scopes) {
     if (scope.extension != "opener") continue;
     const auto hit = [&](const std::string& pattern) { return glob_match(pattern, url); };

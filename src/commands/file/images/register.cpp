@@ -1,14 +1,10 @@
 #include "commands/file/images/register.h"
 
 #include "commands/file/images/image_commands.h"
+#include "lib/null_answer.h"
 
 namespace vardik_lib::commands::file::images {
 namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return OrderedJson(nullptr);
-}
 
 Answer text_or_error(const Result<std::string>& text) {
   if (!text) return fail(text.error());

@@ -1,0 +1,19 @@
+#pragma once
+// What a killed run of the program leaves behind: the atomic writer's temporaries beside
+// notes and settings, and unfinished backup archives (with libzip's own temporary).
+#include <filesystem>
+#include <string_view>
+
+namespace vardik_lib::commands::file {
+
+// ".<name>.tmp-<16 hex>", the atomic writer's temporary.
+bool is_atomic_write_leftover(std::string_view name);
+// ".<name>.partial-<8 hex>" and that name + ".<6 letters or digits>" (libzip's temporary).
+bool is_backup_leftover(std::string_view name);
+
+// Removes the regular files of those names that are older than this process: in the
+// workspace folder and below `notes` (links not followed), and in `backups`. Anything
+// else stays; a file that cannot be removed stays too.
+void remove_leftovers(const std::filesystem::path& workspace);
+
+}  // namespace vardik_lib::commands::file
