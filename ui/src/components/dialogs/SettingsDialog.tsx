@@ -7,6 +7,7 @@ import { useUiStore } from '../../stores/uiStore';
 import type { Language, ThemeId, WorkspaceSettings } from '../../stores/workspaceSettings';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { DialogFrame } from '../DialogFrame';
+import { reportFailure } from '../failureAlert';
 import { ImageCleanupDialog } from './ImageCleanupDialog';
 import { NumberSetting } from './NumberSetting';
 import { themeGroups } from './themeGroups';
@@ -62,7 +63,7 @@ export default function SettingsDialog() {
       setImageText(dir);
       save({ imageSavePath: dir });
     } catch (error) {
-      console.error('Failed to choose image directory:', error);
+      reportFailure('Failed to choose image directory:', error);
     }
   };
 
@@ -72,7 +73,7 @@ export default function SettingsDialog() {
       setImageText(dir);
       save({ imageSavePath: dir });
     } catch (error) {
-      console.error('Failed to get default image directory:', error);
+      reportFailure('Failed to get default image directory:', error);
     }
   };
 
