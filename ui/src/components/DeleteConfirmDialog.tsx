@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
-import { SidebarDialog } from './SidebarDialog';
+import { DialogFrame } from './DialogFrame';
 
 export type DeleteRequest = { kind: 'item'; path: string; isDir: boolean } | { kind: 'batch'; count: number };
 
@@ -18,9 +18,12 @@ export function DeleteConfirmDialog({ request, onConfirm, onClose }: Props) {
     onConfirm().finally(() => setDeleting(false));
   };
   return (
-    <SidebarDialog
+    <DialogFrame
       title={t('confirmDelete')}
       className="delete-confirm-dialog"
+      closeIcon="with-tooltip"
+      modal
+      portal
       onClose={onClose}
       footer={
         <>
@@ -41,6 +44,6 @@ export function DeleteConfirmDialog({ request, onConfirm, onClose }: Props) {
       ) : (
         <p>{t('deleteItemConfirm')}</p>
       )}
-    </SidebarDialog>
+    </DialogFrame>
   );
 }

@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
 import type { NoteFile } from '../stores/workspaceTypes';
-import { SidebarDialog } from './SidebarDialog';
+import { DialogFrame } from './DialogFrame';
 import { findEntry, foldersDepthFirst } from './tree/treePaths';
 
 export interface MoveRequest {
@@ -33,9 +33,12 @@ export function MoveNoteDialog({ tree, request, onDestinationChange, onMove, onC
   };
 
   return (
-    <SidebarDialog
+    <DialogFrame
       title={t('moveNoteTitle')}
       className="move-note-dialog"
+      closeIcon="with-tooltip"
+      modal
+      portal
       onClose={onClose}
       footer={
         <>
@@ -67,6 +70,6 @@ export function MoveNoteDialog({ tree, request, onDestinationChange, onMove, onC
           ))}
         </select>
       </div>
-    </SidebarDialog>
+    </DialogFrame>
   );
 }

@@ -5,6 +5,7 @@ import { resetStores } from '../stores/resetStores';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { installFakeWorkspace, W, type FakeWorkspace } from '../test-support/fakeWorkspace';
+import { createUntitledNote } from './noteCreation';
 import { Sidebar } from './Sidebar';
 
 let ws: FakeWorkspace;
@@ -188,6 +189,88 @@ describe('operations', () => {
     await waitFor(() => expect(ws.host.names().slice(-2)).toEqual(['open_path', 'open_path_with_selection']));
     expect(calls('open_path')[0]).toEqual({ path: `${W}/notes/f` });
     expect(calls('open_path_with_selection')[0]).toEqual({ path: `${W}/notes/f/a.md` });
+  });
+});
+
+describe('a failed command', () => {
+  const refused = 'Permission denied (os error 13)';
+  const confirmDelete = () =>
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Confirm Delete' })).getByRole('button', { name: 'Delete' }));
+  const ops: Record<string, () => void> = {
+    'delete the open note': () => (menuItem('f/a.md', 'Delete'), confirmDelete()),
+    'delete its folder': () => (menuItem('f', 'Delete Folder'), confirmDelete()),
+    'delete the ticked notes': () => {
+      fireEvent.click(row('f/a.md'), { ctrlKey: true });
+      fireEvent.click(row('keep.md'), { ctrlKey: true });
+      fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+      confirmDelete();
+    },
+    'create a category': () => {
+      fireEvent.click(screen.getByRole('button', { name: 'New Category' }));
+      const field = screen.getByPlaceholderText('Category name');
+      fireEvent.change(field, { target: { value: 'Net' } });
+      fireEvent.keyDown(field, { key: 'Enter' });
+    },
+    'rename the open note': () => renameTo('f/a.md', 'b'),
+    'move the open note': () => {
+      menuItem('f/a.md', 'Move to...');
+      fireEvent.change(screen.getByLabelText('Destination'), { target: { value: '' } });
+      fireEvent.click(within(screen.getByRole('dialog', { name: 'Move Note' })).getByRole('button', { name: 'Move to...' }));
+    },
+    'open another note': () => fireEvent.click(row('keep.md')),
+    'make a note in the folder': () => menuItem('f', 'New note here'),
+    'make a note from the toolbar': () => void createUntitledNote(),
+  };
+  const kept = 'The open note could not be saved. It stays open so that its changes are not lost.';
+
+  it.each<[string, string, string, boolean?]>([
+    ['delete the open note', 'delete_note', `Failed to delete note: ${refused}`],
+    ['delete its folder', 'delete_note', `Failed to delete note: ${refused}`],
+    ['delete the ticked notes', 'delete_notes_batch', 'Failed to delete: f/a.md, keep.md'],
+    ['create a category', 'create_folder', `Failed to create folder: ${refused}`],
+    ['rename the open note', 'rename_note', `Failed to rename: ${refused}`],
+    ['move the open note', 'rename_note', 'Failed to move note: f/a.md'],
+    ['open another note', 'read_note', `Failed to open note: ${refused}`],
+    ['make a note in the folder', 'create_note', `Failed to create note: ${refused}`],
+    ['make a note from the toolbar', 'create_note', `Failed to create note: ${refused}`],
+    ['open another note', 'save_note', kept, true],
+    ['make a note in the folder', 'save_note', kept, true],
+    ['make a note from the toolbar', 'save_note', kept, true],
+  ])('%s (%s) says so and leaves tree, open note and stores as they were', async (op, command, text, edited) => {
+    await mount(['f/a.md', 'keep.md'], 'f/a.md');
+    await act(() => useWorkspaceStore.getState().loadAllNotes());
+    if (edited) act(() => useNoteStore.getState().updateContent('<p>typed</p>'));
+    ws.host.on(command, () => {
+      throw refused;
+    });
+    const snapshot = () => {
+      const { fileTree, allNotes } = useWorkspaceStore.getState();
+      const { currentNote, currentContent, isDirty } = useNoteStore.getState();
+      return { rows: rowPaths(), fileTree, allNotes, currentNote, currentContent, isDirty };
+    };
+    const before = snapshot();
+    const files = ws.paths();
+    ops[op]();
+    await waitFor(() => expect(alertSpy).toHaveBeenCalledWith(text));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(snapshot()).toEqual(before);
+    expect(ws.paths()).toEqual(files);
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes a ticked open note only when its own deletion went through', async () => {
+    await mount(['f/a.md', 'keep.md', 'z.md'], 'f/a.md');
+    ws.host.on('delete_notes_batch', () => {
+      ws.files.delete('keep.md');
+      return { success_count: 1, failed_paths: ['f/a.md'] };
+    });
+    fireEvent.click(row('f/a.md'), { ctrlKey: true });
+    fireEvent.click(row('keep.md'), { ctrlKey: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    confirmDelete();
+    await waitFor(() => expect(alertSpy).toHaveBeenCalledWith('Failed to delete: f/a.md'));
+    expect(rowPaths()).toEqual(['f', 'f/a.md', 'z.md']);
+    expect(useNoteStore.getState().currentNote?.file_path).toBe('f/a.md');
   });
 });
 

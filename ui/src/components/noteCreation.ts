@@ -4,7 +4,8 @@
 import { translate } from '../i18n/translate';
 import { useNoteStore } from '../stores/noteStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { saveOpenNoteIfDirty } from './saveOpenNote';
+import { alertFailure } from './failureAlert';
+import { saveBeforeLeavingNote } from './saveOpenNote';
 import { allNoteNames, noteNamesIn, uniqueName } from './tree/noteNaming';
 
 let queue: Promise<unknown> = Promise.resolve();
@@ -24,9 +25,11 @@ export function createUntitledNote(): Promise<void> {
   return serialized(async () => {
     const workspacePath = useWorkspaceStore.getState().workspacePath;
     if (!workspacePath) return;
-    await saveOpenNoteIfDirty();
+    if (!(await saveBeforeLeavingNote())) return;
     const title = uniqueName(untitledBase(), allNoteNames(useWorkspaceStore.getState().fileTree));
-    await useNoteStore.getState().createNewNote(workspacePath, `${title}.md`, title);
+    const failure = await useNoteStore.getState().createNewNote(workspacePath, `${title}.md`, title);
+    if (failure !== undefined) alertFailure('Failed to create note:', failure);
+    // Also after a failure: a file made before the indexing failed shows in the tree.
     const { loadFileTree, loadAllNotes, loadRecentNotes } = useWorkspaceStore.getState();
     await loadFileTree();
     await loadAllNotes();
@@ -39,17 +42,21 @@ export function createUntitledNoteIn(folderPath: string, beforeCreate: () => voi
   return serialized(async () => {
     const workspacePath = useWorkspaceStore.getState().workspacePath;
     if (!workspacePath) return;
-    await saveOpenNoteIfDirty();
+    if (!(await saveBeforeLeavingNote())) return;
     const title = uniqueName(untitledBase(), noteNamesIn(useWorkspaceStore.getState().fileTree, folderPath));
     const notePath = `${folderPath}/${title}.md`;
     beforeCreate();
-    await useNoteStore.getState().createNewNote(workspacePath, notePath, title);
+    const failure = await useNoteStore.getState().createNewNote(workspacePath, notePath, title);
+    if (failure !== undefined) alertFailure('Failed to create note:', failure);
     const { loadFileTree, loadAllNotes, loadRecentNotes } = useWorkspaceStore.getState();
     await Promise.all([loadFileTree(), loadAllNotes(), loadRecentNotes(10)]);
+    // A note that was not made (or not indexed) is not opened.
+    if (failure !== undefined) return;
     // Reading the note again would make a second editor and drop what was typed meanwhile;
     // it is needed only when the creation did not leave the note open.
     if (useNoteStore.getState().currentNote?.file_path !== notePath) {
-      await useNoteStore.getState().openNote(notePath, workspacePath);
+      const openFailure = await useNoteStore.getState().openNote(notePath, workspacePath);
+      if (openFailure !== undefined) alertFailure('Failed to open note:', openFailure);
     }
   });
 }

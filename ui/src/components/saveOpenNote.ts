@@ -14,3 +14,19 @@ export async function saveOpenNoteIfDirty(): Promise<boolean> {
   const after = useNoteStore.getState();
   return !(after.isDirty && after.currentNote?.file_path === currentNote.file_path);
 }
+
+const keptOpenText: Record<string, string> = {
+  en: 'The open note could not be saved. It stays open so that its changes are not lost.',
+  zh: '当前笔记无法保存。它保持打开，以免丢失更改。',
+};
+
+/**
+ * Before another note replaces the open one: saves its edits, or, when that fails, tells the user
+ * and answers false so that the caller leaves the note open.
+ */
+export async function saveBeforeLeavingNote(): Promise<boolean> {
+  if (await saveOpenNoteIfDirty()) return true;
+  const language = useWorkspaceStore.getState().settings.language;
+  window.alert(keptOpenText[language] ?? keptOpenText.en);
+  return false;
+}

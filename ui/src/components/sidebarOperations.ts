@@ -4,7 +4,8 @@ import { invokeCommand } from '../host';
 import { translate } from '../i18n/translate';
 import { useNoteStore } from '../stores/noteStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { saveOpenNoteIfDirty } from './saveOpenNote';
+import { alertFailure, reportFailure } from './failureAlert';
+import { saveBeforeLeavingNote } from './saveOpenNote';
 import { sanitizeEntryName } from './tree/sanitizeEntryName';
 import { entriesIn, findEntry, lastPart, notePathsDepthFirst, parentPath, withoutMdExtension } from './tree/treePaths';
 
@@ -23,14 +24,16 @@ function clashesInFolder(folderPath: string, fileName: string, except: string): 
 export async function openNoteFromTree(notePath: string): Promise<void> {
   const workspacePath = useWorkspaceStore.getState().workspacePath;
   if (!workspacePath) return;
-  await saveOpenNoteIfDirty();
-  await useNoteStore.getState().openNote(notePath, workspacePath);
+  if (!(await saveBeforeLeavingNote())) return;
+  const failure = await useNoteStore.getState().openNote(notePath, workspacePath);
+  if (failure !== undefined) alertFailure('Failed to open note:', failure);
 }
 
 export async function createCategory(typed: string): Promise<void> {
   const name = sanitizeEntryName(typed);
   if (name === '') return;
-  await useWorkspaceStore.getState().createFolder(name);
+  const failure = await useWorkspaceStore.getState().createFolder(name);
+  if (failure !== undefined) alertFailure('Failed to create folder:', failure);
 }
 
 /**
@@ -55,7 +58,7 @@ export function commitRename(path: string, typed: string): void {
   }
   renameNote(entry.path, newPath).then(
     () => useNoteStore.getState().renameCurrentNote(entry.path, newPath, base),
-    (error: unknown) => console.error('Failed to rename:', error),
+    (error: unknown) => reportFailure('Failed to rename:', error),
   );
 }
 
@@ -79,10 +82,13 @@ export async function moveNoteTo(
   }
   const { currentNote, isDirty, saveNote } = useNoteStore.getState();
   if (currentNote?.file_path === notePath && isDirty) await saveNote(workspacePath);
-  if (await useWorkspaceStore.getState().moveNote(notePath, target)) {
-    useNoteStore.getState().renameCurrentNote(notePath, target, withoutMdExtension(fileName));
-    onMoved(destination);
+  // The store logs the reason of a refused move; the user learns which note stayed.
+  if (!(await useWorkspaceStore.getState().moveNote(notePath, target))) {
+    alertFailure('Failed to move note:', notePath);
+    return 'close';
   }
+  useNoteStore.getState().renameCurrentNote(notePath, target, withoutMdExtension(fileName));
+  onMoved(destination);
   return 'close';
 }
 
@@ -107,8 +113,12 @@ export async function deleteItem(path: string, isDir: boolean, onDeleted: () => 
   const workspacePath = useWorkspaceStore.getState().workspacePath;
   if (!workspacePath) return;
   const wasOpen = affects(useNoteStore.getState().currentNote?.file_path, path, isDir);
-  await useWorkspaceStore.getState().deleteNote(path);
+  const failure = await useWorkspaceStore.getState().deleteNote(path);
   onDeleted();
+  if (failure !== undefined) {
+    alertFailure('Failed to delete note:', failure);
+    return;
+  }
   if (!wasOpen) return;
   useNoteStore.getState().clearCurrentNote();
   await openFirstRemainingNote(workspacePath);
@@ -119,11 +129,15 @@ export async function deleteTicked(paths: string[], onDeleted: () => void): Prom
   const workspacePath = useWorkspaceStore.getState().workspacePath;
   if (!workspacePath || paths.length === 0) return;
   const openPath = useNoteStore.getState().currentNote?.file_path;
-  const wasOpen = openPath !== undefined && paths.includes(openPath);
   const { successCount, failedPaths } = await useWorkspaceStore.getState().deleteNotesBatch(paths);
   onDeleted();
-  if (failedPaths.length > 0) console.error('Failed to delete:', failedPaths, 'success:', successCount);
-  if (!wasOpen) return;
+  if (failedPaths.length > 0) {
+    console.error('Failed to delete:', failedPaths, 'success:', successCount);
+    alertFailure('Failed to delete:', failedPaths.join(', '));
+  }
+  // Only a note that is gone is closed; one whose deletion failed stays open with its edits.
+  const wasDeleted = openPath !== undefined && paths.includes(openPath) && !failedPaths.includes(openPath);
+  if (!wasDeleted) return;
   useNoteStore.getState().clearCurrentNote();
   await openFirstRemainingNote(workspacePath);
 }

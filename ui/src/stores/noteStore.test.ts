@@ -60,7 +60,7 @@ describe('openNote', () => {
     files['a.md'] = block('a');
     await notes().openNote('a.md', W);
     notes().updateContent('<p>edit</p>');
-    await notes().openNote('missing.md', W);
+    expect(await notes().openNote('missing.md', W)).toBe('No such file or directory (os error 2)');
     expect(notes()).toMatchObject({ currentContent: '<p>edit</p>', isDirty: true });
     expect(notes().currentNote?.file_path).toBe('a.md');
     expect(console.error).toHaveBeenCalledWith('Failed to open note:', 'No such file or directory (os error 2)');
@@ -210,7 +210,7 @@ describe('createNewNote', () => {
     host.on('add_note_to_db', () => {
       throw 'database is locked';
     });
-    await notes().createNewNote(W, 'n', 'n');
+    expect(await notes().createNewNote(W, 'n', 'n')).toBe('database is locked');
     expect(files['n.md']).toBeDefined();
     expect(notes().currentNote).toBeNull();
     expect(console.error).toHaveBeenCalledWith('Failed to create note:', 'database is locked');

@@ -33,9 +33,11 @@ export interface NoteState {
   /** Counts every opening or creation; the editor is keyed by it so each gets a fresh instance. */
   openGeneration: number;
 
-  openNote(notePath: string, workspacePath: string): Promise<void>;
+  /** Answers the command's error when the note could not be read (after its console line). */
+  openNote(notePath: string, workspacePath: string): Promise<string | undefined>;
   saveNote(workspacePath: string): Promise<void>;
-  createNewNote(workspacePath: string, notePath: string, title: string): Promise<void>;
+  /** Answers the error of the command that failed when the note was not made the open note. */
+  createNewNote(workspacePath: string, notePath: string, title: string): Promise<string | undefined>;
   updateContent(html: string): void;
   renameCurrentNote(oldPath: string, newPath: string, newName: string): void;
   clearCurrentNote(): void;
@@ -54,7 +56,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       ({ raw } = await invokeCommand<{ raw: string }>('read_note', { workspacePath, filePath: notePath }));
     } catch (error) {
       console.error('Failed to open note:', error);
-      return;
+      return String(error);
     }
     const { block, body } = splitNoteFile(raw);
     const frontmatter = block === null ? defaultFrontmatter() : parseFrontmatter(block);
@@ -67,6 +69,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: isLockedBlock(block),
       openGeneration: state.openGeneration + 1,
     }));
+    return undefined;
   },
 
   async saveNote(workspacePath) {
@@ -103,7 +106,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       });
     } catch (error) {
       console.error('Failed to create note:', error);
-      return;
+      return String(error);
     }
     set((state) => ({
       currentNote: { ...frontmatter, file_path: filePath },
@@ -112,6 +115,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: false,
       openGeneration: state.openGeneration + 1,
     }));
+    return undefined;
   },
 
   updateContent(html) {

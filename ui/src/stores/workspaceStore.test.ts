@@ -231,6 +231,18 @@ describe('actions', () => {
     expect(host.names()).toEqual(['rename_note', 'rename_note']);
   });
 
+  it.each<[string, () => Promise<unknown>, string, string]>([
+    ['createFolder', () => store().createFolder('x'), 'create_folder', 'Failed to create folder:'],
+    ['deleteNote', () => store().deleteNote('a.md'), 'delete_note', 'Failed to delete note:'],
+  ])('%s answers the refusal and reloads nothing', async (_name, run, command, line) => {
+    host.on(command, () => {
+      throw 'Permission denied (os error 13)';
+    });
+    expect(await run()).toBe('Permission denied (os error 13)');
+    expect(host.names()).toEqual([command]);
+    expect(console.error).toHaveBeenCalledWith(line, 'Permission denied (os error 13)');
+  });
+
   it('reports every path as failed when the batch command fails', async () => {
     host.on('delete_notes_batch', () => {
       throw 'boom';

@@ -34,8 +34,10 @@ export interface WorkspaceState {
   loadAllNotes(): Promise<void>;
   loadRecentNotes(limit?: number): Promise<void>;
   loadTags(): Promise<void>;
-  createFolder(folderPath: string): Promise<void>;
-  deleteNote(filePath: string): Promise<void>;
+  /** Answers the command's error when the folder was not made (after its console line). */
+  createFolder(folderPath: string): Promise<string | undefined>;
+  /** Answers the command's error when nothing was deleted (after its console line). */
+  deleteNote(filePath: string): Promise<string | undefined>;
   deleteNotesBatch(filePaths: string[]): Promise<BatchDeleteOutcome>;
   renameNote(oldPath: string, newPath: string): Promise<void>;
   moveNote(oldPath: string, newPath: string): Promise<boolean>;
@@ -137,10 +139,12 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
     if (!workspacePath) return;
     try {
       await invokeCommand('create_folder', { workspacePath, folderPath });
-      await get().loadFileTree();
     } catch (error) {
       console.error('Failed to create folder:', error);
+      return String(error);
     }
+    await get().loadFileTree();
+    return undefined;
   },
 
   async deleteNote(filePath) {
@@ -148,11 +152,13 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
     if (!workspacePath) return;
     try {
       await invokeCommand('delete_note', { workspacePath, filePath });
-      await get().loadFileTree();
-      await get().loadAllNotes();
     } catch (error) {
       console.error('Failed to delete note:', error);
+      return String(error);
     }
+    await get().loadFileTree();
+    await get().loadAllNotes();
+    return undefined;
   },
 
   async deleteNotesBatch(filePaths) {

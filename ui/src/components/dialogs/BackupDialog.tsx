@@ -6,6 +6,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { useUiStore } from '../../stores/uiStore';
 import type { BackupInfo } from '../../stores/workspaceTypes';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { DialogFrame } from '../DialogFrame';
 import { backupSizeText } from './sizeText';
 
 const COLLAPSED_ROWS = 2;
@@ -138,104 +139,13 @@ export default function BackupDialog() {
   const shown = showAll ? backups : backups.slice(0, COLLAPSED_ROWS);
 
   return (
-    <div className="dialog-overlay" onClick={closeDialog}>
-      <div
-        className="dialog backup-dialog"
-        role="dialog"
-        aria-labelledby="backup-dialog-title"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="dialog-header">
-          <h2 className="dialog-title" id="backup-dialog-title">
-            {t('backupRestore')}
-          </h2>
-          <button type="button" className="dialog-close" aria-label={t('close')} onClick={closeDialog}>
-            ×
-          </button>
-        </div>
-        <div className="dialog-body">
-          <div className="backup-controls">
-            <button type="button" className="btn btn-primary" disabled={creating} onClick={() => void create()}>
-              <Plus size={14} />
-              {creating ? t('creating') : t('createBackup')}
-            </button>
-            <button type="button" className="btn btn-secondary" onClick={() => void importArchive()}>
-              <Upload size={14} />
-              {t('import')}
-            </button>
-            <button
-              type="button"
-              className="btn btn-secondary"
-              title={t('openBackupFolder')}
-              aria-label={t('openBackupFolder')}
-              onClick={() => void openFolder()}
-            >
-              <FolderOpen size={14} />
-            </button>
-          </div>
-          <div className="form-label">
-            {t('backups')}
-            {backups.length > 0 && <span className="backup-count"> ({backups.length})</span>}
-          </div>
-          <div className={showAll ? 'backup-list expanded' : 'backup-list'} role="listbox" aria-label={t('backups')}>
-            {backups.length === 0 ? (
-              <div className="backup-empty">{t('noBackupsYet')}</div>
-            ) : (
-              shown.map((backup) => (
-                <div
-                  key={backup.path}
-                  className={backup.path === selected ? 'backup-item selected' : 'backup-item'}
-                  title={backup.path}
-                  role="option"
-                  aria-selected={backup.path === selected}
-                  onClick={() => setSelected(backup.path)}
-                >
-                  <Archive size={16} className="backup-icon" />
-                  <div className="backup-info">
-                    <div className="backup-name">{backup.name}</div>
-                    <div className="backup-meta">
-                      {backupSizeText(backup.size)} · {localTime(backup.modified)}
-                    </div>
-                  </div>
-                </div>
-              ))
-            )}
-          </div>
-          {backups.length > COLLAPSED_ROWS && (
-            <button type="button" className="btn-link" onClick={() => setShowAll((all) => !all)}>
-              {showAll ? t('showLess') : t('showAll', { count: backups.length })}
-            </button>
-          )}
-          {selected !== null && (
-            <div className="backup-path">
-              <span className="backup-path-label">{t('path')}: </span>
-              <span className="backup-path-value" title={selected}>
-                {selected}
-              </span>
-              <button
-                type="button"
-                className="btn btn-secondary btn-sm"
-                title={t('revealInExplorer')}
-                aria-label={t('revealInExplorer')}
-                onClick={() => void reveal()}
-              >
-                <Eye size={14} />
-              </button>
-            </div>
-          )}
-          {message !== null && (
-            <div className={`dialog-message ${message.kind}`} role={message.kind === 'error' ? 'alert' : 'status'}>
-              {/* Line breaks as elements: the path must stand on its own line whatever the style sheet says. */}
-              {message.text.split('\n').map((line, i) => (
-                <Fragment key={i}>
-                  {i > 0 && <br />}
-                  {line}
-                </Fragment>
-              ))}
-            </div>
-          )}
-        </div>
-        <div className="dialog-footer">
+    <DialogFrame
+      className="backup-dialog"
+      title={t('backupRestore')}
+      titleId="backup-dialog-title"
+      onClose={closeDialog}
+      footer={
+        <>
           <button
             type="button"
             className="btn btn-danger btn-sm dialog-footer-start"
@@ -257,8 +167,89 @@ export default function BackupDialog() {
           >
             {busy ? t('restoring') : t('restoreSelected')}
           </button>
-        </div>
+        </>
+      }
+    >
+      <div className="backup-controls">
+        <button type="button" className="btn btn-primary" disabled={creating} onClick={() => void create()}>
+          <Plus size={14} />
+          {creating ? t('creating') : t('createBackup')}
+        </button>
+        <button type="button" className="btn btn-secondary" onClick={() => void importArchive()}>
+          <Upload size={14} />
+          {t('import')}
+        </button>
+        <button
+          type="button"
+          className="btn btn-secondary"
+          title={t('openBackupFolder')}
+          aria-label={t('openBackupFolder')}
+          onClick={() => void openFolder()}
+        >
+          <FolderOpen size={14} />
+        </button>
       </div>
-    </div>
+      <div className="form-label">
+        {t('backups')}
+        {backups.length > 0 && <span className="backup-count"> ({backups.length})</span>}
+      </div>
+      <div className={showAll ? 'backup-list expanded' : 'backup-list'} role="listbox" aria-label={t('backups')}>
+        {backups.length === 0 ? (
+          <div className="backup-empty">{t('noBackupsYet')}</div>
+        ) : (
+          shown.map((backup) => (
+            <div
+              key={backup.path}
+              className={backup.path === selected ? 'backup-item selected' : 'backup-item'}
+              title={backup.path}
+              role="option"
+              aria-selected={backup.path === selected}
+              onClick={() => setSelected(backup.path)}
+            >
+              <Archive size={16} className="backup-icon" />
+              <div className="backup-info">
+                <div className="backup-name">{backup.name}</div>
+                <div className="backup-meta">
+                  {backupSizeText(backup.size)} · {localTime(backup.modified)}
+                </div>
+              </div>
+            </div>
+          ))
+        )}
+      </div>
+      {backups.length > COLLAPSED_ROWS && (
+        <button type="button" className="btn-link" onClick={() => setShowAll((all) => !all)}>
+          {showAll ? t('showLess') : t('showAll', { count: backups.length })}
+        </button>
+      )}
+      {selected !== null && (
+        <div className="backup-path">
+          <span className="backup-path-label">{t('path')}: </span>
+          <span className="backup-path-value" title={selected}>
+            {selected}
+          </span>
+          <button
+            type="button"
+            className="btn btn-secondary btn-sm"
+            title={t('revealInExplorer')}
+            aria-label={t('revealInExplorer')}
+            onClick={() => void reveal()}
+          >
+            <Eye size={14} />
+          </button>
+        </div>
+      )}
+      {message !== null && (
+        <div className={`dialog-message ${message.kind}`} role={message.kind === 'error' ? 'alert' : 'status'}>
+          {/* Line breaks as elements: the path must stand on its own line whatever the style sheet says. */}
+          {message.text.split('\n').map((line, i) => (
+            <Fragment key={i}>
+              {i > 0 && <br />}
+              {line}
+            </Fragment>
+          ))}
+        </div>
+      )}
+    </DialogFrame>
   );
 }

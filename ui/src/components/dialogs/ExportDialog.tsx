@@ -5,6 +5,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { useNoteStore } from '../../stores/noteStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { DialogFrame } from '../DialogFrame';
 import { sanitizeExportHtml } from './exportHtml';
 import { exportBaseName, exportFormatLabels, exportHelpKeys, exportTargets, type ExportFormat } from './exportFormats';
 
@@ -60,47 +61,13 @@ export default function ExportDialog() {
   };
 
   return (
-    <div className="dialog-overlay" onClick={close}>
-      <div
-        className="dialog export-dialog"
-        role="dialog"
-        aria-labelledby="export-dialog-title"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="dialog-header">
-          <h2 className="dialog-title" id="export-dialog-title">
-            {t('exportNote')}
-          </h2>
-          <button type="button" className="dialog-close" aria-label={t('close')} onClick={close}>
-            ×
-          </button>
-        </div>
-        <div className="dialog-body">
-          <div className="form-group">
-            <label className="form-label" htmlFor="export-format">
-              {t('format')}
-            </label>
-            <select
-              id="export-format"
-              className="form-select"
-              value={format}
-              onChange={(e) => setFormat(e.target.value as ExportFormat)}
-            >
-              {exportFormatLabels.map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-            <p className="form-help">{t(exportHelpKeys[format])}</p>
-          </div>
-          {result !== null && (
-            <p className={result.success ? 'dialog-message success' : 'dialog-message error'} role="status">
-              {result.text}
-            </p>
-          )}
-        </div>
-        <div className="dialog-footer">
+    <DialogFrame
+      className="export-dialog"
+      title={t('exportNote')}
+      titleId="export-dialog-title"
+      onClose={close}
+      footer={
+        <>
           <button type="button" className="btn btn-secondary" onClick={close}>
             {t('cancel')}
           </button>
@@ -112,8 +79,32 @@ export default function ExportDialog() {
           >
             {exporting ? t('exporting') : t('export')}
           </button>
-        </div>
+        </>
+      }
+    >
+      <div className="form-group">
+        <label className="form-label" htmlFor="export-format">
+          {t('format')}
+        </label>
+        <select
+          id="export-format"
+          className="form-select"
+          value={format}
+          onChange={(e) => setFormat(e.target.value as ExportFormat)}
+        >
+          {exportFormatLabels.map(([value, label]) => (
+            <option key={value} value={value}>
+              {label}
+            </option>
+          ))}
+        </select>
+        <p className="form-help">{t(exportHelpKeys[format])}</p>
       </div>
-    </div>
+      {result !== null && (
+        <p className={result.success ? 'dialog-message success' : 'dialog-message error'} role="status">
+          {result.text}
+        </p>
+      )}
+    </DialogFrame>
   );
 }

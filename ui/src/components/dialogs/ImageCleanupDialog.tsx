@@ -1,8 +1,9 @@
 // Images in the workspace that no note refers to, and their deletion after a confirmation.
-import { AlertCircle, Check, Image, Loader2, RefreshCw, Square, Trash2, X } from 'lucide-react';
+import { AlertCircle, Check, Image, Loader2, RefreshCw, Square, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { invokeCommand } from '../../host';
 import { useLanguage } from '../../i18n/useLanguage';
+import { DialogFrame } from '../DialogFrame';
 import { imageSizeText } from './sizeText';
 
 /** The fields of an asset record the dialog shows. */
@@ -173,32 +174,15 @@ export function ImageCleanupDialog({ workspacePath, onClose }: { workspacePath: 
 
   return (
     <>
-      <div className="dialog-overlay" onClick={onClose}>
-        <div
-          className="dialog img-cleanup-dialog"
-          role="dialog"
-          aria-labelledby="img-cleanup-title"
-          onClick={(e) => e.stopPropagation()}
-        >
-          <div className="dialog-header">
-            <h2 className="dialog-title" id="img-cleanup-title">
-              <Image size={18} className="dialog-header-icon" />
-              {t('imageCleanup')}
-            </h2>
-            <button type="button" className="dialog-close" aria-label={t('close')} onClick={onClose}>
-              <X size={18} />
-            </button>
-          </div>
-          <div className="dialog-body">
-            {error !== null && (
-              <div className="img-cleanup-error" role="alert">
-                <AlertCircle size={16} />
-                <span>{error}</span>
-              </div>
-            )}
-            {body}
-          </div>
-          <div className="dialog-footer">
+      <DialogFrame
+        className="img-cleanup-dialog"
+        title={t('imageCleanup')}
+        titleIcon={<Image size={18} className="dialog-header-icon" />}
+        titleId="img-cleanup-title"
+        closeIcon="plain"
+        onClose={onClose}
+        footer={
+          <>
             <button type="button" className="btn btn-secondary" onClick={onClose}>
               {t('cancel')}
             </button>
@@ -224,33 +208,27 @@ export function ImageCleanupDialog({ workspacePath, onClose }: { workspacePath: 
                 </button>
               </>
             )}
+          </>
+        }
+      >
+        {error !== null && (
+          <div className="img-cleanup-error" role="alert">
+            <AlertCircle size={16} />
+            <span>{error}</span>
           </div>
-        </div>
-      </div>
+        )}
+        {body}
+      </DialogFrame>
       {confirming && (
-        <div className="dialog-overlay" onClick={() => setConfirming(null)}>
-          <div
-            className="dialog img-cleanup-confirm"
-            role="alertdialog"
-            aria-labelledby="img-cleanup-confirm-title"
-            onClick={(e) => e.stopPropagation()}
-          >
-            <div className="dialog-header">
-              <h2 className="dialog-title" id="img-cleanup-confirm-title">
-                {t('confirmDeletion')}
-              </h2>
-              <button type="button" className="dialog-close" aria-label={t('close')} onClick={() => setConfirming(null)}>
-                <X size={18} />
-              </button>
-            </div>
-            <div className="dialog-body">
-              <p>
-                {t(confirming.kind === 'all' ? 'deleteAllImagesConfirm' : 'deleteSelectedImagesConfirm', {
-                  count: confirming.count,
-                })}
-              </p>
-            </div>
-            <div className="dialog-footer">
+        <DialogFrame
+          className="img-cleanup-confirm"
+          title={t('confirmDeletion')}
+          titleId="img-cleanup-confirm-title"
+          role="alertdialog"
+          closeIcon="plain"
+          onClose={() => setConfirming(null)}
+          footer={
+            <>
               <button type="button" className="btn btn-secondary" disabled={deleting} onClick={() => setConfirming(null)}>
                 {t('cancel')}
               </button>
@@ -263,9 +241,15 @@ export function ImageCleanupDialog({ workspacePath, onClose }: { workspacePath: 
                 {deleting ? <Loader2 size={14} className="spin" /> : <Trash2 size={14} />}
                 {deleting ? t('deleting') : t('delete')}
               </button>
-            </div>
-          </div>
-        </div>
+            </>
+          }
+        >
+          <p>
+            {t(confirming.kind === 'all' ? 'deleteAllImagesConfirm' : 'deleteSelectedImagesConfirm', {
+              count: confirming.count,
+            })}
+          </p>
+        </DialogFrame>
       )}
     </>
   );

@@ -6,6 +6,8 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { useUiStore } from '../../stores/uiStore';
 import type { Language, ThemeId, WorkspaceSettings } from '../../stores/workspaceSettings';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { DialogFrame } from '../DialogFrame';
+import { reportFailure } from '../failureAlert';
 import { ImageCleanupDialog } from './ImageCleanupDialog';
 import { NumberSetting } from './NumberSetting';
 import { themeGroups } from './themeGroups';
@@ -61,7 +63,7 @@ export default function SettingsDialog() {
       setImageText(dir);
       save({ imageSavePath: dir });
     } catch (error) {
-      console.error('Failed to choose image directory:', error);
+      reportFailure('Failed to choose image directory:', error);
     }
   };
 
@@ -71,128 +73,118 @@ export default function SettingsDialog() {
       setImageText(dir);
       save({ imageSavePath: dir });
     } catch (error) {
-      console.error('Failed to get default image directory:', error);
+      reportFailure('Failed to get default image directory:', error);
     }
   };
 
   return (
     <>
-      <div className="dialog-overlay" onClick={closeDialog}>
-        <div
-          className="dialog settings-dialog"
-          role="dialog"
-          aria-labelledby="settings-dialog-title"
-          onClick={(e) => e.stopPropagation()}
-        >
-          <div className="dialog-header">
-            <h2 className="dialog-title" id="settings-dialog-title">
-              {t('settings')}
-            </h2>
-            <button type="button" className="dialog-close" aria-label={t('close')} onClick={closeDialog}>
-              ×
-            </button>
-          </div>
-          <div className="dialog-body">
-            <div className="form-group">
-              <label className="form-label" htmlFor="settings-workspace">
-                {t('workspacePath')}
-              </label>
-              <input id="settings-workspace" className="form-input" readOnly value={workspacePath ?? ''} />
-            </div>
-            <div className="form-group">
-              <label className="form-label" htmlFor="settings-language">
-                {t('language')}
-              </label>
-              <select
-                id="settings-language"
-                className="form-select"
-                value={language}
-                onChange={(e) => save({ language: e.target.value as Language })}
-              >
-                <option value="zh">{t('chinese')}</option>
-                <option value="en">{t('english')}</option>
-              </select>
-            </div>
-            <div className="form-group">
-              <label className="form-label" htmlFor="settings-theme">
-                {t('theme')}
-              </label>
-              <select
-                id="settings-theme"
-                className="form-select"
-                value={theme}
-                onChange={(e) => save({ theme: e.target.value as ThemeId })}
-              >
-                {themeGroups.map((group) => (
-                  <optgroup key={group.label} label={group.label}>
-                    {group.themes.map(([id, name]) => (
-                      <option key={id} value={id}>
-                        {name}
-                      </option>
-                    ))}
-                  </optgroup>
-                ))}
-              </select>
-            </div>
-            <NumberSetting
-              id="settings-autosave"
-              label={t('autoSaveInterval')}
-              value={autoSaveInterval}
-              min={10}
-              max={300}
-              fallback={30}
-              onCommit={(value) => save({ autoSaveInterval: value })}
-            />
-            <NumberSetting
-              id="settings-backups"
-              label={t('backupsToKeep')}
-              value={backupCount}
-              min={1}
-              max={50}
-              fallback={10}
-              onCommit={(value) => save({ backupCount: value })}
-            />
-            <div className="form-group">
-              <label className="form-label" htmlFor="settings-image-dir">
-                {t('imageSaveDirectory')}
-              </label>
-              <div className="form-row">
-                <input
-                  id="settings-image-dir"
-                  className="form-input"
-                  value={imageText}
-                  onChange={(e) => setImageText(e.target.value)}
-                  onBlur={commitImageText}
-                />
-                <button type="button" className="btn btn-secondary" onClick={() => void browse()}>
-                  {t('browse')}
-                </button>
-                <button type="button" className="btn btn-secondary" onClick={() => void useDefault()}>
-                  {t('default')}
-                </button>
-              </div>
-            </div>
-            <div className="form-group">
-              <span className="form-label">{t('storage')}</span>
-              <div className="form-row">
-                <button
-                  type="button"
-                  className="btn btn-secondary"
-                  disabled={!workspacePath}
-                  onClick={() => setShowCleanup(true)}
-                >
-                  {t('cleanUpImages')}
-                </button>
-              </div>
-            </div>
-          </div>
-          <div className="dialog-footer">
+      <DialogFrame
+        className="settings-dialog"
+        title={t('settings')}
+        titleId="settings-dialog-title"
+        onClose={closeDialog}
+        footer={
+          <>
             <button type="button" className="btn btn-secondary" onClick={closeDialog}>
               {t('close')}
             </button>
+          </>
+        }
+      >
+        <div className="form-group">
+          <label className="form-label" htmlFor="settings-workspace">
+            {t('workspacePath')}
+          </label>
+          <input id="settings-workspace" className="form-input" readOnly value={workspacePath ?? ''} />
+        </div>
+        <div className="form-group">
+          <label className="form-label" htmlFor="settings-language">
+            {t('language')}
+          </label>
+          <select
+            id="settings-language"
+            className="form-select"
+            value={language}
+            onChange={(e) => save({ language: e.target.value as Language })}
+          >
+            <option value="zh">{t('chinese')}</option>
+            <option value="en">{t('english')}</option>
+          </select>
+        </div>
+        <div className="form-group">
+          <label className="form-label" htmlFor="settings-theme">
+            {t('theme')}
+          </label>
+          <select
+            id="settings-theme"
+            className="form-select"
+            value={theme}
+            onChange={(e) => save({ theme: e.target.value as ThemeId })}
+          >
+            {themeGroups.map((group) => (
+              <optgroup key={group.label} label={group.label}>
+                {group.themes.map(([id, name]) => (
+                  <option key={id} value={id}>
+                    {name}
+                  </option>
+                ))}
+              </optgroup>
+            ))}
+          </select>
+        </div>
+        <NumberSetting
+          id="settings-autosave"
+          label={t('autoSaveInterval')}
+          value={autoSaveInterval}
+          min={10}
+          max={300}
+          fallback={30}
+          onCommit={(value) => save({ autoSaveInterval: value })}
+        />
+        <NumberSetting
+          id="settings-backups"
+          label={t('backupsToKeep')}
+          value={backupCount}
+          min={1}
+          max={50}
+          fallback={10}
+          onCommit={(value) => save({ backupCount: value })}
+        />
+        <div className="form-group">
+          <label className="form-label" htmlFor="settings-image-dir">
+            {t('imageSaveDirectory')}
+          </label>
+          <div className="form-row">
+            <input
+              id="settings-image-dir"
+              className="form-input"
+              value={imageText}
+              onChange={(e) => setImageText(e.target.value)}
+              onBlur={commitImageText}
+            />
+            <button type="button" className="btn btn-secondary" onClick={() => void browse()}>
+              {t('browse')}
+            </button>
+            <button type="button" className="btn btn-secondary" onClick={() => void useDefault()}>
+              {t('default')}
+            </button>
           </div>
         </div>
-      </div>
+        <div className="form-group">
+          <span className="form-label">{t('storage')}</span>
+          <div className="form-row">
+            <button
+              type="button"
+              className="btn btn-secondary"
+              disabled={!workspacePath}
+              onClick={() => setShowCleanup(true)}
+            >
+              {t('cleanUpImages')}
+            </button>
+          </div>
+        </div>
+      </DialogFrame>
       {/* A sibling, not a child: the dialog's blur and transform would confine a fixed overlay to it. */}
       {showCleanup && workspacePath && (
         <ImageCleanupDialog workspacePath={workspacePath} onClose={() => setShowCleanup(false)} />

@@ -80,6 +80,22 @@ describe('SettingsDialog', () => {
     expect(field.value).toBe('/data/pictures');
   });
 
+  it.each([
+    ['Browse', 'ext:dialog|open', 'Failed to choose image directory: The dialog is not available'],
+    ['Default', 'get_default_image_dir', 'Failed to get default image directory: The dialog is not available'],
+  ])('%s tells a failure and keeps the folder', async (button, command, text) => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    openWorkspace();
+    host.on(command, () => {
+      throw 'The dialog is not available';
+    });
+    render(<SettingsDialog />);
+    fireEvent.click(screen.getByRole('button', { name: button }));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(text));
+    expect((screen.getByLabelText('Image Save Directory') as HTMLInputElement).value).toBe(DEFAULT_IMAGES);
+    expect(saved).toEqual([]);
+  });
+
   it('switches language and theme at once; a failed write shows the stored value again', async () => {
     openWorkspace();
     render(<SettingsDialog />);
