@@ -14,4 +14,12 @@ std::string envelope_error(const std::string& error);
 // `message` is {"cmd": NAME, "args": {...}}.
 std::string answer_message(const CommandRegistry& registry, CallContext& context, std::string_view message);
 
+// As answer_message, for a channel that owns the call's text: a call that may hold a
+// password (carries_password) leaves `message` wiped. The copies made on the way, the
+// parsed arguments and the decoded ones, are wiped by either form.
+std::string answer_and_wipe(const CommandRegistry& registry, CallContext& context, std::string& message);
+
+// Wipes the "password" member of a call's arguments, where there is one.
+void wipe_password(Json& args);
+
 }  // namespace vardik_lib

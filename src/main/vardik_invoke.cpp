@@ -16,7 +16,7 @@ int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::cout << vardik_lib::answer_message(registry, context, line) << '\n' << std::flush;
+    std::cout << vardik_lib::answer_and_wipe(registry, context, line) << '\n' << std::flush;
   }
   return 0;
 }
