@@ -135,7 +135,7 @@ export async function startSession({ binary = automationBinary, args = [], env =
 }
 
 // The processes below `pid`, as {pid, name} (name as the kernel keeps it: 15 bytes at most).
-function descendants(pid) {
+export function descendants(pid) {
   const children = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
