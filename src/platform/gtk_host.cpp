@@ -229,7 +229,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   webkit_policy_decision_ignore(decision);
   // The test build notes the refusal, so that a test can wait for it.
-  if (Host* host = static_cast<Host*>(data); host->script) host->script->record("refused-navigation", {{"url", uri ? uri : ""}});
+  if (Host* host = static_cast<Host*>(data); host->script) {
+    host->script->record("refused-navigation", {{"url", uri ? uri : ""}});
+  }
   return TRUE;
 }
 
@@ -244,12 +246,11 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
 // page that keeps ending it is left alone after a few tries.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   Host* host = static_cast<Host*>(data);
-  const bool crashed = reason == WEBKIT_WEB_PROCESS_CRASHED;
-  const char* why = crashed ? "crashed" : "out of memory";
   if (reason != WEBKIT_WEB_PROCESS_CRASHED && reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
     std::fprintf(stderr, "vardik: the web process ended on request\n");
     return;
   }
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory";
   if (!host->reloads.allow(g_get_monotonic_time())) {
     std::fprintf(stderr, "vardik: the web process ended (%s); %d times within %d s, not loading the page again\n",
                  why, ReloadBudget::kMaxReloads + 1, ReloadBudget::kWindowSeconds);
