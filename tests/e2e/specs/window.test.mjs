@@ -93,14 +93,23 @@ test('pressing on the drag region and moving moves the window; pressing on its b
 
   pressAndMove([480, 218]);  // on the button
   xdotool('mouseup', '1');
-  const before = position();
+  // The window manager may still be placing the window after the tests before.
+  let before = position();
+  await waitFor(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const now = position();
+    const same = now[0] === before[0] && now[1] === before[1];
+    before = now;
+    return same;
+  }, { what: 'a settled window position' });
   pressAndMove([250, 218]);
   // The window manager takes over the pointer once the host has asked; until then the moves go to the page.
   try {
-    await waitFor(() => {
+    await waitFor(async () => {
       xdotool('mousemove_relative', '--', '7', '5');
       const now = position();
-      return now[0] !== before[0] || now[1] !== before[1];
+      const moved = now[0] !== before[0] || now[1] !== before[1];
+      return moved && (await driver.executeScript('return window.__moves.length > 0'));
     }, { intervalMs: 100, what: 'the window moving with the pointer' });
   } finally {
     xdotool('mouseup', '1');
