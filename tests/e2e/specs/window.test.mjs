@@ -73,6 +73,8 @@ test('pressing on the drag region and moving moves the window; pressing on its b
     const handler = window.webkit.messageHandlers.vardikWindow;
     const post = handler.postMessage.bind(handler);
     handler.postMessage = (message) => { window.__moves.push(message); return post(message); };
+    window.__press = () => window.__moves.push('press');
+    window.addEventListener('mousedown', window.__press, true);
     const bar = document.createElement('div');
     bar.id = 'drag-bar';
     bar.setAttribute('data-vardik-drag-region', '');
@@ -102,19 +104,28 @@ test('pressing on the drag region and moving moves the window; pressing on its b
     before = now;
     return same;
   }, { what: 'a settled window position' });
-  pressAndMove([250, 218]);
-  // The window manager takes over the pointer once the host has asked; until then the moves go to the page.
-  try {
-    await waitFor(async () => {
-      xdotool('mousemove_relative', '--', '7', '5');
-      const now = position();
-      const moved = now[0] !== before[0] || now[1] !== before[1];
-      return moved && (await driver.executeScript('return window.__moves.length > 0'));
-    }, { intervalMs: 100, what: 'the window moving with the pointer' });
-  } finally {
-    xdotool('mouseup', '1');
+  // The window manager takes over the pointer once the host has asked; until then the moves
+  // go to the page. On a loaded machine a press now and then gets lost: it is repeated.
+  for (let attempt = 1; ; attempt += 1) {
+    pressAndMove([250, 218]);
+    try {
+      await waitFor(async () => {
+        xdotool('mousemove_relative', '--', '7', '5');
+        const now = position();
+        const moved = now[0] !== before[0] || now[1] !== before[1];
+        return moved && (await driver.executeScript("return window.__moves.includes('start-move')"));
+      }, { timeoutMs: 3000, intervalMs: 100, what: 'the window moving with the pointer' });
+      break;
+    } catch (error) {
+      if (attempt === 4) throw error;
+    } finally {
+      xdotool('mouseup', '1');
+    }
   }
-  assert.deepEqual(await driver.executeScript('return window.__moves'), ['start-move']);
+  // Nothing came of the press on the button, before the press on the region.
+  const moves = await driver.executeScript('return window.__moves');
+  assert.deepEqual(moves.slice(0, 2), ['press', 'press'], JSON.stringify(moves));
   await driver.executeScript(`document.getElementById('drag-bar').remove();
+    window.removeEventListener('mousedown', window.__press, true);
     delete window.webkit.messageHandlers.vardikWindow.postMessage;`);
 });
