@@ -12,7 +12,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startSession } from '../../tests/e2e/harness.mjs';
+import { descendants, startSession } from '../../tests/e2e/harness.mjs';
 
 const [automation, product, bareWindow, work, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText);
@@ -41,32 +41,12 @@ function launcher(name, binary) {
   };
 }
 
-function descendants(root) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
-    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    if (!children.has(ppid)) children.set(ppid, []);
-    children.get(ppid).push(Number(entry));
-  }
-  const all = [];
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
-    all.push(pid);
-    queue.push(...(children.get(pid) ?? []));
-  }
-  return all;
-}
-
 // Summed RSS, PSS and private memory (kB) of a process and its descendants, with their
 // names. PSS shares a library's pages among every process on the machine that maps them;
 // the private figure leaves shared pages out and so does not move with other programs.
 function treeMemory(root) {
   const total = { rssKb: 0, pssKb: 0, privateKb: 0, names: [] };
-  for (const pid of descendants(root)) {
+  for (const pid of [root, ...descendants(root).map((child) => child.pid)]) {
     let rollup;
     try { rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'); } catch { continue; }
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,7 +11,12 @@
 
 namespace vardik_lib::crypto {
 
+inline void wipe_bytes(void* bytes, size_t size) { OPENSSL_cleanse(bytes, size); }
+
+// The whole buffer, not only the text: a string that once held more, or a short one that
+// was moved from, keeps old bytes past its end.
 inline void wipe(std::string& text) {
+  text.resize(text.capacity());
   OPENSSL_cleanse(text.data(), text.size());
   text.clear();
 }

@@ -1,5 +1,6 @@
 #include "lib/command_channel.h"
 
+#include "crypto/secret.h"
 #include "lib/json_text.h"
 
 namespace vardik_lib {
@@ -27,17 +28,33 @@ std::string envelope_error(const std::string& error) {
   return dump(envelope);
 }
 
-void answer_message_into(const CommandRegistry& registry, CallContext& context, std::string_view message,
-                         std::string& out) {
+void wipe_password(Json& args) {
+  if (!args.is_object()) return;
+  const auto it = args.find("password");
+  if (it != args.end() && it->is_string()) crypto::wipe(it->get_ref<std::string&>());
+}
+
+namespace {
+
+// Answers the call into `out` and tells which command it named (empty when none).
+void answer_into(const CommandRegistry& registry, CallContext& context, std::string_view message, std::string& out,
+                 std::string& name) {
   const auto error = [&out](const std::string& text) { out.assign(envelope_error(text)); };
-  const Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return error("Invalid command message: not JSON");
   if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
     return error("Invalid command message: no command name");
   }
-  const std::string name = parsed["cmd"].get<std::string>();
+  name = parsed["cmd"].get<std::string>();
   Payload payload;
-  if (const auto it = parsed.find("args"); it != parsed.end()) payload.value = *it;
+  if (const auto it = parsed.find("args"); it != parsed.end()) payload.value = std::move(*it);
+  struct WipeArgs {
+    Json& args;
+    bool secret;
+    ~WipeArgs() {
+      if (secret) wipe_password(args);
+    }
+  } wipe_args{payload.value, carries_password(name)};
   std::optional<Answer> answer;
   try {
     if (registry.find_text(name) != nullptr) {
@@ -61,9 +78,30 @@ void answer_message_into(const CommandRegistry& registry, CallContext& context, 
   out += '}';
 }
 
+}  // namespace
+
+void answer_message_into(const CommandRegistry& registry, CallContext& context, std::string_view message,
+                         std::string& out) {
+  std::string name;
+  answer_into(registry, context, message, out, name);
+}
+
 std::string answer_message(const CommandRegistry& registry, CallContext& context, std::string_view message) {
   std::string out;
   answer_message_into(registry, context, message, out);
+  return out;
+}
+
+void answer_and_wipe_into(const CommandRegistry& registry, CallContext& context, std::string& message,
+                          std::string& out) {
+  std::string name;
+  answer_into(registry, context, message, out, name);
+  if (carries_password(name)) crypto::wipe(message);
+}
+
+std::string answer_and_wipe(const CommandRegistry& registry, CallContext& context, std::string& message) {
+  std::string out;
+  answer_and_wipe_into(registry, context, message, out);
   return out;
 }
 

@@ -18,4 +18,15 @@ std::string answer_message(const CommandRegistry& registry, CallContext& context
 void answer_message_into(const CommandRegistry& registry, CallContext& context, std::string_view message,
                          std::string& out);
 
+// As answer_message, for a channel that owns the call's text: a call that may hold a
+// password (carries_password) leaves `message` wiped. The copies made on the way, the
+// parsed arguments and the decoded ones, are wiped by either form.
+std::string answer_and_wipe(const CommandRegistry& registry, CallContext& context, std::string& message);
+// Both at once: the envelope into a reused buffer, the call's text wiped where it may hold a password.
+void answer_and_wipe_into(const CommandRegistry& registry, CallContext& context, std::string& message,
+                          std::string& out);
+
+// Wipes the "password" member of a call's arguments, where there is one.
+void wipe_password(Json& args);
+
 }  // namespace vardik_lib

@@ -4,8 +4,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "crypto/secret.h"
+
 namespace vardik_lib {
 namespace {
+
+constexpr std::string_view kPasswordKey = "password";
 
 std::string invalid_type(const Json& found, std::string_view expected) {
   return "invalid type: " + found_form(found) + ", expected " + std::string(expected);
@@ -135,9 +139,22 @@ std::string found_form(const Json& value) {
   }
 }
 
+CommandArgs::~CommandArgs() {
+  for (size_t i = 0; i < values_.size() && i < spec_.params.size(); ++i) {
+    if (spec_.params[i].key != kPasswordKey) continue;
+    if (auto* text = std::get_if<std::string>(&values_[i])) crypto::wipe(*text);
+  }
+}
+
 void CommandArgs::set(size_t index, Value value) {
+  // Room for every parameter at once: a growing vector would leave moved copies behind.
+  values_.reserve(spec_.params.size());
   if (values_.size() <= index) values_.resize(index + 1);
   values_[index] = std::move(value);
+  // A short text moves by copying its bytes: the moved-from one still holds them.
+  if (index < spec_.params.size() && spec_.params[index].key == kPasswordKey) {
+    if (auto* text = std::get_if<std::string>(&value)) crypto::wipe(*text);
+  }
 }
 
 const CommandArgs::Value& CommandArgs::at(std::string_view key) const {
@@ -174,6 +191,11 @@ const Body* CommandRegistry::find(std::string_view name) const {
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
+bool carries_password(std::string_view command) {
+  return command == "lock_note" || command == "unlock_note" || command == "read_encrypted_note" ||
+         command == "permanently_decrypt_note";
+}
+
 namespace {
 
 // Decodes the arguments by key in parameter order; the failure is the answer's error.
@@ -201,6 +223,11 @@ Status decode_args(const CommandRegistry& registry, const CommandSpec& spec, con
     }
     if (member == nullptr) {
       return wrap("command " + std::string(name) + " missing required key " + std::string(param.key));
+    }
+    if (param.key == kPasswordKey && member->is_string()) {
+      // Straight from the payload into the wiping store, without the copies a conversion makes.
+      args.set(i, CommandArgs::Value(std::in_place_type<std::string>, member->get_ref<const std::string&>()));
+      continue;
     }
     auto converted = convert(registry, param.type, *member);
     if (!converted) return wrap(converted.error());

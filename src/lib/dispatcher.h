@@ -33,6 +33,10 @@ class CommandArgs {
                              std::vector<std::string>, Json>;
 
   CommandArgs(const CommandSpec& spec, CallContext& context) : spec_(spec), context_(context) {}
+  // A password argument is wiped with the arguments.
+  ~CommandArgs();
+  CommandArgs(const CommandArgs&) = delete;
+  CommandArgs& operator=(const CommandArgs&) = delete;
 
   const std::string& text(std::string_view key) const { return std::get<std::string>(at(key)); }
   int32_t i32(std::string_view key) const { return static_cast<int32_t>(std::get<int64_t>(at(key))); }
@@ -102,6 +106,10 @@ std::optional<Status> dispatch_command_text(const CommandRegistry& registry, Cal
                                             std::string_view name, const Payload& payload, std::string& out);
 
 std::string command_not_found(std::string_view name);
+
+// The commands whose call may hold a note's password (under the key "password"): the
+// channels wipe their copies of such a call once it is answered.
+bool carries_password(std::string_view command);
 
 // How a decoder error names what it found: "null", "boolean `true`", "integer `-1`",
 // "floating point `2.5`", "string \"10\"", "sequence", "map".

@@ -32,7 +32,7 @@ int main() {
   std::string answer;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    vardik_lib::answer_message_into(registry, context, line, answer);
+    vardik_lib::answer_and_wipe_into(registry, context, line, answer);
     write_line(answer);
   }
   return 0;

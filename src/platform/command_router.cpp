@@ -21,13 +21,14 @@ const HostCommand* HostCommands::find(const HostCommandName& name) const {
   return it == bodies_.end() ? nullptr : &it->second;
 }
 
-void route_message(const CommandRouter& router, std::string_view message,
+void route_message(const CommandRouter& router, std::string& message,
                    const std::function<void(const std::string& envelope)>& reply) {
-  const vardik_lib::Json parsed = vardik_lib::Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  vardik_lib::Json parsed = vardik_lib::Json::parse(message, nullptr, /*allow_exceptions=*/false);
   const bool named = parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string();
   const std::string name = named ? parsed["cmd"].get<std::string>() : std::string();
   if (!name.starts_with(kHostCommandPrefix)) {
-    reply(vardik_lib::answer_message(router.registry, router.context, message));
+    if (vardik_lib::carries_password(name)) vardik_lib::wipe_password(parsed["args"]);
+    reply(vardik_lib::answer_and_wipe(router.registry, router.context, message));
     return;
   }
   const auto host_name = parse_host_command(name);

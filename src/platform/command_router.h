@@ -45,8 +45,9 @@ struct CommandRouter {
   std::string window_label = "main";
 };
 
-// `message` is {"cmd": NAME, "args": {...}}; `reply` gets the envelope text.
-void route_message(const CommandRouter& router, std::string_view message,
+// `message` is {"cmd": NAME, "args": {...}}; `reply` gets the envelope text. A call that
+// may hold a password leaves `message` wiped (vardik_lib::answer_and_wipe).
+void route_message(const CommandRouter& router, std::string& message,
                    const std::function<void(const std::string& envelope)>& reply);
 
 }  // namespace vardik_platform

@@ -4,8 +4,11 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <vector>
 
+#include "crypto/secret.h"
 #include "lib/dispatcher.h"
 #include "lib/manifest/asset_scope.h"
 #include "platform/call_queue.h"
@@ -40,6 +43,23 @@ constexpr guint kCloseAnswerTimeoutMs = 3000;
 
 bool is_page_uri(const char* uri) { return uri != nullptr && g_str_has_prefix(uri, kPageUrl); }
 
+// At most kMaxReloads page reloads within any kWindowSeconds.
+class ReloadBudget {
+ public:
+  static constexpr int kMaxReloads = 3;
+  static constexpr int kWindowSeconds = 120;
+
+  bool allow(gint64 now_us) {
+    while (!recent_.empty() && now_us - recent_.front() > gint64{kWindowSeconds} * G_USEC_PER_SEC) recent_.pop_front();
+    if (recent_.size() >= kMaxReloads) return false;
+    recent_.push_back(now_us);
+    return true;
+  }
+
+ private:
+  std::deque<gint64> recent_;
+};
+
 struct Host {
   Host(const manifest::AppContext& app_context, const HostOptions& host_options)
       : context(app_context),
@@ -73,6 +93,8 @@ struct Host {
   GtkClipboard clipboard;
   DesktopLauncher launcher{spawn_detached, show_items_over_dbus};
 
+  ReloadBudget reloads;
+
   bool close_confirmed = false;
   bool close_asked = false;
   guint close_timeout = 0;
@@ -91,6 +113,8 @@ struct Host {
 std::string message_text(JSCValue* value) {
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   std::string result = text ? text : "";
+  // The call may hold a password: this copy goes wiped, whatever it holds.
+  if (text) vardik_lib::crypto::wipe_bytes(text, result.size());
   g_free(text);
   return result;
 }
@@ -104,7 +128,7 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
   std::string message = message_text(value);
   webkit_script_message_reply_ref(reply);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  host->queue.push([host, message = std::move(message), reply, js] {
+  host->queue.push([host, message = std::move(message), reply, js]() mutable {
     route_message(host->router(), message, [reply, js](const std::string& envelope) {
       // The envelope goes back as its JSON text, parsed by the page: a large answer (the
       // file tree) built as a value here and copied across costs many times the parse.
@@ -128,6 +152,14 @@ void on_window_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpoin
   gint x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(host->window, 1, x, y, gtk_get_current_event_time());
+}
+
+// The test build: the page's console goes to standard error, unbuffered, so that a test's
+// log holds it in order with the program's own lines.
+void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  std::fprintf(stderr, "vardik: page %s\n", text ? text : "");
+  g_free(text);
 }
 
 // --- the host's extension commands -----------------------------------------------------
@@ -180,7 +212,8 @@ void register_host_commands(Host& host) {
 
 // --- window and web view signals --------------------------------------------------------
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -190,8 +223,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // Only the program's own page; about:blank inherits its origin and reaches no command.
-  if (is_page_uri(uri) || g_strcmp0(uri, "about:blank") == 0) webkit_policy_decision_use(decision);
-  else webkit_policy_decision_ignore(decision);
+  if (is_page_uri(uri) || g_strcmp0(uri, "about:blank") == 0) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  // The test build notes the refusal, so that a test can wait for it.
+  if (Host* host = static_cast<Host*>(data); host->script) {
+    host->script->record("refused-navigation", {{"url", uri ? uri : ""}});
+  }
   return TRUE;
 }
 
@@ -201,9 +241,23 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
   return FALSE;
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-  std::fprintf(stderr, "vardik: the web process ended (%s)\n",
-               reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended on request");
+// A web process that ended unexpectedly takes the page with it; the window loads the page
+// again, as a browser tab would (the page's unsaved edits are lost, the files are not). A
+// page that keeps ending it is left alone after a few tries.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  Host* host = static_cast<Host*>(data);
+  if (reason != WEBKIT_WEB_PROCESS_CRASHED && reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+    std::fprintf(stderr, "vardik: the web process ended on request\n");
+    return;
+  }
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory";
+  if (!host->reloads.allow(g_get_monotonic_time())) {
+    std::fprintf(stderr, "vardik: the web process ended (%s); %d times within %d s, not loading the page again\n",
+                 why, ReloadBudget::kMaxReloads + 1, ReloadBudget::kWindowSeconds);
+    return;
+  }
+  std::fprintf(stderr, "vardik: the web process ended (%s); loading the page again\n", why);
+  webkit_web_view_load_uri(view, kPageUrl);
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -327,7 +381,13 @@ void build_window(Host& host) {
   g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), &host);
   webkit_user_content_manager_register_script_message_handler(content, "vardikWindow");
   g_signal_connect(content, "script-message-received::vardikWindow", G_CALLBACK(on_window_message), &host);
-  for (const char* source : {kDragRegionScript, kLinkClickScript}) {
+  std::vector<const char*> scripts{kDragRegionScript, kLinkClickScript};
+  if (host.options.automation) {
+    webkit_user_content_manager_register_script_message_handler(content, "vardikConsole");
+    g_signal_connect(content, "script-message-received::vardikConsole", G_CALLBACK(on_console_message), &host);
+    scripts.insert(scripts.begin(), kConsoleRelayScript);
+  }
+  for (const char* source : scripts) {
     WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);

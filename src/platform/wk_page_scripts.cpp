@@ -44,4 +44,29 @@ const char* const kLinkClickScript = R"JS((() => {
   }, false);
 })();)JS";
 
+const char* const kConsoleRelayScript = R"JS((() => {
+  const text = (part) => {
+    if (typeof part === 'string') return part;
+    if (part instanceof Error) return part.stack ? `${part}\n${part.stack}` : String(part);
+    try {
+      const json = JSON.stringify(part);
+      return json === undefined ? String(part) : json;
+    } catch (_) {
+      return String(part);
+    }
+  };
+  const relay = (kind, parts) => {
+    try {
+      window.webkit.messageHandlers.vardikConsole.postMessage(`${kind}: ${parts.map(text).join(' ')}`);
+    } catch (_) { /* the relay never breaks the page */ }
+  };
+  for (const level of ['debug', 'log', 'info', 'warn', 'error']) {
+    const original = console[level].bind(console);
+    console[level] = (...parts) => { relay(`console.${level}`, parts); original(...parts); };
+  }
+  window.addEventListener('error', (event) => relay('uncaught error',
+    [event.error ?? event.message, `(${event.filename}:${event.lineno}:${event.colno})`]));
+  window.addEventListener('unhandledrejection', (event) => relay('unhandled rejection', [event.reason]));
+})();)JS";
+
 }  // namespace vardik_platform

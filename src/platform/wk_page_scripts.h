@@ -13,4 +13,9 @@ extern const char* const kDragRegionScript;
 // http, https, mailto or tel.
 extern const char* const kLinkClickScript;
 
+// The test build's: the page's console calls, uncaught errors and unhandled rejections,
+// each as one text "kind: message" to the `vardikConsole` handler, before the page's own
+// scripts run.
+extern const char* const kConsoleRelayScript;
+
 }  // namespace vardik_platform

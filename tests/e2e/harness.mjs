@@ -76,7 +76,8 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
  *   binary      program to start (default build/vardik-automation); args are passed as given
  *   env         extra environment for the driver and the program
  *   timeoutMs   limit for POST /session (it never times out by itself)
- * Resolves with a session: { driver, home, dir, dialogs, invoke, invokeAll, screenshot, log, close }.
+ * Resolves with a session: { driver, home, dir, dialogs, invoke, invokeAll, drained, webProcesses,
+ * screenshot, log, close }.
  */
 export async function startSession({ binary = automationBinary, args = [], env = {}, timeoutMs = 30000 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vardik-e2e-'));
@@ -119,6 +120,10 @@ export async function startSession({ binary = automationBinary, args = [], env =
     dialogs: dialogQueue(queueFile),
     invoke: (cmd, args = {}) => invoke(driver, cmd, args),
     invokeAll: (calls) => invokeAll(driver, calls),
+    // The channel answers in arrival order: once this call is answered, so is every call
+    // the page posted before it.
+    drained: () => invoke(driver, 'get_default_workspace', {}),
+    webProcesses: () => descendants(driverProcess.pid).filter(({ name }) => name.startsWith('WebKitWebProces')),
     screenshot: (rect) => screenshot(driver, rect),
     async close() {
       try { await withTimeout(driver.quit(), 10000, 'closing the session'); } catch { /* killed below */ }
@@ -127,6 +132,29 @@ export async function startSession({ binary = automationBinary, args = [], env =
     },
   };
   return session;
+}
+
+// The processes below `pid`, as {pid, name} (name as the kernel keeps it: 15 bytes at most).
+export function descendants(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const close = stat.lastIndexOf(')');
+    const name = stat.slice(stat.indexOf('(') + 1, close);
+    const parent = Number(stat.slice(close + 2).split(' ')[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push({ pid: Number(entry), name });
+  }
+  const found = [];
+  for (let next = [pid]; next.length > 0;) {
+    const below = next.flatMap((p) => children.get(p) ?? []);
+    found.push(...below);
+    next = below.map((child) => child.pid);
+  }
+  return found;
 }
 
 async function waitForPage(driver, timeoutMs) {
@@ -255,6 +283,25 @@ export function programWindow({ visible = false } = {}) {
   } catch {
     return '';
   }
+}
+
+/**
+ * Real input needs window coordinates, and the window's frame has borders of its own: moves
+ * the pointer into window `id` to see where the page hears it. Answers a function from a
+ * page point (CSS pixels) to xdotool's window-relative arguments.
+ */
+export async function pagePointsInWindow(driver, id) {
+  await driver.executeScript(`window.__pointerAt = null;
+    window.__pointerSeen = (e) => { window.__pointerAt = [e.clientX, e.clientY]; };
+    window.addEventListener('mousemove', window.__pointerSeen, true);`);
+  xdotool('mousemove', '--window', id, '5', '5');
+  await driver.executeScript('window.__pointerAt = null');
+  xdotool('mousemove', '--window', id, '300', '300');
+  // A late event from the first move lies near the corner; the borders are narrower than 100.
+  const [x, y] = await waitFor(() => driver.executeScript('return window.__pointerAt?.[0] > 100 && window.__pointerAt'),
+                               { what: 'the pointer in the page' });
+  await driver.executeScript("window.removeEventListener('mousemove', window.__pointerSeen, true)");
+  return ([px, py]) => [String(Math.round(px) + 300 - x), String(Math.round(py) + 300 - y)];
 }
 
 /** Asks the window manager to activate (and so de-iconify) the window until it is the active one. */

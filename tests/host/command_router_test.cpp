@@ -25,7 +25,7 @@ struct Fixture {
     });
   }
 
-  std::vector<std::string> route(const std::string& message) {
+  std::vector<std::string> route(std::string message) {
     std::vector<std::string> envelopes;
     route_message({registry, context, host, capability}, message,
                   [&](const std::string& envelope) { envelopes.push_back(envelope); });
@@ -45,9 +45,19 @@ TEST(CommandRouter, OwnCommandsAndExtensionCommands) {
             V{R"({"ok":false,"error":"Command ext:dialog|ask not found"})"});
   EXPECT_EQ(f.route(R"({"cmd":"ext:dialog","args":{}})"), V{R"({"ok":false,"error":"Command ext:dialog not found"})"});
 
+  // A call that may hold a password does not outlive its answer; others are left alone.
+  std::string lock = R"({"cmd":"lock_note","args":{"workspacePath":"/nowhere","filePath":"a.md","password":"pw"}})";
+  std::string message = R"({"cmd":"ext:dialog|message","args":{"message":"hi"}})";
+  const std::string kept = message;
+  route_message({f.registry, f.context, f.host, f.capability}, lock, [](const std::string&) {});
+  route_message({f.registry, f.context, f.host, f.capability}, message, [](const std::string&) {});
+  EXPECT_EQ(lock, "");
+  EXPECT_EQ(message, kept);
+
   // An asynchronous body answers later, exactly once.
   std::vector<std::string> envelopes;
-  route_message({f.registry, f.context, f.host, f.capability}, R"({"cmd":"ext:dialog|open"})",
+  std::string open = R"({"cmd":"ext:dialog|open"})";
+  route_message({f.registry, f.context, f.host, f.capability}, open,
                 [&](const std::string& envelope) { envelopes.push_back(envelope); });
   EXPECT_TRUE(envelopes.empty());
   f.later(vardik_lib::OrderedJson("/a/b.zip"));

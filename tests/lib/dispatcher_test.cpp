@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "crypto/secret.h"
 #include "lib/command_channel.h"
 #include "lib/dispatcher.h"
 
@@ -153,6 +155,61 @@ TEST(CommandChannel, EnvelopesForEveryKindOfCall) {
   EXPECT_EQ(answer_message(registry, context, "not json"), R"({"ok":false,"error":"Invalid command message: not JSON"})");
   EXPECT_EQ(answer_message(registry, context, R"({"args":{}})"),
             R"({"ok":false,"error":"Invalid command message: no command name"})");
+}
+
+// The bytes a string's buffer held up to `size`, read after the string was wiped (the
+// buffer stays the string's own: clearing does not give it back).
+bool zeroed(const std::string& text, size_t size) {
+  return std::all_of(text.data(), text.data() + size, [](char c) { return c == '\0'; });
+}
+
+TEST(CommandChannel, CallsThatMayHoldAPasswordAreWipedOnceAnswered) {
+  EchoRegistry echo;
+  const std::string password = "correct horse battery staple, long enough to live on the heap";
+  struct Row {
+    const char* name;
+    const char* args;  // the password is added
+    bool wiped;
+  };
+  const Row rows[] = {
+      {"lock_note", R"({"workspacePath":"/w","filePath":"a.md"})", true},
+      {"unlock_note", R"({"workspacePath":"/w","filePath":"a.md"})", true},
+      {"permanently_decrypt_note", R"({"workspacePath":"/w","filePath":"a.md"})", true},
+      {"read_encrypted_note", R"({"workspacePath":"/w","filePath":"a.md"})", true},
+      {"unlock_note", R"({"workspacePath":"/w"})", true},  // refused by the decoder
+      {"save_note", R"({"workspacePath":"/w","filePath":"a.md"})", false},
+  };
+  for (const Row& row : rows) {
+    Json args = Json::parse(row.args);
+    args["password"] = args["content"] = password;
+    std::string line = Json{{"cmd", row.name}, {"args", args}}.dump();
+    const std::string sent = line;
+    CallContext context{echo.state, echo.services};
+    const std::string envelope = answer_and_wipe(echo.registry, context, line);
+    EXPECT_EQ(envelope.find(password), std::string::npos) << row.name;
+    if (row.wiped) {
+      EXPECT_TRUE(line.empty() && zeroed(line, sent.size())) << row.name;
+    } else {
+      EXPECT_EQ(line, sent) << row.name;
+    }
+  }
+}
+
+TEST(CommandChannel, WipingReachesPastTheEndOfTheText) {
+  std::string moved_from = "short secret";  // kept inside the string itself, copied when moved
+  const std::string taken = std::move(moved_from);
+  const size_t small = moved_from.capacity();
+  crypto::wipe(moved_from);
+  EXPECT_TRUE(zeroed(moved_from, small));
+
+  std::string shrunk(100, 'p');
+  shrunk.resize(3);
+  crypto::wipe(shrunk);
+  EXPECT_TRUE(shrunk.empty() && zeroed(shrunk, 100));
+
+  Json args = {{"password", "pw"}, {"filePath", "a.md"}};
+  wipe_password(args);
+  EXPECT_EQ(args, (Json{{"password", ""}, {"filePath", "a.md"}}));
 }
 
 TEST(CommandTable, RowsAreWellFormed) {

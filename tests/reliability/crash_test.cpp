@@ -1,7 +1,8 @@
 // vardik-invoke killed with SIGKILL at random moments of the commands that write user data,
 // on large inputs. After each kill: every note holds its old or its new text, settings.json
 // parses, every archive in backups is whole, and a workspace whose restore was cut off is,
-// once opened again, either untouched or fully restored.
+// once opened again, either untouched or fully restored. Every command must have been cut
+// off in the middle of its write at least once, and must have answered at least once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "reliability/reliability_support.h"
 
@@ -17,19 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kKillsPerCommand = 24;
-
 std::string random_text(std::mt19937& rng, size_t size) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789 \n-_/.";
   std::string text(size, ' ');
   for (auto& c : text) c = kChars[rng() % (sizeof kChars - 1)];
   return text;
 }
-
-struct Outcome {
-  int killed = 0;     // ended by the kill before answering
-  int completed = 0;  // answered before the kill came
-};
 
 // Runs one call in a fresh vardik-invoke and kills it after `delay`; answers whether the
 // kill ended it before it answered.
@@ -38,6 +33,18 @@ bool run_and_kill(const std::string& line, std::chrono::microseconds delay) {
   process.send(line);
   process.close_input();
   std::this_thread::sleep_for(delay);
+  process.kill_now();
+  const int status = process.wait();
+  return WIFSIGNALED(status);
+}
+
+// Kills the call the moment `writing` sees its write under way, unless it answers first.
+template <typename Writing>
+bool run_and_kill_while(const std::string& line, Writing writing) {
+  InvokeProcess process;
+  process.send(line);
+  process.close_input();
+  while (!writing() && !process.ended()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   process.kill_now();
   const int status = process.wait();
   return WIFSIGNALED(status);
@@ -55,38 +62,72 @@ std::chrono::microseconds full_run(const std::string& line) {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
 
-// Kills `kKillsPerCommand` runs at delays spread evenly (with jitter) over 0..130 % of a full run.
-// The counts are reported, not asserted: where a kill lands depends on the machine's load.
-template <typename Before, typename Check>
-void kill_repeatedly(const std::string& what, std::mt19937& rng, Before before, Check check) {
-  Outcome outcome;
+constexpr int kKillsPerCommand = 24;
+// Rounds added for a kind of landing the spread missed: where a kill lands depends on the
+// machine's load, and a short write is easily missed.
+constexpr int kExtraRounds = 10;
+
+// Kills `kKillsPerCommand` runs at delays spread evenly (with jitter) over 0..130 % of a full
+// run. Each command must have been killed while its write was under way (`cut_mid_write`
+// finds what such a kill leaves, before `check` clears it) and must have answered before a
+// kill. When the spread missed the write, rounds follow that watch for it and kill the
+// moment it shows; when every run was killed, rounds follow with a delay of three full runs.
+template <typename Before, typename CutMidWrite, typename Check>
+void kill_repeatedly(const std::string& what, std::mt19937& rng, Before before, CutMidWrite cut_mid_write,
+                     Check check) {
+  int killed = 0, mid_write = 0, completed = 0, rounds = 0;
   const auto full = full_run(before());
-  for (int i = 0; i < kKillsPerCommand; ++i) {
+  const auto round = [&](auto run) {
     const std::string line = before();
+    if (run(line)) ++killed;
+    else ++completed;
+    if (cut_mid_write()) ++mid_write;
+    check();
+    ++rounds;
+  };
+  for (int i = 0; i < kKillsPerCommand && !::testing::Test::HasFatalFailure(); ++i) {
     const double share = (i + std::uniform_real_distribution<double>(0, 1)(rng)) / kKillsPerCommand * 1.3;
     const auto delay = std::chrono::microseconds(static_cast<long>(full.count() * share));
-    if (run_and_kill(line, delay)) ++outcome.killed;
-    else ++outcome.completed;
-    check();
-    if (::testing::Test::HasFatalFailure()) break;
+    round([&](const std::string& line) { return run_and_kill(line, delay); });
   }
-  std::printf("%s: full run %ld ms, %d kills before the answer, %d completed\n", what.c_str(),
-              static_cast<long>(full.count() / 1000), outcome.killed, outcome.completed);
+  for (int i = 0; i < kExtraRounds && mid_write == 0 && !::testing::Test::HasFatalFailure(); ++i) {
+    round([&](const std::string& line) { return run_and_kill_while(line, cut_mid_write); });
+  }
+  for (int i = 0; i < kExtraRounds && completed == 0 && !::testing::Test::HasFatalFailure(); ++i) {
+    round([&](const std::string& line) { return run_and_kill(line, 3 * full); });
+  }
+  std::printf("%s: full run %ld ms, %d rounds: %d kills before the answer (%d mid-write), %d completed\n",
+              what.c_str(), static_cast<long>(full.count() / 1000), rounds, killed, mid_write, completed);
   std::fflush(stdout);
+  if (::testing::Test::HasFatalFailure()) return;
+  EXPECT_GT(mid_write, 0) << what << ": no kill landed while the command was writing";
+  EXPECT_GE(killed, mid_write);
+  EXPECT_GT(completed, 0) << what << ": every run was killed before its answer";
 }
 
 // Hidden leftovers of writes that were cut off (".name.tmp-…", ".name.partial-…").
-int remove_hidden_leftovers(const fs::path& folder) {
-  int count = 0;
+std::vector<fs::path> hidden_leftovers(const fs::path& folder) {
+  std::vector<fs::path> found;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with(".") && (name.find(".tmp-") != std::string::npos || name.find(".partial-") != std::string::npos)) {
-      fs::remove(entry.path(), ec);
-      ++count;
+      found.push_back(entry.path());
     }
   }
-  return count;
+  return found;
+}
+
+int remove_hidden_leftovers(const fs::path& folder) {
+  const auto found = hidden_leftovers(folder);
+  std::error_code ec;
+  for (const auto& path : found) fs::remove(path, ec);
+  return static_cast<int>(found.size());
+}
+
+// A kill during a write leaves the write's hidden temporary file in `folder`.
+auto left_a_write_in(fs::path folder) {
+  return [folder = std::move(folder)] { return !hidden_leftovers(folder).empty(); };
 }
 
 class CrashTest : public ::testing::Test {
@@ -110,6 +151,7 @@ TEST_F(CrashTest, SaveNoteLeavesOldOrNewText) {
       [&] {
         return call_line("save_note", {{"workspacePath", ws}, {"filePath", "big/n.md"}, {"content", texts[1 - current]}});
       },
+      left_a_write_in(note.parent_path()),
       [&] {
         const std::string now = read_file(note);
         ASSERT_TRUE(now == texts[0] || now == texts[1]) << "note holds " << now.size() << " bytes of neither text";
@@ -131,6 +173,7 @@ TEST_F(CrashTest, SaveWorkspaceSettingsLeavesParsableOldOrNew) {
   kill_repeatedly(
       "save_workspace_settings", rng,
       [&] { return call_line("save_workspace_settings", {{"workspacePath", ws}, {"settings", settings[1 - current]}}); },
+      left_a_write_in(ws),
       [&] {
         const json read = app.call("read_workspace_settings", {{"workspacePath", ws}});
         ASSERT_EQ(read["ok"], true) << read.dump().substr(0, 300);
@@ -176,6 +219,7 @@ TEST_F(CrashTest, LockAndPermanentDecryptLeaveOneWholeForm) {
           }
           return call_line(command, args);
         },
+        left_a_write_in(note.parent_path()),
         [&] {
           const std::string now = read_file(note);
           if (!is_locked()) {
@@ -215,6 +259,7 @@ TEST_F(CrashTest, CreateBackupNeverLeavesAnIncompleteArchive) {
   kill_repeatedly(
       "create_backup", rng,
       [&] { return call_line("create_backup", {{"workspacePath", ws}, {"backupPath", target.string()}}); },
+      left_a_write_in(ws + "/backups"),
       [&] {
         for (const auto& entry : fs::directory_iterator(ws + "/backups")) {
           if (entry.path().extension() == ".zip") {
@@ -261,6 +306,13 @@ TEST_F(CrashTest, InterruptedRestoreIsUndoneOrFinishedOnOpening) {
       [&] {
         reset();
         return call_line("restore_backup", {{"workspacePath", ws}, {"backupPath", archive}});
+      },
+      [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(ws, ec)) {
+          if (entry.path().filename().string().starts_with(".vardik-restore-")) return true;
+        }
+        return false;
       },
       [&] {
         std::error_code ec;

@@ -134,6 +134,11 @@ class InvokeProcess {
     return json::parse(read_line());
   }
   void kill_now() { ::kill(pid_, SIGKILL); }
+  // Whether the child has ended; it is still there for wait() to reap.
+  bool ended() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+  }
   // The wait status of the child.
   int wait() {
     int status = 0;

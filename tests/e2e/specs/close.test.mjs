@@ -18,7 +18,7 @@ test('close_window ends the program with exit code 0', async () => {
 });
 
 test('a close from the window manager asks the page, which may keep the window', async () => {
-  const { session, exitCode, cleanup } = await startSessionWithExitCode();
+  const { session, exited, exitCode, cleanup } = await startSessionWithExitCode();
   try {
     await session.driver.executeScript(`
       window.__closeRequests = 0;
@@ -26,7 +26,11 @@ test('a close from the window manager asks the page, which may keep the window',
       window.addEventListener('vardik:close-requested', window.__keep);`);
     await closeFromWindowManager(() => session.driver.executeScript('return window.__closeRequests > 0'),
                                  'the page to hear the close');
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // While the host waits for the page's answer it takes no other close: a second one
+    // reaches the page only when the first was kept and the window is still there.
+    await closeFromWindowManager(() => session.driver.executeScript('return window.__closeRequests > 1'),
+                                 'the page to hear the second close');
+    assert.equal(exited(), false);
     assert.equal(await session.driver.executeScript('return location.href'), 'app://localhost/');
     await session.driver.executeScript("window.removeEventListener('vardik:close-requested', window.__keep)");
     await closeFromWindowManager(() => exitCode(200), 'the program to end');

@@ -145,7 +145,11 @@ test('a locked note is shown read-only with a notice, and Ctrl+S leaves its file
   const surface = await openFromTree(LOCKED);
   assert.equal(await surface.getAttribute('contenteditable'), 'false');
   assert.match(await driver.findElement(By.css('.editor-locked-notice')).getText(), /只读/);
+  // Heard after the page's own listener, which posts a save at once when it makes one.
+  await driver.executeScript(`window.__saveKeys = 0;
+    window.addEventListener('keydown', (e) => { if (e.key === 's' && e.ctrlKey) window.__saveKeys += 1; });`);
   await ctrl('s');
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await waitFor(() => driver.executeScript('return window.__saveKeys === 1'), { what: 'Ctrl+S heard' });
+  await session.drained();
   assert.equal(fileText(LOCKED), before);
 });

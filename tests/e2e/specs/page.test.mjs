@@ -29,6 +29,17 @@ test('the page comes from app://localhost/ as a secure context', async () => {
   assert.equal(page.digest, 'function');
 });
 
+test('the log holds the page\'s console, its uncaught errors and unhandled rejections', async () => {
+  await session.driver.executeScript(`
+    console.error('marker one', { at: 1 });
+    setTimeout(() => { throw new Error('marker two'); });
+    Promise.reject(new Error('marker three'));`);
+  for (const line of ['vardik: page console.error: marker one {"at":1}', 'vardik: page uncaught error: Error: marker two',
+                      'vardik: page unhandled rejection: Error: marker three']) {
+    await waitFor(() => session.log().includes(line), { what: line });
+  }
+});
+
 test('an inline script without the nonce does not run while inline style attributes apply', async () => {
   const result = await session.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
@@ -40,12 +51,15 @@ test('an inline script without the nonce does not run while inline style attribu
     const box = document.createElement('div');
     box.setAttribute('style', 'color: rgb(1, 2, 3); text-align: right; width: 123px');
     document.body.appendChild(box);
-    setTimeout(() => {
+    // The script would have run as it was added; the refusal is reported a moment later.
+    const report = () => {
+      if (!violations.some((d) => d.startsWith('script-src'))) return setTimeout(report, 20);
       const style = getComputedStyle(box);
       done({ ran: window.__inlineRan === true, violations, color: style.color, align: style.textAlign,
              width: style.width });
       box.remove();
-    }, 200);`);
+    };
+    report();`);
   assert.equal(result.ran, false);
   assert.ok(result.violations.some((d) => d.startsWith('script-src')), JSON.stringify(result.violations));
   assert.deepEqual([result.color, result.align, result.width], ['rgb(1, 2, 3)', 'right', '123px']);
@@ -142,7 +156,7 @@ test('links that open a new window go to the system handler; alert is a native m
     await session.driver.executeScript('document.getElementById(arguments[0]).click()', id);
   }
   await session.driver.executeScript("alert('Saved')");
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await session.drained();
   const asked = session.dialogs.requests().filter((r) => r.kind === 'open-url' || r.kind === 'alert');
   assert.deepEqual(asked, [{ kind: 'open-url', request: { url: 'https://example.com/x' } },
                            { kind: 'alert', request: { message: 'Saved' } }]);
@@ -155,7 +169,8 @@ test('navigation to another origin and new windows are refused', async () => {
     location.href = 'https://example.com/';
     return window.open('https://example.com/') === null;`);
   assert.equal(opened, true);
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await waitFor(() => session.dialogs.requests().some((r) => r.kind === 'refused-navigation'
+    && r.request.url === 'https://example.com/'), { what: 'the navigation refused' });
   assert.equal(await session.driver.executeScript('return location.href'), 'app://localhost/');
 });
 

@@ -8,15 +8,9 @@ import { startSession, waitFor } from '../harness.mjs';
 
 let session;
 let workspace;
-let indexBuilt;
 before(async () => {
   session = await startSession();
   workspace = path.join(session.home, 'vardik-workspace');
-  // The working layout needs the index commands; without them start-up ends on the error screen.
-  indexBuilt = await session.invoke('init_db', {}).then(
-    () => true,
-    (error) => error.text !== 'Command init_db not found',
-  );
 });
 after(async () => { await session?.close(); });
 
@@ -41,21 +35,16 @@ async function settled(what) {
   }
 }
 
-test('a fresh home folder opens to the working layout, in Chinese', async (t) => {
+test('a fresh home folder opens to the working layout, in Chinese', async () => {
   const shown = await settled('the first screen');
   for (const name of ['settings.json', 'notes']) assert.ok(fs.existsSync(path.join(workspace, name)), name);
-  if (!indexBuilt) {
-    assert.match(shown.text, /错误: Command init_db not found/);
-    t.skip('the index commands are not built yet');
-    return;
-  }
   assert.equal(shown.working, true, shown.text);
   await waitFor(async () => /未选择笔记/.test((await screen()).text), { timeoutMs: 15000, what: 'the editor empty state' });
   assert.equal(shown.theme, 'sakura-spring');
   assert.ok(fs.existsSync(path.join(workspace, 'app.db')), 'app.db');
 });
 
-test('a settings file that is not JSON shows its reading error with Retry; Retry works once repaired', async (t) => {
+test('a settings file that is not JSON shows its reading error with Retry; Retry works once repaired', async () => {
   const file = path.join(workspace, 'settings.json');
   const stored = JSON.parse(fs.readFileSync(file, 'utf8'));
   fs.writeFileSync(file, '{ not json');
@@ -67,11 +56,6 @@ test('a settings file that is not JSON shows its reading error with Retry; Retry
 
   fs.writeFileSync(file, JSON.stringify({ ...stored, language: 'en', theme: 'ocean-twilight' }));
   await session.driver.executeScript("document.querySelector('.welcome-screen button').click()");
-  if (!indexBuilt) {
-    await waitFor(async () => /init_db/.test((await screen()).text), { timeoutMs: 15000, what: 'the next step' });
-    t.skip('the index commands are not built yet');
-    return;
-  }
   // The editor module loads after the layout shows; its empty state carries the text.
   const again = await waitFor(async () => {
     const s = await screen();

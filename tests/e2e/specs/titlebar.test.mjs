@@ -103,16 +103,20 @@ test('when the save fails, a confirm decides: No keeps the window, Yes closes it
     await editedNote(session);
     // Without its folder the note cannot be written.
     fs.renameSync(notes, `${notes}-away`);
-    session.dialogs.push(false);
-    await button(session, 3).click();
-    await waitFor(() => session.dialogs.requests().some((r) => r.kind === 'confirm'), { what: 'the confirm' });
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    const confirms = () => session.dialogs.requests().filter((r) => r.kind === 'confirm').length;
+    // A close asks again only once the last one has finished: the second confirm shows that
+    // the No before it kept the window.
+    for (const asked of [1, 2]) {
+      session.dialogs.push(false);
+      await button(session, 3).click();
+      await waitFor(() => confirms() === asked, { what: `confirm ${asked}` });
+    }
     assert.equal(exited(), false);
     assert.equal(await titleText(session), '未命名 •');
     session.dialogs.push(true);
     await clickClose(session);
     assert.equal(await exitCode(), '0');
-    assert.equal(session.dialogs.requests().filter((r) => r.kind === 'confirm').length, 2);
+    assert.equal(confirms(), 3);
   } finally {
     await session.close();
     cleanup();

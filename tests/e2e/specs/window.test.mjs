@@ -3,8 +3,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import { repoRoot, savePng, startSession, waitFor } from '../harness.mjs';
+import {
+  activateWindow, pagePointsInWindow, programWindow, repoRoot, savePng, startSession, waitFor, xdotool,
+} from '../harness.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
@@ -63,27 +64,68 @@ test('a double click on the drag region toggles maximise', async () => {
   await session.driver.executeScript('arguments[0].remove()', bar);
 });
 
-test('pressing on the drag region and moving asks the host to move the window; buttons do not', async () => {
-  // The move itself is the window manager's; here the page's half: what the host is asked.
-  const bar = await session.driver.executeScript(`
+test('pressing on the drag region and moving moves the window; pressing on its button does not', async () => {
+  // Real input through the X server: the host hands a press that is really held to the
+  // window manager, which then moves the window with the pointer.
+  const { driver } = session;
+  await driver.executeScript(`
     window.__moves = [];
     const handler = window.webkit.messageHandlers.vardikWindow;
-    handler.postMessage = (message) => window.__moves.push(message);
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => { window.__moves.push(message); return post(message); };
+    window.__press = () => window.__moves.push('press');
+    window.addEventListener('mousedown', window.__press, true);
     const bar = document.createElement('div');
+    bar.id = 'drag-bar';
     bar.setAttribute('data-vardik-drag-region', '');
-    bar.style.cssText = 'position:fixed;top:0;left:0;width:300px;height:36px;z-index:99999';
+    bar.style.cssText = 'position:fixed;top:200px;left:200px;width:300px;height:36px;z-index:99999;background:#abc';
     const button = document.createElement('button');
-    button.id = 'bar-button';
     button.style.cssText = 'position:absolute;right:0;top:0;width:40px;height:36px';
     bar.appendChild(button);
-    document.body.appendChild(bar);
-    return bar;`);
-  const button = await session.driver.findElement(By.id('bar-button'));
-  const pressAndMove = (element, dx) => session.driver.actions()
-    .move({ origin: element, x: dx, y: 0 }).press().move({ origin: element, x: dx + 30, y: 10 }).release().perform();
-  await pressAndMove(button, 0);
-  assert.deepEqual(await session.driver.executeScript('return window.__moves'), []);
-  await pressAndMove(bar, -100);
-  assert.deepEqual(await session.driver.executeScript('return window.__moves'), ['start-move']);
-  await session.driver.executeScript('arguments[0].remove(); delete window.webkit.messageHandlers.vardikWindow.postMessage', bar);
+    document.body.appendChild(bar);`);
+  const id = programWindow({ visible: true });
+  await activateWindow(id);
+  const position = () => xdotool('getwindowgeometry', id).match(/Position: (\d+),(\d+)/).slice(1).map(Number);
+  const toWindow = await pagePointsInWindow(driver, id);
+  const pressAndMove = ([x, y]) => {
+    xdotool('mousemove', '--window', id, ...toWindow([x, y]));
+    xdotool('mousedown', '1');
+    xdotool('mousemove', '--window', id, ...toWindow([x + 5, y + 2]));
+  };
+
+  pressAndMove([480, 218]);  // on the button
+  xdotool('mouseup', '1');
+  // The window manager may still be placing the window after the tests before.
+  let before = position();
+  await waitFor(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const now = position();
+    const same = now[0] === before[0] && now[1] === before[1];
+    before = now;
+    return same;
+  }, { what: 'a settled window position' });
+  // The window manager takes over the pointer once the host has asked; until then the moves
+  // go to the page. On a loaded machine a press now and then gets lost: it is repeated.
+  for (let attempt = 1; ; attempt += 1) {
+    pressAndMove([250, 218]);
+    try {
+      await waitFor(async () => {
+        xdotool('mousemove_relative', '--', '7', '5');
+        const now = position();
+        const moved = now[0] !== before[0] || now[1] !== before[1];
+        return moved && (await driver.executeScript("return window.__moves.includes('start-move')"));
+      }, { timeoutMs: 3000, intervalMs: 100, what: 'the window moving with the pointer' });
+      break;
+    } catch (error) {
+      if (attempt === 4) throw error;
+    } finally {
+      xdotool('mouseup', '1');
+    }
+  }
+  // Nothing came of the press on the button, before the press on the region.
+  const moves = await driver.executeScript('return window.__moves');
+  assert.deepEqual(moves.slice(0, 2), ['press', 'press'], JSON.stringify(moves));
+  await driver.executeScript(`document.getElementById('drag-bar').remove();
+    window.removeEventListener('mousedown', window.__press, true);
+    delete window.webkit.messageHandlers.vardikWindow.postMessage;`);
 });
