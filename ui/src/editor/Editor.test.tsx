@@ -3,6 +3,7 @@ import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
 import { FIND_IN_NOTE } from '../windowEvents';
+import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -90,6 +91,16 @@ describe('the surface', () => {
     openNote('<p>a</p>');
     act(() => void editorOf().chain().focus('end').insertContent(' b').run());
     expect(notes()).toMatchObject({ isDirty: true, currentContent: '<p>a b</p>' });
+  });
+
+  it('shows a body whose HTML the editor rejects as its plain text, and leaves it unchanged', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const body = 'before\n\n<math><mtext><table><mglyph><style><img src=x>\n\nafter';
+    useNoteStore.setState({ currentBody: body });
+    const el = openNote(markdownToEditorHtml(body));
+    expect([...el.querySelectorAll('p')].map((p) => p.textContent)).toEqual(body.split('\n'));
+    expect(el.querySelector('table, img')).toBeNull();
+    expect(notes().isDirty).toBe(false);
   });
 
   it('shows a locked note read-only, with a notice and no formatting', () => {

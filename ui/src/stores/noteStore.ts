@@ -24,6 +24,8 @@ export interface OpenNote extends Frontmatter {
 export interface NoteState {
   currentNote: OpenNote | null;
   currentContent: string;
+  /** The open note's body as read from its file; shown as plain text if the editor rejects `currentContent`. */
+  currentBody: string;
   isDirty: boolean;
   /**
    * The open note is locked by note encryption: its body is ciphertext and its block holds keys
@@ -44,6 +46,7 @@ export interface NoteState {
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
   currentContent: '',
+  currentBody: '',
   isDirty: false,
   isLocked: false,
   openGeneration: 0,
@@ -63,6 +66,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     set((state) => ({
       currentNote: { ...frontmatter, title, file_path: notePath },
       currentContent: html,
+      currentBody: body,
       isDirty: false,
       isLocked: isLockedBlock(block),
       openGeneration: state.openGeneration + 1,
@@ -108,6 +112,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     set((state) => ({
       currentNote: { ...frontmatter, file_path: filePath },
       currentContent: '<p></p>',
+      currentBody: '',
       isDirty: false,
       isLocked: false,
       openGeneration: state.openGeneration + 1,
@@ -131,6 +136,6 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 
   clearCurrentNote() {
-    set({ currentNote: null, currentContent: '', isDirty: false, isLocked: false });
+    set({ currentNote: null, currentContent: '', currentBody: '', isDirty: false, isLocked: false });
   },
 }));
