@@ -115,7 +115,7 @@ describe('loaded or pasted HTML keeps only what the editor writes itself', () =>
 
   it('a cell spans at most as many columns as a browser lays out', () => {
     serialise('<table><tr><td colspan="1000000000">wide</td></tr></table>');
-    expect(editor?.getJSON().content?.[0].content?.[0].content?.[0].attrs).toMatchObject({ colspan: 1000, rowspan: 1 });
+    expect(editor?.state.doc.firstChild?.firstChild?.firstChild?.attrs).toMatchObject({ colspan: 1000, rowspan: 1 });
   });
 });
 
