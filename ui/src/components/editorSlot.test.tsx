@@ -1,6 +1,7 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { ensureIdleCallback } from '../idleCallback';
 import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -19,6 +20,7 @@ vi.mock('../editor/Editor', async () => {
 });
 
 let host: FakeHost;
+beforeAll(() => ensureIdleCallback());
 beforeEach(() => {
   resetStores();
   host = installFakeHost({ get_file_tree: () => [], get_all_notes: () => [], get_recent_notes: () => [], get_all_tags: () => [] });

@@ -3,7 +3,6 @@ import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
 import { FIND_IN_NOTE } from '../windowEvents';
-import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -97,7 +96,7 @@ describe('the surface', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const body = 'before\n\n<math><mtext><table><mglyph><style><img src=x>\n\nafter';
     useNoteStore.setState({ currentBody: body });
-    const el = openNote(markdownToEditorHtml(body));
+    const el = openNote('<p>before</p><p><math><mtext><table><mglyph><style><img src=x></p><p>after</p>');
     expect([...el.querySelectorAll('p')].map((p) => p.textContent)).toEqual(body.split('\n'));
     expect(el.querySelector('table, img')).toBeNull();
     expect(notes().isDirty).toBe(false);

@@ -44,11 +44,11 @@ const linkClicks = new Plugin({
 });
 
 export const NoteLink = Link.extend({
-  // An address, where it opens and the relation, nothing else: a class or title from a note
-  // or a paste could dress the link as part of the program.
+  // An address, where it opens, the relation and the Markdown title, nothing else: a class or
+  // style from a note or a paste could dress the link as part of the program.
   addAttributes() {
-    const { href, target, rel } = (this.parent?.() ?? {}) as Attributes;
-    return { href, target, rel };
+    const { href, target, rel, title } = (this.parent?.() ?? {}) as Attributes;
+    return { href, target, rel, title };
   },
 
   // Links read from HTML (a note, a paste) must carry one of the four schemes themselves.
