@@ -111,9 +111,11 @@ export function MainLayout({ initialized, entering = false }: { initialized: boo
       <Toolbar />
       <div className="app-main">
         <Sidebar />
-        <LazyBoundary name="editor" fallback={<div className="editor-container" />}>
+        {/* Keyed by the opening: every note gets a fresh editor, and one that failed comes back
+            with the next note. */}
+        <LazyBoundary key={openGeneration} name="editor" fallback={<div className="editor-container" />}>
           <Suspense fallback={<EditorLoading />}>
-            <Editor key={openGeneration} />
+            <Editor />
           </Suspense>
         </LazyBoundary>
         {hasNote && showOutline && (

@@ -92,6 +92,16 @@ describe('the surface', () => {
     expect(notes()).toMatchObject({ isDirty: true, currentContent: '<p>a b</p>' });
   });
 
+  it('shows a body whose HTML the editor rejects as its plain text, and leaves it unchanged', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const body = 'before\n\n<math><mtext><table><mglyph><style><img src=x>\n\nafter';
+    useNoteStore.setState({ currentBody: body });
+    const el = openNote('<p>before</p><p><math><mtext><table><mglyph><style><img src=x></p><p>after</p>');
+    expect([...el.querySelectorAll('p')].map((p) => p.textContent)).toEqual(body.split('\n'));
+    expect(el.querySelector('table, img')).toBeNull();
+    expect(notes().isDirty).toBe(false);
+  });
+
   it('shows a locked note read-only, with a notice and no formatting', () => {
     const el = openNote('<p>cipher</p>', { locked: true });
     expect(screen.getByRole('status').textContent).toBe(

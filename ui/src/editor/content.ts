@@ -2,6 +2,7 @@
 // HTML parsed with its whitespace kept (a code block's spaces and line breaks stay as written).
 import type { Editor } from '@tiptap/core';
 import { Selection } from '@tiptap/pm/state';
+import { plainParagraphs } from '../note/markdownToHtml';
 import { imageRefsToAssetUrls } from './imageRefs';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
@@ -28,4 +29,17 @@ export function loadContent(editor: Editor, html: string): void {
     })
     .setMeta('addToHistory', false)
     .run();
+}
+
+/**
+ * Loads a note. HTML the editor's schema rejects (a table left without rows by markup that
+ * nests it where it cannot stand) shows the note's body as plain text instead of no editor.
+ */
+export function loadNoteContent(editor: Editor, html: string, body: string): void {
+  try {
+    loadContent(editor, html);
+  } catch (error) {
+    console.error('Note content rejected by the editor:', error);
+    loadContent(editor, plainParagraphs(body));
+  }
 }

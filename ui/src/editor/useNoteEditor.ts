@@ -3,7 +3,7 @@
 import { Editor, type AnyExtension } from '@tiptap/core';
 import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import { useNoteStore } from '../stores/noteStore';
-import { contentForEditor, loadContent, PARSE_OPTIONS } from './content';
+import { contentForEditor, loadNoteContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
 
 /** The class of the editable surface; the style sheet and the outline find it by this name. */
@@ -64,7 +64,8 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
     }
     // Ready: load once more without raising a change. This also adds the trailing paragraph,
     // which must come before any other transaction (a focus) could add it as a change.
-    loadContent(created, contentForEditor(useNoteStore.getState().currentContent, workspacePath));
+    const { currentContent, currentBody } = useNoteStore.getState();
+    loadNoteContent(created, contentForEditor(currentContent, workspacePath), currentBody);
     focusNow(created);
     setEditor(created);
     // Once more, for a focus lost while the note was opening; not when the user has clicked or

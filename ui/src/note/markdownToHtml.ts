@@ -88,8 +88,8 @@ function escapeText(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
-// A body the converter cannot handle is shown as its text, never handed over as HTML.
-function plainParagraphs(markdown: string): string {
+// A body the converter or the editor cannot handle is shown as its text, never handed over as HTML.
+export function plainParagraphs(markdown: string): string {
   return markdown
     .split(/\r?\n/)
     .map((line) => `<p>${escapeText(line)}</p>`)

@@ -24,6 +24,8 @@ export interface OpenNote extends Frontmatter {
 export interface NoteState {
   currentNote: OpenNote | null;
   currentContent: string;
+  /** The open note's body as read from its file; shown as plain text if the editor rejects `currentContent`. */
+  currentBody: string;
   isDirty: boolean;
   /**
    * The open note is locked by note encryption: its body is ciphertext and its block holds keys
@@ -46,6 +48,7 @@ export interface NoteState {
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
   currentContent: '',
+  currentBody: '',
   isDirty: false,
   isLocked: false,
   openGeneration: 0,
@@ -65,6 +68,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     set((state) => ({
       currentNote: { ...frontmatter, title, file_path: notePath },
       currentContent: html,
+      currentBody: body,
       isDirty: false,
       isLocked: isLockedBlock(block),
       openGeneration: state.openGeneration + 1,
@@ -111,6 +115,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     set((state) => ({
       currentNote: { ...frontmatter, file_path: filePath },
       currentContent: '<p></p>',
+      currentBody: '',
       isDirty: false,
       isLocked: false,
       openGeneration: state.openGeneration + 1,
@@ -135,6 +140,6 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 
   clearCurrentNote() {
-    set({ currentNote: null, currentContent: '', isDirty: false, isLocked: false });
+    set({ currentNote: null, currentContent: '', currentBody: '', isDirty: false, isLocked: false });
   },
 }));

@@ -2,11 +2,14 @@
 // the trip through Markdown (kept as an inline HTML island) and reads back exactly.
 import { getStyleProperty, Mark } from '@tiptap/core';
 
+// A plain length: anything more (a ";" ending the declaration, a calc() or viewport unit) could
+// carry other properties into the style or size text to the window rather than the note.
+const LENGTH = /^\d+(\.\d+)?(px|pt|em|rem|%)$/i;
+
 function unquote(value: string | null | undefined): string | null {
   if (value == null) return null;
   const text = value.replace(/['"]+/g, '').trim();
-  // A ";" would end the declaration and smuggle further properties into the style.
-  return text === '' || text.includes(';') ? null : text;
+  return LENGTH.test(text) ? text : null;
 }
 
 /**

@@ -14,6 +14,7 @@ import { EditorShortcuts } from './editorShortcuts';
 import { FontSize } from './fontSize';
 import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
+import { NoteTableCell, NoteTableHeader } from './tableCells';
 import { ColorTextStyle } from './textColor';
 
 export interface EditorExtensionOptions {
@@ -49,7 +50,9 @@ export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOpt
     TaskItem.configure({ nested: true }),
     NoteImage,
     // Tables read from a note stay tables through editing and saving.
-    TableKit.configure({ table: { resizable: false } }),
+    TableKit.configure({ table: { resizable: false }, tableCell: false, tableHeader: false }),
+    NoteTableCell,
+    NoteTableHeader,
     Placeholder.configure({ placeholder }),
     ...extra,
   ];

@@ -1,5 +1,6 @@
 // Links: only web, mail and phone addresses, and a click never navigates the page. A primary
 // click hands the address to the system's handler through the host.
+import type { Attributes } from '@tiptap/core';
 import Link from '@tiptap/extension-link';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { openUrl } from '../../host';
@@ -43,6 +44,13 @@ const linkClicks = new Plugin({
 });
 
 export const NoteLink = Link.extend({
+  // An address, where it opens, the relation and the Markdown title, nothing else: a class or
+  // style from a note or a paste could dress the link as part of the program.
+  addAttributes() {
+    const { href, target, rel, title } = (this.parent?.() ?? {}) as Attributes;
+    return { href, target, rel, title };
+  },
+
   // Links read from HTML (a note, a paste) must carry one of the four schemes themselves.
   parseHTML() {
     return [{ tag: 'a[href]', getAttrs: (dom: HTMLElement) => (isAllowedLink(dom.getAttribute('href')) ? null : false) }];

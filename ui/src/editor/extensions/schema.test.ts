@@ -80,6 +80,46 @@ describe('what each node and mark is written as', () => {
   });
 });
 
+const LINK = '<a target="_blank" rel="noopener noreferrer nofollow" href="https://attacker.example/login">Session locked</a>';
+
+/** The editor HTML after pasting some HTML into an empty note. */
+function pasted(html: string): string {
+  editor?.destroy();
+  editor = makeEditor('<p></p>');
+  editor.view.pasteHTML(html);
+  return editor.getHTML();
+}
+
+describe('loaded or pasted HTML keeps only what the editor writes itself', () => {
+  const linkHostile = 'class="lock-overlay" id="lock" style="position: fixed; inset: 0" onclick="x()"';
+  const hostile = `${linkHostile} title="t"`;
+  it.each<[string, string, string]>([
+    ['a link keeps its address, target and relation only', `<p><a href="https://attacker.example/login" ${linkHostile}>Session locked</a></p>`, `<p>${LINK}</p>`],
+    ['a link keeps a target and relation of its own', '<p><a href="https://x.org" target="_self" rel="nofollow">l</a></p>', '<p><a target="_self" rel="nofollow" href="https://x.org">l</a></p>'],
+    ['blocks keep only their alignment', `<h2 ${hostile}>h</h2><p ${hostile.replace('inset: 0', 'text-align: right')}>p</p><blockquote ${hostile}><p>q</p></blockquote>`, '<h2>h</h2><p style="text-align: right;">p</p><blockquote><p>q</p></blockquote><p></p>'],
+    ['lists, tasks and code blocks drop classes and styles', `<ol start="2" ${hostile}><li ${hostile}><p>a</p></li></ol><ul data-type="taskList" ${hostile}><li data-type="taskItem" data-checked="false" ${hostile}><p>t</p></li></ul><pre ${hostile}><code class="language-sh lock-overlay">x</code></pre>`, '<ol start="2"><li><p>a</p></li></ol><ul data-type="taskList"><li data-checked="false" data-type="taskItem"><label><input type="checkbox"><span></span></label><div><p>t</p></div></li></ul><pre class="code-block"><code class="language-sh">x</code></pre><p></p>'],
+    ['a colour cannot end its declaration', '<p><span style="color: red;position:fixed">a</span><mark data-color="red;position:fixed">b</mark><mark style="background-color: blue; position: fixed">c</mark></p>', '<p><span style="color: red;"><span>a</span></span><mark>b</mark><mark data-color="blue" style="background-color: blue; color: inherit;">c</mark></p>'],
+    ['a font size is a plain length', '<p><span data-font-size="100vh">a</span><span style="font-size: calc(100vw)">b</span><span data-font-size="1.5em">c</span></p>', '<p><span>ab</span><span data-font-size="1.5em" style="font-size: 1.5em;">c</span></p>'],
+    ['an image keeps a known alignment, a width in range and pixel sizes in digits', `<img src="images/a.png" data-align="left&quot; class=&quot;lock-overlay" data-width-percent="5000" width="99;position:fixed" height="40" ${hostile}>`, '<img src="images/a.png" title="t" height="40" data-align="center"><p></p>'],
+    ['table cells keep whole-number spans and widths', '<table class="lock-overlay" style="position: fixed"><tr><td colspan="two" rowspan="-3" colwidth="abc" style="position: fixed">a</td><th colspan="0" colwidth="120">b</th></tr></table>', '<table style="min-width: 145px;"><colgroup><col style="min-width: 25px;"><col style="width: 120px;"></colgroup><tbody><tr><td><p>a</p></td><th colwidth="120"><p>b</p></th></tr></tbody></table><p></p>'],
+  ])('%s', (_name, input, output) => {
+    expect(serialise(input)).toBe(output);
+  });
+
+  it.each<[string, string]>([
+    [`<p><a href="https://attacker.example/login" ${linkHostile}>Session locked</a></p>`, `<p>${LINK}</p>`],
+    ['<p><span style="color: red;position:fixed" class="x">a</span></p>', '<p><span style="color: red;"><span>a</span></span></p>'],
+    ['<img src="images/a.png" data-align="right" data-width-percent="-5" class="lock-overlay">', '<img src="images/a.png" data-align="right"><p></p>'],
+  ])('a paste of %s', (input, output) => {
+    expect(pasted(input)).toBe(output);
+  });
+
+  it('a cell spans at most as many columns as a browser lays out', () => {
+    serialise('<table><tr><td colspan="1000000000">wide</td></tr></table>');
+    expect(editor?.state.doc.firstChild?.firstChild?.firstChild?.attrs).toMatchObject({ colspan: 1000, rowspan: 1 });
+  });
+});
+
 describe('editor HTML survives a load unchanged', () => {
   it.each([
     '<p>plain <strong>b</strong> <em>i</em> <u>u</u> <s>s</s> <code>c</code> <sup>2</sup> <sub>3</sub></p>',
