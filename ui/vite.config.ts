@@ -17,6 +17,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // A bound, not a measure: on two busy cores a jsdom editor test can take several seconds.
+    testTimeout: 30000,
     // The page runs turndown's browser build (the web view's own parser); test that one.
     alias: [{ find: /^turndown$/, replacement: 'turndown/lib/turndown.browser.es.js' }],
   },
