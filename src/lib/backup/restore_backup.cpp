@@ -29,8 +29,12 @@ bool known_signature(const unsigned char bytes[4]) {
 // so that nothing is left behind however the process ends, even killed halfway through.
 class TempCopy {
  public:
-  ~TempCopy() {
+  ~TempCopy() { close(); }
+  // Closed as soon as it is read, its unwritten pages are dropped rather than written out by
+  // the restore's sync.
+  void close() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
   Status make(const fs::path& source) {
     std::error_code ec;
@@ -52,8 +56,10 @@ class TempCopy {
 
 class OpenArchive {
  public:
-  ~OpenArchive() {
+  ~OpenArchive() { close(); }
+  void close() {
     if (archive_ != nullptr) zip_discard(archive_);
+    archive_ = nullptr;
   }
   // Reads the archive from the start of `fd`; the descriptor stays the caller's.
   Status open(int fd) {
@@ -115,7 +121,10 @@ Status restore_backup(const std::string& workspace_path, const std::string& back
   if (auto made = copy.make(backup_path); !made) return made;
   OpenArchive archive;
   if (auto opened = archive.open(copy.fd()); !opened) return opened;
-  return restore_entries(archive.get(), fs::path(workspace_path));
+  return restore_entries(archive.get(), fs::path(workspace_path), [&] {
+    archive.close();
+    copy.close();
+  });
 }
 
 }  // namespace vardik_lib::backup_commands

@@ -326,7 +326,7 @@ Status make_folders_only(const std::vector<Planned>& entries, const fs::path& wo
 
 }  // namespace
 
-Status restore_entries(zip_t* archive, const fs::path& workspace) {
+Status restore_entries(zip_t* archive, const fs::path& workspace, const std::function<void()>& done_reading) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count <= 0) return {};
 
@@ -394,6 +394,8 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
     }
     if (!extracted) return give_up(extracted.error());
   }
+
+  if (done_reading) done_reading();
 
   std::string moves;
   for (const NewTree& tree : plan.trees()) add_move(moves, 'T', tree.number, tree.relative);

@@ -7,13 +7,16 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "lib/backup/beneath.h"
 #include "lib/result.h"
 
 namespace vardik_lib::backup_commands {
 
-Status restore_entries(zip_t* archive, const std::filesystem::path& workspace);
+// `done_reading` is called once every entry has been read, before the moves are committed.
+Status restore_entries(zip_t* archive, const std::filesystem::path& workspace,
+                       const std::function<void()>& done_reading = {});
 
 // A restore cut off by a crash leaves its staging folder in the workspace. One cut off before
 // every entry was extracted never touched the workspace: its folder is removed. One cut off
