@@ -2,8 +2,12 @@
 // have put one: finishing it on opening carries out only moves of its own staged entries to
 // places below the workspace reached without links, refuses any other list whole, and no
 // archive can plant one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -43,6 +47,15 @@ std::vector<Resolver> resolvers() {
   std::vector<Resolver> out{Resolver::Walk};
   if (backup_commands::best_resolver() == Resolver::Kernel) out.push_back(Resolver::Kernel);
   return out;
+}
+
+TEST(RestoreRecovery, TheKernelResolverIsUsedWhereItWorks) {
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+  if (fd >= 0) ::close(static_cast<int>(fd));
+  EXPECT_EQ(backup_commands::best_resolver(), fd >= 0 ? Resolver::Kernel : Resolver::Walk);
 }
 
 struct Planted {

@@ -63,7 +63,7 @@ Fd::~Fd() {
 Resolver best_resolver() {
   // A seccomp filter may answer ENOSYS or EPERM for a call it does not know.
   static const Resolver resolver = [] {
-    const int fd = kernel_open(AT_FDCWD, "/");
+    const int fd = kernel_open(AT_FDCWD, ".");  // an absolute name is never beneath
     if (fd < 0) return Resolver::Walk;
     ::close(fd);
     return Resolver::Kernel;
