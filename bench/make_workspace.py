@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a benchmark workspace of 10,000 notes and 500 images, the same bytes on every run.
 
-Usage: make_workspace.py ROOT [--layout mixed|tree] [--image-links]
+Usage: make_workspace.py ROOT [--layout mixed|tree] [--image-links] [--notes N]
 
 --layout mixed (the default; backup, restore and start-up): notes of 1,500-4,500 bytes of
     random command words in 50 category folders, images of 30-50 KB of incompressible bytes
@@ -11,6 +11,8 @@ Usage: make_workspace.py ROOT [--layout mixed|tree] [--image-links]
     (image-0.png ...).
 --image-links: every 4th note links an image in Markdown form and every 5th in an HTML img
     tag, always among the first 400 images, so that 100 of the 500 are not used.
+
+--notes N: N notes instead of 10,000 (100,000 for the large scale), in the same folders.
 
 Every layout also has the empty assets/ and backups/ folders.
 """
@@ -37,13 +39,13 @@ def image_links(n, image_name):
     return refs
 
 
-def mixed(root, links):
+def mixed(root, links, notes):
     rng = random.Random(7)
     words = ("ip addr show route list sudo systemctl restart nginx docker compose up grep -rn awk print "
              "ssh key copy tar czf rsync avz kubectl get pods logs tail follow find name exec chmod").split()
     write(os.path.join(root, "settings.json"), b'{\n  "autoSaveInterval": 30,\n  "backupCount": 10\n}')
     image_name = lambda n: "image-%03d.png" % n
-    for n in range(NOTES):
+    for n in range(notes):
         folder = os.path.join(root, "notes", "category-%02d" % (n % 50))
         os.makedirs(folder, exist_ok=True)
         lines = ["---", "id: note-%d" % n, "title: Note %d" % n, "tags: [bench]", "---", ""]
@@ -59,13 +61,13 @@ def mixed(root, links):
         write(os.path.join(root, "images", image_name(n)), rng.randbytes(rng.randint(30000, 50000)))
 
 
-def tree(root, links):
+def tree(root, links, notes):
     body = "sudo ip route add 10.0.0.0/8 via 192.0.2.1 dev eth0 metric 100 # route through the lab gateway\n" * 19
     image_name = lambda n: "image-%d.png" % n
     for cat in range(100):
         for sub in range(7):
             os.makedirs(os.path.join(root, "notes", "category-%d" % cat, "sub-%d" % sub), exist_ok=True)
-    for n in range(NOTES):
+    for n in range(notes):
         cat, sub = n % 100, n // 100 % 7
         text = "---\nid: note-%05d\ntitle: Note %d\ncategory: category-%d\ntags: [bench]\n---\n\n%s%s" % (
             n, n, cat, body, image_links(n, image_name) if links else "")
@@ -80,10 +82,11 @@ def main():
     parser.add_argument("root")
     parser.add_argument("--layout", choices=("mixed", "tree"), default="mixed")
     parser.add_argument("--image-links", action="store_true")
+    parser.add_argument("--notes", type=int, default=NOTES)
     args = parser.parse_args()
     for folder in ("assets", "backups", "images"):
         os.makedirs(os.path.join(args.root, folder), exist_ok=True)
-    (tree if args.layout == "tree" else mixed)(args.root, args.image_links)
+    (tree if args.layout == "tree" else mixed)(args.root, args.image_links, args.notes)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # export_pdf_file of a generated note of about 200 pages (headings, lists, code blocks,
 # Chinese and English text, a few images) through vardik-invoke, against Chromium printing
-# the printable HTML export of the same note to PDF, measured in the same run.
+# the printable HTML export of the same note to PDF, measured in the same run. Chromium is
+# warm: one profile kept for every run and one unmeasured run of each side first. The page
+# counts of both PDFs are compared too.
 # One more run reads export_debug.log through a FIFO and stamps each line as it arrives,
 # which gives the time of each phase of the export.
 # Usage: bench/export/pdf_export.sh [path/to/vardik-invoke] [rounds]
@@ -66,27 +68,42 @@ PY
 now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+# A run that handed its work to a browser still holding the profile would leave no new PDF.
+chromium_pdf() {
+  rm -f "$work/browser.pdf"
+  chromium --headless --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
+    --disable-sync --no-first-run --user-data-dir="$work/profile" --no-pdf-header-footer \
+    --print-to-pdf="$work/browser.pdf" "file://$work/print.html" >/dev/null 2>&1
+  [[ -s $work/browser.pdf ]] || { echo "chromium wrote no PDF" >&2; exit 1; }
+}
+export_pdf() {
+  "$invoke" < "$work/pdf.json" | grep -q '"ok":true' || { echo "export_pdf_file failed" >&2; exit 1; }
+}
+
+export_pdf
+chromium_pdf
 ours=() browser=()
 for ((i = 0; i < rounds; i++)); do
   t0=$(now)
-  "$invoke" < "$work/pdf.json" | grep -q '"ok":true' || { echo "export_pdf_file failed" >&2; exit 1; }
+  export_pdf
   t1=$(now)
-  profile=$(mktemp -d)
-  chromium --headless --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
-    --disable-sync --no-first-run --user-data-dir="$profile" --no-pdf-header-footer \
-    --print-to-pdf="$work/browser.pdf" "file://$work/print.html" >/dev/null 2>&1
+  chromium_pdf
   t2=$(now)
-  rm -rf "$profile"
   ours+=($(((t1 - t0) / 1000)))
   browser+=($(((t2 - t1) / 1000)))
 done
 ours_us=$(printf '%s\n' "${ours[@]}" | median)
 browser_us=$(printf '%s\n' "${browser[@]}" | median)
 pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
-echo "rounds: $rounds (medians)"
-echo "vardik-invoke export_pdf_file:           $((ours_us / 1000)) ms, $(pages "$work/ours.pdf") pages, $(stat -c %s "$work/ours.pdf") bytes"
-echo "chromium --print-to-pdf of the print HTML: $((browser_us / 1000)) ms, $(pages "$work/browser.pdf") pages, $(stat -c %s "$work/browser.pdf") bytes"
-awk -v a="$browser_us" -v b="$ours_us" 'BEGIN {printf "speed-up (target >= 5):                  %.1fx\n", a / b}'
+our_pages=$(pages "$work/ours.pdf")
+browser_pages=$(pages "$work/browser.pdf")
+echo "rounds: $rounds (medians), after one unmeasured run of each; chromium keeps its profile"
+echo "vardik-invoke export_pdf_file:           $((ours_us / 1000)) ms, $our_pages pages, $(stat -c %s "$work/ours.pdf") bytes"
+echo "chromium --print-to-pdf of the print HTML: $((browser_us / 1000)) ms, $browser_pages pages, $(stat -c %s "$work/browser.pdf") bytes"
+awk -v a="$browser_us" -v b="$ours_us" 'BEGIN {
+  r = a / b; printf "speed-up over warm chromium: %.1fx, target >= 5: %s\n", r, (r >= 5 ? "met" : "not met") }'
+awk -v a="$our_pages" -v b="$browser_pages" 'BEGIN {
+  printf "page count, ours / chromium: %d / %d = %.2f\n", a, b, a / b }'
 
 # Phases: the log's lines stamped as they arrive through a FIFO.
 rm -f "$work/ws/export_debug.log"

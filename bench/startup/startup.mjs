@@ -4,7 +4,8 @@
 // condition held: for the program, the file tree's rows are in the page (the working layout
 // is up); for the bare window, its static page has loaded. Memory is the sum over the
 // started process and all its descendants (the WebKit web and network processes), read
-// from /proc a fixed time after that frame.
+// from /proc a fixed time after that frame. Then the settings dialog is opened from the
+// toolbar twice, timed from the click until it is in the page.
 // The product binary `vardik`, which no driver can watch, is sampled for memory only.
 // Usage (under a display): node startup.mjs <vardik-automation> <vardik> <bare_window> <work dir> <rounds>
 import { spawn } from 'node:child_process';
@@ -105,6 +106,32 @@ const WAIT_FOR_TREE = `
   }));
 `;
 
+// Clicks the toolbar's settings button and resolves with the time from the click until the
+// dialog is in the page, and until the first animation frame after that, with the entrance
+// animations the dialog and its overlay run then; closes it again once it has gone.
+const OPEN_SETTINGS = `
+  const done = arguments[arguments.length - 1];
+  const button = document.querySelector('.toolbar-btn[aria-label="设置"], .toolbar-btn[aria-label="Settings"]');
+  const running = (element) => element.getAnimations().map((a) => a.animationName).sort().join('+');
+  const observer = new MutationObserver(() => {
+    const dialog = document.querySelector('.dialog');
+    if (!dialog) return;
+    observer.disconnect();
+    const inPageMs = performance.now() - start;
+    const animations = [running(dialog.parentElement), running(dialog)].join(', ');
+    requestAnimationFrame(() => done({ inPageMs, frameMs: performance.now() - start, animations }));
+  });
+  observer.observe(document.body, { subtree: true, childList: true });
+  const start = performance.now();
+  button.click();
+`;
+const CLOSE_SETTINGS = `
+  const done = arguments[arguments.length - 1];
+  document.querySelector('.dialog-close').click();
+  const gone = () => (document.querySelector('.dialog') ? requestAnimationFrame(gone) : done());
+  gone();
+`;
+
 async function startProgram(launch, folders) {
   const session = await startSession({ binary: launch.command(), env: { HOME: home }, timeoutMs: 60000 });
   try {
@@ -114,10 +141,16 @@ async function startProgram(launch, folders) {
     const shown = await session.driver.executeAsyncScript(WAIT_FOR_TREE, Math.min(folders, 20));
     const { pid, startMs } = launch.stamp();
     await sleep(settleMs);
+    const memory = treeMemory(pid);
+    const settings = [];
+    for (let i = 0; i < 2; i++) {
+      settings.push(await session.driver.executeAsyncScript(OPEN_SETTINGS));
+      await session.driver.executeAsyncScript(CLOSE_SETTINGS);
+    }
     const since = (at) => (at === null ? null : Math.round(at - startMs));
     return { ms: since(shown.treeAt), splashMs: since(shown.splashAt), late: shown.late, rows: shown.rows,
              pageMs: since(shown.pageAt), loadedMs: since(shown.loadedAt), paintMs: since(shown.paintAt),
-             memory: treeMemory(pid) };
+             memory, settings };
   } finally {
     await session.close();
   }
@@ -211,7 +244,8 @@ console.log(`  vardik-automation, splash overlay gone too:  ${splashMs} ms   (ad
 console.log(`  vardik-automation on the way: navigation start ${part('pageMs')} ms, first contentful paint ` +
             `${part('paintMs')} ms, load event ${part('loadedMs')} ms`);
 if (late) console.log(`  (in ${late} of ${rounds} starts the tree was up before the driver attached: upper bounds)`);
-console.log(`time ratio, tree shown / bare first frame (target <= 3):  ${(ourMs / refMs).toFixed(2)}`);
+const verdict = (value, target) => `${value.toFixed(2)}, target <= ${target}: ${value <= target ? 'met' : 'not met'}`;
+console.log(`time ratio, tree shown / bare first frame:  ${verdict(ourMs / refMs, 3)}`);
 console.log(`memory of the process and all its descendants, ${settleMs} ms after that frame (from smaps_rollup):`);
 console.log(`  bare window:        PSS ${mb(refPss)} MB, RSS ${mb(refRss)} MB, private ${mb(refPrivate)} MB ` +
             `(first round, ${names(refs[0].memory)})`);
@@ -219,9 +253,26 @@ console.log(`  vardik-automation:  PSS ${mb(ourPss)} MB, RSS ${mb(ourRss)} MB, p
             `(first round, ${names(ours[0].memory)})`);
 console.log(`  vardik, the product binary without a driver, ${sampleAt} ms after start: PSS ${mb(productPss)} MB, ` +
             `RSS ${mb(productRss)} MB, private ${mb(productPrivate)} MB (first round, ${names(products[0])})`);
-const ratios = (pss, rss, own) =>
-  `RSS ${(rss / refRss).toFixed(2)}, PSS ${(pss / refPss).toFixed(2)}, private ${(own / refPrivate).toFixed(2)}`;
-console.log(`memory ratio (target <= 1.5):  ${ratios(ourPss, ourRss, ourPrivate)}   ` +
-            `(product binary: ${ratios(productPss, productRss, productPrivate)})`);
+const memoryTarget = 1.5;
+console.log(`memory ratios of vardik-automation to the bare window:`);
+console.log(`  PSS      ${verdict(ourPss / refPss, memoryTarget)}`);
+console.log(`  private  ${verdict(ourPrivate / refPrivate, memoryTarget)}`);
+console.log(`  RSS      ${verdict(ourRss / refRss, memoryTarget)}`);
+console.log(`  (product binary: PSS ${(productPss / refPss).toFixed(2)}, private ` +
+            `${(productPrivate / refPrivate).toFixed(2)}, RSS ${(productRss / refRss).toFixed(2)})`);
 console.log('  (RSS counts the shared libraries once per process, PSS splits them among every process on the ' +
             'machine that maps them, so it moves with other programs; private leaves them out)');
+
+// The settings dialog, opened from the toolbar 1 s after the tree showed (its module fetched
+// ahead in idle time by then), and again.
+const opens = [0, 1].map((i) => ours.map((r) => r.settings[i]));
+const openMs = (list, key) => median(list.map((o) => o[key]));
+const firstMs = openMs(opens[0], 'inPageMs');
+console.log('settings dialog, from the click on its toolbar button:');
+for (const [name, list] of [['first open', opens[0]], ['second open', opens[1]]]) {
+  console.log(`  ${name}:  in the page ${openMs(list, 'inPageMs').toFixed(1)} ms, first frame ` +
+              `${openMs(list, 'frameMs').toFixed(1)} ms   (each in the page: ` +
+              `${list.map((o) => o.inPageMs.toFixed(1)).join(' ')}; entrance animations: ${list[0].animations})`);
+}
+console.log(`first open of the settings dialog, in the page (target <= 50 ms): ${firstMs.toFixed(1)} ms, ` +
+            `${firstMs <= 50 ? 'met' : 'not met'}`);

@@ -2,8 +2,9 @@
 # Start-up of the program (its automation build, driven by WebKitWebDriver so the page can be
 # watched) on a 10,000-note workspace against a bare WebKitGTK window of the same size on a
 # static page, built here from bare_window.cpp, both under one virtual display in the same run.
-# Reports the time to the tree shown / the bare page's first frame and the summed memory of
-# each process tree; see startup.mjs for how each figure is taken.
+# Reports the time to the tree shown / the bare page's first frame, the summed memory of
+# each process tree (PSS, private and RSS) and the time the settings dialog takes to appear
+# on its first and second open; see startup.mjs for how each figure is taken.
 # The product binary `vardik` next to it is sampled for memory as well.
 # Usage: bench/startup/startup.sh [path/to/vardik-automation] [rounds]
 set -euo pipefail

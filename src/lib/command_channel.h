@@ -13,5 +13,9 @@ std::string envelope_error(const std::string& error);
 
 // `message` is {"cmd": NAME, "args": {...}}.
 std::string answer_message(const CommandRegistry& registry, CallContext& context, std::string_view message);
+// The same envelope written into `out`, replacing what it held but keeping its storage: a
+// caller answering call after call with one buffer does not map a large answer's pages anew.
+void answer_message_into(const CommandRegistry& registry, CallContext& context, std::string_view message,
+                         std::string& out);
 
 }  // namespace vardik_lib

@@ -150,6 +150,21 @@ const CommandArgs::Value& CommandArgs::at(std::string_view key) const {
 void CommandRegistry::add(std::string_view name, Body body) {
   if (find_command_spec(name) == nullptr) throw std::logic_error("not in the command table: " + std::string(name));
   bodies_.insert_or_assign(std::string(name), std::move(body));
+  if (const auto it = text_bodies_.find(name); it != text_bodies_.end()) text_bodies_.erase(it);
+}
+
+void CommandRegistry::add_text(std::string_view name, TextBody body) {
+  add(name, [body](const CommandArgs& args) -> Answer {
+    std::string text;
+    if (auto written = body(args, text); !written) return fail(written.error());
+    return OrderedJson::parse(text);
+  });
+  text_bodies_.insert_or_assign(std::string(name), std::move(body));
+}
+
+const TextBody* CommandRegistry::find_text(std::string_view name) const {
+  const auto it = text_bodies_.find(name);
+  return it == text_bodies_.end() ? nullptr : &it->second;
 }
 
 const Body* CommandRegistry::find(std::string_view name) const {
@@ -159,15 +174,12 @@ const Body* CommandRegistry::find(std::string_view name) const {
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-std::optional<Answer> dispatch_command(const CommandRegistry& registry, CallContext& context, std::string_view name,
-                                       const Payload& payload) {
-  // No command name is shorter than 7 or longer than 24 bytes.
-  if (name.size() < 7 || name.size() > 24) return std::nullopt;
-  const Body* body = registry.find(name);
-  if (body == nullptr) return std::nullopt;
-  const CommandSpec& spec = *find_command_spec(name);
+namespace {
 
-  CommandArgs args(spec, context);
+// Decodes the arguments by key in parameter order; the failure is the answer's error.
+Status decode_args(const CommandRegistry& registry, const CommandSpec& spec, const Payload& payload,
+                   CommandArgs& args) {
+  const std::string_view name = spec.name;
   for (size_t i = 0; i < spec.params.size(); ++i) {
     const ParamSpec& param = spec.params[i];
     if (param.type == ArgType::Handle) {
@@ -175,7 +187,7 @@ std::optional<Answer> dispatch_command(const CommandRegistry& registry, CallCont
       continue;
     }
     const auto wrap = [&](const std::string& reason) {
-      return Answer(fail("invalid args `" + std::string(param.key) + "` for command `" + std::string(name) +
+      return Status(fail("invalid args `" + std::string(param.key) + "` for command `" + std::string(name) +
                          "`: " + reason));
     };
     if (payload.raw_bytes) {
@@ -195,7 +207,34 @@ std::optional<Answer> dispatch_command(const CommandRegistry& registry, CallCont
     if (is_path_key(param.key) && holds_nul(*converted)) return wrap(invalid_value(*member, "a path without NUL bytes"));
     args.set(i, std::move(*converted));
   }
+  return {};
+}
+
+// No command name is shorter than 7 or longer than 24 bytes.
+bool plausible_name(std::string_view name) { return name.size() >= 7 && name.size() <= 24; }
+
+}  // namespace
+
+std::optional<Answer> dispatch_command(const CommandRegistry& registry, CallContext& context, std::string_view name,
+                                       const Payload& payload) {
+  if (!plausible_name(name)) return std::nullopt;
+  const Body* body = registry.find(name);
+  if (body == nullptr) return std::nullopt;
+  const CommandSpec& spec = *find_command_spec(name);
+  CommandArgs args(spec, context);
+  if (auto decoded = decode_args(registry, spec, payload, args); !decoded) return Answer(fail(decoded.error()));
   return (*body)(args);
+}
+
+std::optional<Status> dispatch_command_text(const CommandRegistry& registry, CallContext& context,
+                                            std::string_view name, const Payload& payload, std::string& out) {
+  if (!plausible_name(name)) return std::nullopt;
+  const TextBody* body = registry.find_text(name);
+  if (body == nullptr) return std::nullopt;
+  const CommandSpec& spec = *find_command_spec(name);
+  CommandArgs args(spec, context);
+  if (auto decoded = decode_args(registry, spec, payload, args); !decoded) return decoded;
+  return (*body)(args, out);
 }
 
 }  // namespace vardik_lib

@@ -56,6 +56,10 @@ class CommandArgs {
 };
 
 using Body = std::function<Answer(const CommandArgs&)>;
+// A body that appends its value's JSON text to `out` (the envelope being written), for
+// the large listings, which then never exist as a JSON tree. On failure `out` may hold
+// a part of the value; the caller drops it.
+using TextBody = std::function<Status(const CommandArgs&, std::string& out)>;
 
 // The payload of one call: the page always sends a JSON object, but a channel could
 // also deliver raw bytes, which no parameter can take.
@@ -68,7 +72,10 @@ class CommandRegistry {
  public:
   // Attaches a body to a row of the command table; the name must be one of the 55.
   void add(std::string_view name, Body body);
+  // Attaches a text body; dispatch_command still answers its value (the text parsed).
+  void add_text(std::string_view name, TextBody body);
   const Body* find(std::string_view name) const;
+  const TextBody* find_text(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
   size_t size() const { return bodies_.size(); }
 
@@ -79,6 +86,7 @@ class CommandRegistry {
 
  private:
   std::map<std::string, Body, std::less<>> bodies_;
+  std::map<std::string, TextBody, std::less<>> text_bodies_;
   RecordCheck note_metadata_check_;
 };
 
@@ -88,6 +96,10 @@ void register_all_commands(CommandRegistry& registry);
 // nullopt when the name is not recognised; the channel then answers "Command X not found".
 std::optional<Answer> dispatch_command(const CommandRegistry& registry, CallContext& context, std::string_view name,
                                        const Payload& payload);
+
+// The same for a name with a text body (find_text): the value's JSON text is appended to `out`.
+std::optional<Status> dispatch_command_text(const CommandRegistry& registry, CallContext& context,
+                                            std::string_view name, const Payload& payload, std::string& out);
 
 std::string command_not_found(std::string_view name);
 

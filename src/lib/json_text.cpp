@@ -28,8 +28,8 @@ const char* escape_of(unsigned char c) {
   }
 }
 
-// What a byte needs in a string: nothing, an escape, or (at or above 0x80) a UTF-8 check
-// of the whole text.
+// What a byte needs in a string: nothing, an escape, or (at or above 0x80) a look at its
+// UTF-8 sequence.
 enum class ByteKind : unsigned char { plain, escaped, high };
 
 constexpr std::array<ByteKind, 256> kByteKinds = [] {
@@ -41,38 +41,14 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
   return kinds;
 }();
 
-void append_string(std::string& out, const std::string& text) {
-  const size_t mark = out.size();
-  bool high = false;
-  out += '"';
-  size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const ByteKind kind = kByteKinds[c];
-    if (kind == ByteKind::plain) continue;
-    if (kind == ByteKind::high) {
-      high = true;
-      continue;
-    }
-    out.append(text, run, i - run);
-    run = i + 1;
-    if (const char* escape = escape_of(c)) {
-      out += escape;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  // Invalid UTF-8 is replaced by the serializer's own rules.
-  if (high && !is_valid_utf8(text)) {
-    out.resize(mark);
-    out += nlohmann_text(OrderedJson(text));
+void append_escape(std::string& out, unsigned char c) {
+  if (const char* escape = escape_of(c)) {
+    out += escape;
     return;
   }
-  out.append(text, run, std::string::npos);
-  out += '"';
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char code[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+  out.append(code, sizeof code);
 }
 
 template <typename Number>
@@ -84,6 +60,37 @@ void append_integer(std::string& out, Number number) {
 
 }  // namespace
 
+bool append_valid_json_string(std::string& out, std::string_view text) {
+  const size_t mark = out.size();
+  out += '"';
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const ByteKind kind = kByteKinds[c];
+    if (kind == ByteKind::plain) continue;
+    if (kind == ByteKind::high) {
+      const size_t length = valid_utf8_length(text, i);
+      if (length == 0) {
+        out.resize(mark);
+        return false;
+      }
+      i += length - 1;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    append_escape(out, c);
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+  return true;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  // Invalid UTF-8 is replaced by the serializer's own rules.
+  if (!append_valid_json_string(out, text)) out += nlohmann_text(OrderedJson(std::string(text)));
+}
+
 void append_json_text(std::string& out, const OrderedJson& value) {
   switch (value.type()) {
     case OrderedJson::value_t::object: {
@@ -92,7 +99,7 @@ void append_json_text(std::string& out, const OrderedJson& value) {
       for (auto member = value.begin(); member != value.end(); ++member) {
         if (!first) out += ',';
         first = false;
-        append_string(out, member.key());
+        append_json_string(out, member.key());
         out += ':';
         append_json_text(out, member.value());
       }
@@ -110,7 +117,7 @@ void append_json_text(std::string& out, const OrderedJson& value) {
       out += ']';
       return;
     }
-    case OrderedJson::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
+    case OrderedJson::value_t::string: append_json_string(out, value.get_ref<const std::string&>()); return;
     case OrderedJson::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
     case OrderedJson::value_t::null: out += "null"; return;
     case OrderedJson::value_t::number_integer: append_integer(out, value.get<int64_t>()); return;

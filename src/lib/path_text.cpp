@@ -59,6 +59,11 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
+size_t valid_utf8_length(std::string_view bytes, size_t pos) {
+  size_t bad = 0;
+  return valid_sequence(bytes, pos, bad);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {

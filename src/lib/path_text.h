@@ -12,5 +12,7 @@ inline std::string path_text(const std::filesystem::path& path) { return lossy_u
 
 // True when the whole text is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
+// The length of the well-formed sequence that starts at `pos`, 0 when it is not one.
+size_t valid_utf8_length(std::string_view bytes, size_t pos);
 
 }  // namespace vardik_lib

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/deferred_clipboard.h"
 #include "platform/unavailable_clipboard.h"
 
 namespace vardik_platform {
@@ -46,15 +47,9 @@ vardik_lib::Result<RgbaImage> rgba_from_pixbuf(GdkPixbuf* source) {
   return image;
 }
 
-class OnDemandClipboard final : public Clipboard {
- public:
-  vardik_lib::Result<std::string> read_text() override { return target().read_text(); }
-  vardik_lib::Status write_text(const std::string& text) override { return target().write_text(text); }
-  vardik_lib::Result<RgbaImage> read_image() override { return target().read_image(); }
-  vardik_lib::Status write_image(const RgbaImage& image) override { return target().write_image(image); }
-
+class OnDemandClipboard final : public DeferredClipboard {
  private:
-  Clipboard& target() {
+  Clipboard& target() override {
     if (!chosen_) {
       // GTK would otherwise switch the process to the user's locale, and with it the
       // language of every system error text.

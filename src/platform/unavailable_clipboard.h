@@ -1,5 +1,9 @@
 #pragma once
-// The clipboard of a run without a display: every call answers why it cannot work.
+// The clipboard of a run without a display (or without the desktop module): every call
+// answers why it cannot work.
+#include <string>
+#include <utility>
+
 #include "platform/clipboard.h"
 
 namespace vardik_platform {
@@ -8,10 +12,14 @@ inline constexpr const char* kNoDisplayClipboard = "Clipboard unavailable: no di
 
 class UnavailableClipboard final : public Clipboard {
  public:
-  vardik_lib::Result<std::string> read_text() override { return vardik_lib::fail(kNoDisplayClipboard); }
-  vardik_lib::Status write_text(const std::string&) override { return vardik_lib::fail(kNoDisplayClipboard); }
-  vardik_lib::Result<RgbaImage> read_image() override { return vardik_lib::fail(kNoDisplayClipboard); }
-  vardik_lib::Status write_image(const RgbaImage&) override { return vardik_lib::fail(kNoDisplayClipboard); }
+  explicit UnavailableClipboard(std::string reason = kNoDisplayClipboard) : reason_(std::move(reason)) {}
+  vardik_lib::Result<std::string> read_text() override { return vardik_lib::fail(reason_); }
+  vardik_lib::Status write_text(const std::string&) override { return vardik_lib::fail(reason_); }
+  vardik_lib::Result<RgbaImage> read_image() override { return vardik_lib::fail(reason_); }
+  vardik_lib::Status write_image(const RgbaImage&) override { return vardik_lib::fail(reason_); }
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace vardik_platform

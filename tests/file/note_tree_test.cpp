@@ -1,7 +1,10 @@
 // The note tree: which entries show, their names and paths, their order, and link cycles.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -140,6 +143,49 @@ TEST(NoteTree, LinksAreFollowedButCyclesAreNot) {
   // A link to a folder sorts as a file (by its own time) but is listed as a folder.
   EXPECT_EQ(outline(*tree), "cat/[n] linked/[o] dangling");
   EXPECT_EQ((*tree)[1].children[0].path, "linked/o.md");
+}
+
+// Hard names in the answer's text: the serializer's bytes, escapes and replacements alike.
+TEST(NoteTree, TextIsTheSerializersBytes) {
+  TempDir dir;
+  const auto notes = dir.path() / "notes";
+  write_file(notes / "q\"uote\\back" / "line\nfeed\x01.md", "");
+  write_file(notes / "sep\xE2\x80\xA8" / "bad\xFF\xC3.md.md", "");
+  write_file(notes / "sep\xE2\x80\xA8" / "\x7F\t.md", "");
+  set_mtime(notes / "sep\xE2\x80\xA8" / "\x7F\t.md", 100);
+  std::string text;
+  ASSERT_TRUE(append_file_tree_json(dir.path().string(), text));
+  auto tree = get_file_tree(dir.path());
+  ASSERT_TRUE(tree) << tree.error();
+  EXPECT_EQ(text, note_tree_json(*tree).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  EXPECT_NE(text.find(R"("path":"q\"uote\\back/line\nfeed\u0001.md","name":"line\nfeed\u0001")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"name\":\"bad\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << text;
+}
+
+// FIFOs, sockets and links to them are never opened (a FIFO would block) and not listed.
+TEST(NoteTree, SpecialFilesArePassedOver) {
+  TempDir dir;
+  const auto notes = dir.path() / "notes";
+  write_file(notes / "a.md", "");
+  write_file(notes / "sub" / "c.md", "");
+  ASSERT_EQ(::mkfifo((notes / "b-pipe.md").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((notes / "sub" / "pipe.md").c_str(), 0600), 0);
+  std::filesystem::create_symlink("b-pipe.md", notes / "to-pipe.md");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (notes / "s.md").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  auto tree = get_file_tree(dir.path());
+  ::close(sock);
+  ASSERT_TRUE(tree) << tree.error();
+  EXPECT_EQ(outline(*tree), "sub/[c] a");
 }
 
 TEST(FolderWalk, VisitsEachFolderOnceAlongAPath) {

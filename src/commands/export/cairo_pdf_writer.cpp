@@ -231,8 +231,8 @@ class CairoPdfWriter final : public PdfWriter {
 
 }  // namespace
 
-Result<std::unique_ptr<PdfWriter>> make_cairo_pdf_writer(std::string_view title, float width_mm, float height_mm,
-                                                         std::string_view) {
+Result<std::unique_ptr<PdfWriter>> new_cairo_pdf_writer(std::string_view title, float width_mm, float height_mm,
+                                                        std::string_view) {
   auto writer = std::make_unique<CairoPdfWriter>(width_mm, height_mm);
   if (auto ok = writer->status(); !ok) return fail(ok.error());
   writer->set_title(title);

@@ -54,8 +54,21 @@ class PdfWriter {
   virtual Result<std::string> save() = 0;
 };
 
-// A document over cairo's PDF surface, its first page made with one layer.
+// A document over cairo's PDF surface, its first page made with one layer. cairo, and the
+// X libraries it links, live in the module kPdfModule, loaded with the first document.
 Result<std::unique_ptr<PdfWriter>> make_cairo_pdf_writer(std::string_view title, float width_mm, float height_mm,
                                                          std::string_view layer_name);
+
+inline constexpr std::string_view kPdfModule = "vardik-pdf.so";
+// The module's side: the writer itself, and its entry point (C name, for dlsym).
+Result<std::unique_ptr<PdfWriter>> new_cairo_pdf_writer(std::string_view title, float width_mm, float height_mm,
+                                                        std::string_view layer_name);
+struct PdfWriterRequest {
+  std::string_view title;
+  float width_mm = 0, height_mm = 0;
+  std::string_view layer_name;
+};
+using MakePdfWriterEntry = void (*)(const PdfWriterRequest& request, Result<std::unique_ptr<PdfWriter>>& out);
+inline constexpr const char* kMakePdfWriterEntry = "vardik_make_cairo_pdf_writer";
 
 }  // namespace vardik_lib::commands::export_

@@ -59,9 +59,12 @@ Status query_entry(int dir_fd, FolderEntry& entry) {
   entry.size = own.stx_size;
   entry.device = makedev(own.stx_dev_major, own.stx_dev_minor);
   entry.inode = own.stx_ino;
+  entry.target_kind = entry.own_kind;
   if (entry.own_kind != OwnKind::Link) return {};
+  entry.target_kind = OwnKind::Unknown;
   struct stat target {};
   if (::fstatat(dir_fd, entry.name.c_str(), &target, 0) == 0) {
+    entry.target_kind = kind_of_mode(target.st_mode);
     entry.is_dir = S_ISDIR(target.st_mode);
     entry.size = static_cast<uint64_t>(target.st_size);
     entry.device = target.st_dev;
@@ -88,10 +91,17 @@ Status walk_below(const std::filesystem::path& folder, FolderChain& chain, const
 
 }  // namespace
 
-Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder, const EntryFilter& keep) {
-  DirHandle dir(::opendir(folder.c_str()));
-  if (!dir.get()) return fail(os_error_text(errno));
-  const int dir_fd = ::dirfd(dir.get());
+Result<std::vector<FolderEntry>> list_folder_at(int dir_fd, const EntryFilter& keep) {
+  // The listing reads through its own descriptor, so that closing it leaves the caller's.
+  const int own_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (own_fd < 0) return fail(os_error_text(errno));
+  DIR* opened = ::fdopendir(own_fd);
+  if (!opened) {
+    const int error = errno;
+    ::close(own_fd);
+    return fail(os_error_text(error));
+  }
+  DirHandle dir(opened);
   std::vector<FolderEntry> entries;
   for (;;) {
     errno = 0;
@@ -106,11 +116,21 @@ Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder
     if (keep && !keep(name, listed)) continue;
     FolderEntry entry;
     entry.name = std::string(name);
-    entry.path = folder / entry.name;
-    if (auto queried = query_entry(dir_fd, entry); !queried) return fail(queried.error());
+    if (auto queried = query_entry(own_fd, entry); !queried) return fail(queried.error());
     // The listing did not know the type; now that it is known, ask again.
     if (listed == OwnKind::Unknown && keep && !keep(name, entry.own_kind)) continue;
     entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder, const EntryFilter& keep) {
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (dir_fd < 0) return fail(os_error_text(errno));
+  auto entries = list_folder_at(dir_fd, keep);
+  ::close(dir_fd);
+  if (entries) {
+    for (FolderEntry& entry : *entries) entry.path = folder / entry.name;
   }
   return entries;
 }
@@ -120,6 +140,13 @@ bool FolderChain::enter(dev_t device, ino_t inode) {
   if (std::find(chain_.begin(), chain_.end(), id) != chain_.end()) return false;
   chain_.push_back(id);
   return true;
+}
+
+Status FolderChain::enter_root(int root_fd) {
+  struct stat info {};
+  if (::fstat(root_fd, &info) != 0) return fail(os_error_text(errno));
+  chain_.emplace_back(info.st_dev, info.st_ino);
+  return {};
 }
 
 Status FolderChain::enter_root(const std::filesystem::path& root) {

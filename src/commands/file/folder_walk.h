@@ -20,9 +20,10 @@ namespace vardik_lib::commands::file {
 enum class OwnKind { Folder, File, Link, Other, Unknown };
 
 struct FolderEntry {
-  std::filesystem::path path;  // folder + name
+  std::filesystem::path path;  // folder + name (empty from list_folder_at)
   std::string name;            // the file name's bytes
   OwnKind own_kind = OwnKind::Unknown;
+  OwnKind target_kind = OwnKind::Unknown;  // following links; Unknown for a dangling link
   bool is_dir = false;         // following links; a dangling link is no folder
   int64_t created_ns = 0;      // birth time where the file system keeps one, else modification time
   int64_t modified_ns = 0;
@@ -40,6 +41,9 @@ using EntryFilter = std::function<bool(std::string_view name, OwnKind own_kind)>
 // or a wanted entry cannot be read.
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder, const EntryFilter& keep = {});
 
+// The same from an open folder (left open), without the entries' paths.
+Result<std::vector<FolderEntry>> list_folder_at(int dir_fd, const EntryFilter& keep = {});
+
 // The folders on a walk's current path, by device and inode.
 class FolderChain {
  public:
@@ -48,6 +52,7 @@ class FolderChain {
   void leave() { chain_.pop_back(); }
   // Records the walk's root; fails with the system's text when it cannot be queried.
   Status enter_root(const std::filesystem::path& root);
+  Status enter_root(int root_fd);
 
  private:
   std::vector<std::pair<dev_t, ino_t>> chain_;

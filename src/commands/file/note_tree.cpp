@@ -3,8 +3,13 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "lib/json_text.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
 
@@ -43,24 +48,53 @@ void fill_names_of_ties(std::vector<Sibling>& siblings) {
   }
 }
 
-class TreeBuilder {
- public:
-  explicit TreeBuilder(const TreeTimesHook& hook) : hook_(hook) {}
+// Regular notes, folders, and links to either (or to nothing, shown as notes); special
+// files and links to them are passed over, never opened.
+bool is_listed(const FolderEntry& entry) {
+  const OwnKind kind = entry.own_kind == OwnKind::Link ? entry.target_kind : entry.own_kind;
+  if (kind == OwnKind::Folder) return true;
+  return (kind == OwnKind::File || kind == OwnKind::Unknown) && is_note_name(entry.name);
+}
 
-  Result<std::vector<NoteFile>> build(const std::filesystem::path& folder, const std::string& prefix) {
+class FolderHandle {
+ public:
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Never blocks, whatever the name has become since it was listed.
+int open_folder_at(int dir_fd, const char* name) {
+  return ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// Writes the tree's JSON text as it walks: names and paths go straight into the answer.
+class TreeWriter {
+ public:
+  TreeWriter(const TreeTimesHook& hook, std::string& out) : hook_(hook), out_(out) {}
+
+  // `path_` holds the folder's note path on entry and again on return.
+  Status write_folder(int dir_fd) {
     // Hidden entries and files that are no notes are dropped before they cost a query.
     // Dropping them before the stable sort keeps the others' order: the order is a
     // lexicographic key, so it does not depend on which other entries take part.
-    auto listed = list_folder(folder, [](std::string_view name, OwnKind kind) {
+    auto listed = list_folder_at(dir_fd, [](std::string_view name, OwnKind kind) {
       if (name.starts_with(".")) return false;
-      return kind != OwnKind::File && kind != OwnKind::Other ? true : is_note_name(name);
+      return kind != OwnKind::Other && (kind != OwnKind::File || is_note_name(name));
     });
     if (!listed) return fail(listed.error());
 
     std::vector<Sibling> siblings;
     siblings.reserve(listed->size());
     for (FolderEntry& entry : *listed) {
-      if (!entry.is_dir && !is_note_name(entry.name)) continue;  // a link to something else
+      if (!is_listed(entry)) continue;
       TreeEntry order;
       order.own_folder = entry.own_kind == OwnKind::Folder;
       order.created_ns = entry.created_ns;
@@ -72,36 +106,63 @@ class TreeBuilder {
     std::stable_sort(siblings.begin(), siblings.end(),
                      [](const Sibling& a, const Sibling& b) { return compare_tree_entries(a.order, b.order); });
 
-    std::vector<NoteFile> nodes;
-    nodes.reserve(siblings.size());
+    out_ += '[';
+    bool first = true;
     for (const Sibling& sibling : siblings) {
       const FolderEntry& entry = sibling.entry;
+      // A link back to a folder on the current path would never end.
+      if (entry.is_dir && !chain_.enter(entry.device, entry.inode)) continue;
+      if (!first) out_ += ',';
+      first = false;
       const std::string name = lossy_utf8(entry.name);
-      NoteFile node;
-      node.path = prefix.empty() ? name : prefix + "/" + name;
+      const size_t parent_length = path_.size();
+      if (!path_.empty()) path_ += '/';
+      path_ += name;
+      out_ += R"({"path":)";
+      append_valid_json_string(out_, path_);
+      out_ += R"(,"name":)";
+      Status written;
       if (entry.is_dir) {
-        // A link back to a folder on the current path would never end.
-        if (!chain_.enter(entry.device, entry.inode)) continue;
-        auto children = build(entry.path, node.path);
+        append_valid_json_string(out_, name);
+        out_ += R"(,"is_dir":true,"children":)";
+        written = write_child(dir_fd, entry.name);
         chain_.leave();
-        if (!children) return fail(children.error());
-        node.name = name;
-        node.is_dir = true;
-        node.children = std::move(*children);
       } else {
-        node.name = std::string(without_md_endings(name));
+        append_valid_json_string(out_, without_md_endings(name));
+        out_ += R"(,"is_dir":false,"children":[])";
       }
-      nodes.push_back(std::move(node));
+      path_.resize(parent_length);
+      if (!written) return written;
+      out_ += '}';
     }
-    return nodes;
+    out_ += ']';
+    return {};
   }
 
   FolderChain& chain() { return chain_; }
+  std::string& path() { return path_; }
 
  private:
+  Status write_child(int dir_fd, const std::string& name) {
+    FolderHandle child(open_folder_at(dir_fd, name.c_str()));
+    if (child.get() < 0) return fail(os_error_text(errno));
+    return write_folder(child.get());
+  }
+
   const TreeTimesHook& hook_;
+  std::string& out_;
   FolderChain chain_;
+  std::string path_;
 };
+
+NoteFile note_file_of(const nlohmann::json& node) {
+  NoteFile file;
+  file.path = node["path"].get<std::string>();
+  file.name = node["name"].get<std::string>();
+  file.is_dir = node["is_dir"].get<bool>();
+  for (const auto& child : node["children"]) file.children.push_back(note_file_of(child));
+  return file;
+}
 
 void append_json(nlohmann::ordered_json& array, const NoteFile& node) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
@@ -133,20 +194,43 @@ std::string unicode_lower(std::string_view utf8) {
   return lower;
 }
 
+Status append_file_tree_json(const std::filesystem::path& base, const std::filesystem::path& folder,
+                             std::string& out, const TreeTimesHook& times_hook) {
+  FolderHandle root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  if (root.get() < 0) return fail(os_error_text(errno));
+  TreeWriter writer(times_hook, out);
+  if (auto entered = writer.chain().enter_root(root.get()); !entered) return fail(entered.error());
+  // Lexically: the path must name the folder through the links it was reached by.
+  if (folder != base) writer.path() = path_text(folder.lexically_relative(base));
+  return writer.write_folder(root.get());
+}
+
+Status append_file_tree_json(const std::string& workspace, std::string& out) {
+  const std::filesystem::path notes = std::filesystem::path(workspace) / "notes";
+  if (!path_present(notes)) {
+    out += "[]";
+    return {};
+  }
+  return append_file_tree_json(notes, notes, out);
+}
+
 Result<std::vector<NoteFile>> build_file_tree(const std::filesystem::path& base, const std::filesystem::path& folder,
                                               const TreeTimesHook& times_hook) {
-  TreeBuilder builder(times_hook);
-  if (auto entered = builder.chain().enter_root(folder); !entered) return fail(entered.error());
-  std::string prefix;
-  // Lexically: the path must name the folder through the links it was reached by.
-  if (folder != base) prefix = path_text(folder.lexically_relative(base));
-  return builder.build(folder, prefix);
+  std::string text;
+  if (auto written = append_file_tree_json(base, folder, text, times_hook); !written) return fail(written.error());
+  return note_files_of(text);
 }
 
 Result<std::vector<NoteFile>> get_file_tree(const std::string& workspace) {
-  const std::filesystem::path notes = std::filesystem::path(workspace) / "notes";
-  if (!path_present(notes)) return std::vector<NoteFile>{};
-  return build_file_tree(notes, notes);
+  std::string text;
+  if (auto written = append_file_tree_json(workspace, text); !written) return fail(written.error());
+  return note_files_of(text);
+}
+
+std::vector<NoteFile> note_files_of(std::string_view tree_json) {
+  std::vector<NoteFile> nodes;
+  for (const auto& node : nlohmann::json::parse(tree_json)) nodes.push_back(note_file_of(node));
+  return nodes;
 }
 
 nlohmann::ordered_json note_tree_json(const std::vector<NoteFile>& nodes) {

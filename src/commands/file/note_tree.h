@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/file/folder_walk.h"
@@ -36,12 +37,18 @@ std::string unicode_lower(std::string_view utf8);
 // Tests adjust entry times through this (Linux cannot set a creation time).
 using TreeTimesHook = std::function<void(const FolderEntry& entry, TreeEntry& order)>;
 
-// The recursive worker: base is the notes folder, folder the one being listed.
+// The tree's JSON text, appended to `out` as the folders are walked: base is the notes
+// folder, folder the one being listed. On failure `out` holds a part; callers drop it.
+Status append_file_tree_json(const std::filesystem::path& base, const std::filesystem::path& folder,
+                             std::string& out, const TreeTimesHook& times_hook = {});
+// The tree of <workspace>/notes; [] when there is no notes folder.
+Status append_file_tree_json(const std::string& workspace, std::string& out);
+
+// The same trees as records.
 Result<std::vector<NoteFile>> build_file_tree(const std::filesystem::path& base, const std::filesystem::path& folder,
                                               const TreeTimesHook& times_hook = {});
-
-// The tree of <workspace>/notes; [] when there is no notes folder.
 Result<std::vector<NoteFile>> get_file_tree(const std::string& workspace);
+std::vector<NoteFile> note_files_of(std::string_view tree_json);
 
 nlohmann::ordered_json note_tree_json(const std::vector<NoteFile>& nodes);
 

@@ -33,8 +33,8 @@ void register_commands(CommandRegistry& registry) {
   });
   registry.add("init_workspace",
                [](const CommandArgs& a) -> Answer { return null_or_error(init_workspace(a.text("workspacePath"))); });
-  registry.add("get_file_tree", [](const CommandArgs& a) -> Answer {
-    return value_or_error(get_file_tree(a.text("workspacePath")), note_tree_json);
+  registry.add_text("get_file_tree", [](const CommandArgs& a, std::string& out) {
+    return append_file_tree_json(a.text("workspacePath"), out);
   });
   registry.add("read_note", [](const CommandArgs& a) -> Answer {
     return value_or_error(read_note(a.text("workspacePath"), a.text("filePath")), note_content_json);

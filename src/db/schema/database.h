@@ -3,6 +3,8 @@
 // the lock from its first statement to its last; none uses a transaction.
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -34,12 +36,22 @@ class Database {
   // The new flag; "Query returned no rows" for an unknown id.
   Result<bool> toggle_favorite(std::string_view id);
   Result<std::vector<TagInfo>> get_all_tags();
+
+  // The listings above as the JSON text of their answers, appended to `out`, written from
+  // the rows without records in between. On failure `out` holds a part; callers drop it.
+  enum class Listing { all, recent, favorite };
+  Status list_notes_json(Listing listing, int64_t limit, std::string& out);  // limit: recent only
+  Status search_notes_json(std::string_view query, std::string& out);
+  Status all_tags_json(std::string& out);
   Status delete_note(std::string_view id);
   Status update_note_content(std::string_view id, std::string_view title);
 
  private:
   explicit Database(Connection conn) : conn_(std::move(conn)) {}
-  Result<std::vector<NoteMetadata>> list_notes(std::string_view sql, std::optional<int64_t> parameter);
+  Result<Statement> prepare_listing(Listing listing, int64_t limit);
+  Result<Statement> prepare_search(std::string_view query);
+  Result<std::vector<NoteMetadata>> list_notes(Listing listing, int64_t limit = 0);
+  Result<std::map<std::string, int32_t>> count_tags();
 
   std::mutex mutex_;
   Connection conn_;

@@ -11,46 +11,42 @@ nlohmann::ordered_json optional_text(std::optional<std::string>&& value) {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Every listing reads every note's tags, so the common text (strings without escapes) is
-// read here without building a JSON tree. Answers nothing for any text it does not fully
-// accept; a text holding a backslash then goes to the full parser.
-std::optional<std::vector<std::string>> parse_plain_tags(std::string_view text) {
+}  // namespace
+
+bool plain_tag_views(std::string_view text, std::vector<std::string_view>& tags) {
+  tags.clear();
   size_t at = 0;
   const auto skip_space = [&] {
     while (at < text.size() && is_json_space(text[at])) ++at;
   };
   skip_space();
-  if (at == text.size() || text[at++] != '[') return std::nullopt;
-  std::vector<std::string> tags;
+  if (at == text.size() || text[at++] != '[') return false;
   skip_space();
   if (at < text.size() && text[at] == ']') {
     ++at;
   } else {
     for (;;) {
-      if (at == text.size() || text[at++] != '"') return std::nullopt;
+      if (at == text.size() || text[at++] != '"') return false;
       const size_t start = at;
       while (at < text.size() && text[at] != '"') {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x20 || byte == '\\') return std::nullopt;
+        if (byte < 0x20 || byte == '\\') return false;
         ++at;
       }
-      if (at == text.size()) return std::nullopt;
-      tags.emplace_back(text.substr(start, at - start));
+      if (at == text.size()) return false;
+      tags.push_back(text.substr(start, at - start));
       ++at;
       skip_space();
-      if (at == text.size()) return std::nullopt;
+      if (at == text.size()) return false;
       const char next = text[at++];
       if (next == ']') break;
-      if (next != ',') return std::nullopt;
+      if (next != ',') return false;
       skip_space();
     }
   }
   skip_space();
-  if (at != text.size()) return std::nullopt;
-  return tags;
+  return at == text.size();
 }
-
-}  // namespace
 
 nlohmann::ordered_json note_metadata_json(const NoteMetadata& note) { return note_metadata_json(NoteMetadata(note)); }
 
@@ -82,7 +78,8 @@ std::string tags_text(const std::vector<std::string>& tags) { return nlohmann::j
 
 std::optional<std::vector<std::string>> parse_tags_text(std::string_view text) {
   if (!is_valid_text(text)) return std::nullopt;
-  if (auto plain = parse_plain_tags(text)) return std::move(*plain);
+  std::vector<std::string_view> views;
+  if (plain_tag_views(text, views)) return std::vector<std::string>(views.begin(), views.end());
   if (text.find('\\') == std::string_view::npos) return std::nullopt;
   // Escapes: the full JSON parser decides. It would skip a byte-order mark that a strict
   // reader refuses.

@@ -38,5 +38,8 @@ nlohmann::ordered_json tag_info_json(const TagInfo& tag);
 std::string tags_text(const std::vector<std::string>& tags);
 // The tag list of a stored text, or nothing unless the whole text is a JSON array of strings.
 std::optional<std::vector<std::string>> parse_tags_text(std::string_view text);
+// The common stored form, strings without escapes or control characters, read in place
+// (every listing reads every note's tags). False for any text it does not fully accept.
+bool plain_tag_views(std::string_view text, std::vector<std::string_view>& tags);
 
 }  // namespace vardik_lib::db::schema

@@ -4,6 +4,7 @@
 
 #include "db/schema/database.h"
 #include "db/schema/note_row.h"
+#include "db/schema/note_row_json.h"
 #include "lib/time_text.h"
 
 namespace vardik_lib::db::schema {
@@ -93,38 +94,59 @@ Status Database::update_note_metadata(const NoteMetadata& meta) {
   return statement->run();
 }
 
-Result<std::vector<NoteMetadata>> Database::list_notes(std::string_view sql, std::optional<int64_t> parameter) {
-  auto statement = conn_.prepare(sql);
+Result<Statement> Database::prepare_listing(Listing listing, int64_t limit) {
+  static constexpr std::string_view kListings[] = {kAllNotes, kRecentNotes, kFavoriteNotes};
+  auto statement = conn_.prepare(kListings[static_cast<int>(listing)]);
   if (!statement) return fail(statement.error());
-  if (parameter) {
-    if (auto bound = statement->bind(1, *parameter); !bound) return fail(bound.error());
+  if (listing == Listing::recent) {
+    if (auto bound = statement->bind(1, limit); !bound) return fail(bound.error());
   }
-  return collect_notes(*statement);
+  return statement;
 }
 
-Result<std::vector<NoteMetadata>> Database::search_notes(std::string_view query) {
-  std::lock_guard lock(mutex_);
+Result<Statement> Database::prepare_search(std::string_view query) {
   auto statement = conn_.prepare(kSearch);
   if (!statement) return fail(statement.error());
   const std::string pattern = "%" + std::string(query) + "%";
   if (auto bound = statement->bind_all(pattern, full_text_phrase(query)); !bound) return fail(bound.error());
+  return statement;
+}
+
+Result<std::vector<NoteMetadata>> Database::list_notes(Listing listing, int64_t limit) {
+  std::lock_guard lock(mutex_);
+  auto statement = prepare_listing(listing, limit);
+  if (!statement) return fail(statement.error());
   return collect_notes(*statement);
 }
 
-Result<std::vector<NoteMetadata>> Database::get_all_notes() {
+Status Database::list_notes_json(Listing listing, int64_t limit, std::string& out) {
   std::lock_guard lock(mutex_);
-  return list_notes(kAllNotes, std::nullopt);
+  auto statement = prepare_listing(listing, limit);
+  if (!statement) return fail(statement.error());
+  return append_note_rows_json(*statement, out);
 }
+
+Result<std::vector<NoteMetadata>> Database::search_notes(std::string_view query) {
+  std::lock_guard lock(mutex_);
+  auto statement = prepare_search(query);
+  if (!statement) return fail(statement.error());
+  return collect_notes(*statement);
+}
+
+Status Database::search_notes_json(std::string_view query, std::string& out) {
+  std::lock_guard lock(mutex_);
+  auto statement = prepare_search(query);
+  if (!statement) return fail(statement.error());
+  return append_note_rows_json(*statement, out);
+}
+
+Result<std::vector<NoteMetadata>> Database::get_all_notes() { return list_notes(Listing::all); }
 
 Result<std::vector<NoteMetadata>> Database::get_recent_notes(int32_t limit) {
-  std::lock_guard lock(mutex_);
-  return list_notes(kRecentNotes, limit);
+  return list_notes(Listing::recent, limit);
 }
 
-Result<std::vector<NoteMetadata>> Database::get_favorite_notes() {
-  std::lock_guard lock(mutex_);
-  return list_notes(kFavoriteNotes, std::nullopt);
-}
+Result<std::vector<NoteMetadata>> Database::get_favorite_notes() { return list_notes(Listing::favorite); }
 
 Result<bool> Database::toggle_favorite(std::string_view id) {
   std::lock_guard lock(mutex_);
@@ -145,8 +167,7 @@ Result<bool> Database::toggle_favorite(std::string_view id) {
   return now_favorite;
 }
 
-Result<std::vector<TagInfo>> Database::get_all_tags() {
-  std::lock_guard lock(mutex_);
+Result<std::map<std::string, int32_t>> Database::count_tags() {
   auto statement = conn_.prepare(kTagLists);
   if (!statement) return fail(statement.error());
   std::map<std::string, int32_t> counts;
@@ -161,10 +182,25 @@ Result<std::vector<TagInfo>> Database::get_all_tags() {
     if (!tags) continue;
     for (const auto& tag : *tags) ++counts[tag];
   }
+  return counts;
+}
+
+Result<std::vector<TagInfo>> Database::get_all_tags() {
+  std::lock_guard lock(mutex_);
+  auto counts = count_tags();
+  if (!counts) return fail(counts.error());
   std::vector<TagInfo> result;
-  result.reserve(counts.size());
-  for (auto& [name, count] : counts) result.push_back(TagInfo{name, count});
+  result.reserve(counts->size());
+  for (auto& [name, count] : *counts) result.push_back(TagInfo{name, count});
   return result;
+}
+
+Status Database::all_tags_json(std::string& out) {
+  std::lock_guard lock(mutex_);
+  auto counts = count_tags();
+  if (!counts) return fail(counts.error());
+  append_tag_counts_json(*counts, out);
+  return {};
 }
 
 Status Database::delete_note(std::string_view id) {

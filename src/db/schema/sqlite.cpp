@@ -128,16 +128,23 @@ std::string Statement::invalid_utf8(int column) const {
   return "Invalid UTF-8 text at index: " + std::to_string(column) + ", name: " + (name ? name : "");
 }
 
-Result<std::string> Statement::text(int column) const {
+Result<std::string_view> Statement::text_bytes(int column) const {
   if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return fail(invalid_type(column));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-  std::string value(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
-  if (!is_valid_text(value)) return fail(invalid_utf8(column));
-  return value;
+  return std::string_view(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+Result<std::string> Statement::text(int column) const {
+  auto bytes = text_bytes(column);
+  if (!bytes) return fail(bytes.error());
+  if (!is_valid_text(*bytes)) return fail(invalid_utf8(column));
+  return std::string(*bytes);
 }
 
 Result<std::optional<std::string>> Statement::optional_text(int column) const {
-  if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::optional<std::string>();
+  if (is_null(column)) return std::optional<std::string>();
   auto value = text(column);
   if (!value) return fail(value.error());
   return std::optional<std::string>(std::move(*value));

@@ -67,16 +67,21 @@ class Statement {
   Status run();
 
   Result<std::string> text(int column) const;
+  // A text column's bytes in place, valid until the next step; UTF-8 is the caller's check.
+  Result<std::string_view> text_bytes(int column) const;
+  bool is_null(int column) const;
   Result<std::optional<std::string>> optional_text(int column) const;  // NULL is absent
   Result<int32_t> i32(int column) const;
   Result<int64_t> i64(int column) const;
+
+  // The errors of a column that is no text, or no valid UTF-8.
+  std::string invalid_type(int column) const;
+  std::string invalid_utf8(int column) const;
 
  private:
   friend class Connection;
   Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
   Status check_bind(int rc) const;
-  std::string invalid_type(int column) const;
-  std::string invalid_utf8(int column) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statement_ = nullptr;

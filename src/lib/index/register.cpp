@@ -8,26 +8,10 @@ namespace {
 
 using db::schema::Database;
 using db::schema::NoteMetadata;
-using db::schema::TagInfo;
 
 Answer null_or_error(const Status& status) {
   if (!status) return fail(status.error());
   return OrderedJson(nullptr);
-}
-
-Answer notes_or_error(Result<std::vector<NoteMetadata>> notes) {
-  if (!notes) return fail(notes.error());
-  OrderedJson out = OrderedJson::array();
-  out.get_ref<OrderedJson::array_t&>().reserve(notes->size());
-  for (auto& note : *notes) out.push_back(db::schema::note_metadata_json(std::move(note)));
-  return out;
-}
-
-Answer tags_or_error(const Result<std::vector<TagInfo>>& tags) {
-  if (!tags) return fail(tags.error());
-  OrderedJson out = OrderedJson::array();
-  for (const auto& tag : *tags) out.push_back(db::schema::tag_info_json(tag));
-  return out;
 }
 
 AppState& state_of(const CommandArgs& args) { return args.app().state; }
@@ -46,22 +30,22 @@ void register_commands(CommandRegistry& registry) {
   registry.add("init_db", [](const CommandArgs& args) -> Answer {
     return null_or_error(init_db(state_of(args), args.text("workspacePath")));
   });
-  registry.add("get_all_notes", [](const CommandArgs& args) -> Answer {
-    return notes_or_error(with_database(state_of(args), [](Database& db) { return db.get_all_notes(); }));
-  });
-  registry.add("search_notes", [](const CommandArgs& args) -> Answer {
+  // The listings are written straight into the answer text.
+  const auto listing = [&registry](std::string_view name, Database::Listing which) {
+    registry.add_text(name, [which](const CommandArgs& args, std::string& out) {
+      const int64_t limit = which == Database::Listing::recent ? args.i32("limit") : 0;
+      return with_database(state_of(args), [&](Database& db) { return db.list_notes_json(which, limit, out); });
+    });
+  };
+  listing("get_all_notes", Database::Listing::all);
+  registry.add_text("search_notes", [](const CommandArgs& args, std::string& out) {
     const std::string& query = args.text("query");
-    return notes_or_error(with_database(state_of(args), [&](Database& db) { return db.search_notes(query); }));
+    return with_database(state_of(args), [&](Database& db) { return db.search_notes_json(query, out); });
   });
-  registry.add("get_recent_notes", [](const CommandArgs& args) -> Answer {
-    const int32_t limit = args.i32("limit");
-    return notes_or_error(with_database(state_of(args), [&](Database& db) { return db.get_recent_notes(limit); }));
-  });
-  registry.add("get_favorite_notes", [](const CommandArgs& args) -> Answer {
-    return notes_or_error(with_database(state_of(args), [](Database& db) { return db.get_favorite_notes(); }));
-  });
-  registry.add("get_all_tags", [](const CommandArgs& args) -> Answer {
-    return tags_or_error(with_database(state_of(args), [](Database& db) { return db.get_all_tags(); }));
+  listing("get_recent_notes", Database::Listing::recent);
+  listing("get_favorite_notes", Database::Listing::favorite);
+  registry.add_text("get_all_tags", [](const CommandArgs& args, std::string& out) {
+    return with_database(state_of(args), [&](Database& db) { return db.all_tags_json(out); });
   });
   registry.add("toggle_favorite", [](const CommandArgs& args) -> Answer {
     const std::string& id = args.text("id");

@@ -68,8 +68,7 @@ const EXPECTED_BODY = [
   'First line',
   '## Steps',
   'run **fast** and *well*',
-  // An editor list item holds a paragraph: the converter writes such items loose.
-  '-   one\n    \n-   two\n    ',
+  '-   one\n-   two',
   '```bash\nls -la\necho done\n```',
   '<!-- vardik-empty-line -->',
 ].join('\n\n') + '\n';

@@ -85,6 +85,20 @@ describe('MainLayout', () => {
     expect(screen.getByRole('dialog', { name: '备份与恢复' })).toBeTruthy();
   });
 
+  it('fetches the settings dialog once idle, so its first open does not wait on it', async () => {
+    const idle: IdleRequestCallback[] = [];
+    vi.stubGlobal('requestIdleCallback', (callback: IdleRequestCallback) => idle.push(callback));
+    useWorkspaceStore.setState({ workspacePath: W, settings: { ...useWorkspaceStore.getState().settings, imageSavePath: '/i' } });
+    render(<MainLayout initialized />);
+    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    idle.shift()!({ didTimeout: false, timeRemaining: () => 50 });
+    // The next module is asked for only once the first has arrived.
+    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    act(() => useUiStore.getState().openDialog('settings'));
+    expect(screen.getByRole('dialog', { name: '设置' })).toBeTruthy();
+    vi.unstubAllGlobals();
+  });
+
   it.each([['settings', 'Settings'], ['export', 'Export Note'], ['backup', 'Backup & Restore'], ['other', null]])(
     'dialog slot for %s',
     async (name, label) => {

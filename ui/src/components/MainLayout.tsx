@@ -1,9 +1,10 @@
-import { lazy, Suspense, useEffect } from 'react';
+import { Suspense, useEffect } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
 import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { EditorLoading, LazyBoundary, OutlineLoading } from './LazyFallbacks';
+import { fetchWhenIdle, lazyModule } from './lazyModule';
 import { LockOverlay } from './lock/LockOverlay';
 import { Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
@@ -11,12 +12,18 @@ import { TitleBar } from './TitleBar';
 import { Toolbar } from './Toolbar';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../windowEvents';
 
-const loadSettingsDialog = () => import('./dialogs/SettingsDialog');
-const Editor = lazy(() => import('../editor/Editor'));
-const Outline = lazy(() => import('../editor/outline/Outline'));
-const SettingsDialog = lazy(loadSettingsDialog);
-const ExportDialog = lazy(() => import('./dialogs/ExportDialog'));
-const BackupDialog = lazy(() => import('./dialogs/BackupDialog'));
+const editor = lazyModule(() => import('../editor/Editor'));
+const outline = lazyModule(() => import('../editor/outline/Outline'));
+const settingsDialog = lazyModule(() => import('./dialogs/SettingsDialog'));
+const exportDialog = lazyModule(() => import('./dialogs/ExportDialog'));
+const backupDialog = lazyModule(() => import('./dialogs/BackupDialog'));
+const { Component: Editor } = editor;
+const { Component: Outline } = outline;
+const { Component: SettingsDialog } = settingsDialog;
+const { Component: ExportDialog } = exportDialog;
+const { Component: BackupDialog } = backupDialog;
+// In the order a first click is likely to want them.
+const FETCH_AHEAD = [settingsDialog, outline, exportDialog, backupDialog, editor].map((module) => module.fetch);
 
 function DialogSlot() {
   const activeDialog = useUiStore((s) => s.activeDialog);
@@ -66,11 +73,17 @@ export function MainLayout({ initialized, entering = false }: { initialized: boo
     return () => window.removeEventListener('keydown', onKeyDown, true);
   }, []);
 
-  // Fetch the settings dialog ahead of its first use.
+  // Once the first screen has painted, fetch the lazy modules in idle time, ahead of their first use.
   useEffect(() => {
     if (!initialized) return;
-    const timer = setTimeout(() => void loadSettingsDialog().catch(() => {}), 2000);
-    return () => clearTimeout(timer);
+    let stop = () => {};
+    const frame = requestAnimationFrame(() => {
+      stop = fetchWhenIdle(FETCH_AHEAD);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      stop();
+    };
   }, [initialized]);
 
   if (!initialized || (isLoading && workspacePath === null)) {

@@ -8,7 +8,7 @@ import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { autosaveDelaySeconds } from './autosave';
 import Editor from './Editor';
-import { installLayoutStubs } from '../test-support/editorHarness';
+import { installLayoutStubs, typeText } from '../test-support/editorHarness';
 
 const W = '/home/u/vardik-workspace';
 const T = '2026-03-01T08:05:09.042Z';
@@ -125,6 +125,21 @@ describe('the focus', () => {
     act(() => el.blur());
     act(() => void vi.advanceTimersByTime(100));
     expect(document.activeElement).toBe(el);
+  });
+});
+
+describe('opening', () => {
+  it.each([
+    ['ending in inline code', '<h1>tar</h1><p><code>tar xf a.tar</code></p>', '<h1>xtar</h1><p><code>tar xf a.tar</code></p>'],
+    ['of one code span', '<p><code>ls -la</code></p>', '<p>x<code>ls -la</code></p>'],
+    ['starting in bold', '<p><strong>Note:</strong> y</p>', '<p>x<strong>Note:</strong> y</p>'],
+  ])('a note %s takes what is typed first as plain text at its start, also after the later focus', (_name, html, typed) => {
+    vi.useFakeTimers();
+    const el = openNote(html);
+    act(() => el.blur());
+    act(() => void vi.advanceTimersByTime(100));
+    act(() => typeText(editorOf(), 'x'));
+    expect(editorOf().getHTML()).toBe(typed);
   });
 });
 

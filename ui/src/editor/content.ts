@@ -1,6 +1,7 @@
 // How note content comes into the editor: image references shown through asset URLs, and the
 // HTML parsed with its whitespace kept (a code block's spaces and line breaks stay as written).
 import type { Editor } from '@tiptap/core';
+import { Selection } from '@tiptap/pm/state';
 import { imageRefsToAssetUrls } from './imageRefs';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
@@ -11,12 +12,20 @@ export function contentForEditor(storedHtml: string, workspacePath: string | nul
 
 /**
  * Replaces the document without raising a change and without an undo step, so that a load
- * neither marks the note dirty nor can be undone into an empty page.
+ * neither marks the note dirty nor can be undone into an empty page. The caret goes to the start
+ * of the first text, with no mark to carry on: what is typed first is plain text at the top,
+ * never inside the code span that ends most notes.
  */
 export function loadContent(editor: Editor, html: string): void {
   editor
     .chain()
     .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+    .command(({ tr }) => {
+      const start = Selection.findFrom(tr.doc.resolve(0), 1, true);
+      if (start) tr.setSelection(start);
+      tr.setStoredMarks([]);
+      return true;
+    })
     .setMeta('addToHistory', false)
     .run();
 }

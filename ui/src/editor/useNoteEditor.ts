@@ -20,12 +20,12 @@ export interface NoteEditorOptions {
 }
 
 /**
- * Focus at once, scrolled to the caret. The framework's own focus finishes a frame later,
- * when the user may already have gone elsewhere (Ctrl+F right after opening a note).
+ * Focus at once, leaving the view where it is (a note opens at its top). The framework's own
+ * focus finishes a frame later, when the user may already have gone elsewhere (Ctrl+F right
+ * after opening a note).
  */
 function focusNow(editor: Editor): void {
   editor.view.focus();
-  editor.commands.scrollIntoView();
 }
 
 export function useNoteEditor({ container, workspacePath, placeholder, readOnly, extraExtensions }: NoteEditorOptions) {

@@ -1,6 +1,7 @@
 // The editor's HTML back to the note body's Markdown.
 import TurndownService from 'turndown';
 import { EMPTY_LINE_MARKER } from './markdownToHtml';
+import { escapeMarkupInText } from './tagLikeText';
 
 const MARKER_BLOCK = `\n\n${EMPTY_LINE_MARKER}\n\n`;
 const IMAGE_HTML_ATTRIBUTES = ['data-width-percent', 'data-align', 'style', 'width', 'height'];
@@ -12,6 +13,42 @@ function isEmptyParagraph(node: HTMLElement): boolean {
   return [...node.childNodes].every((c) => c.nodeType === Node.TEXT_NODE || c.nodeName === 'BR');
 }
 
+const isWhiteText = (node: ChildNode) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? '').trim() === '';
+const isList = (node: ChildNode) => node.nodeName === 'UL' || node.nodeName === 'OL';
+
+/** The one paragraph of a list item (nested lists aside) is written as the item's line. */
+function isListItemLine(node: HTMLElement): boolean {
+  const item = node.parentElement;
+  if (node.nodeName !== 'P' || item?.nodeName !== 'LI') return false;
+  return [...item.childNodes].every((c) => c === node || isWhiteText(c) || isList(c)) && item.firstElementChild === node;
+}
+
+function listItemPrefix(item: HTMLElement): string {
+  const list = item.parentElement;
+  if (list?.nodeName !== 'OL') return '-   ';
+  const start = list.getAttribute('start');
+  const index = [...list.children].indexOf(item);
+  return `${start ? Number(start) + index : index + 1}.  `;
+}
+
+// A fenced code block as this converter writes it, at any indentation (a nested item's).
+const FENCED_BLOCK = /^( *)(`{3,})[^\n]*\n[\s\S]*?\n\1\2$/gm;
+
+/**
+ * A task item's lines after its first, indented by two; runs of line feeds become one, except
+ * inside code blocks, whose lines are kept (an empty line of a command is part of it).
+ */
+function taskItemBody(content: string): string {
+  let out = '';
+  let last = 0;
+  for (const block of content.matchAll(FENCED_BLOCK)) {
+    out += content.slice(last, block.index).replace(/\n+/g, '\n  ');
+    out += block[0].replace(/\n(?=[^\n])/g, '\n  ');
+    last = block.index + block[0].length;
+  }
+  return out + content.slice(last).replace(/\n+/g, '\n  ');
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -20,9 +57,15 @@ function createConverter(): TurndownService {
     fence: '```',
     emDelimiter: '*',
     strongDelimiter: '**',
+    // Inline code is a command: its blanks are kept as written.
+    preformattedCode: true,
     // Blank elements skip every added rule, so the empty paragraph is caught here too.
     blankReplacement: (_content, node) => {
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
+      // Inline code of blanks only is still a command's text.
+      if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) {
+        return `\`${node.textContent.replace(/\r?\n|\r/g, ' ')}\``;
+      }
       return (node as { isBlock?: boolean }).isBlock ? '\n\n' : '';
     },
   });
@@ -36,7 +79,7 @@ function createConverter(): TurndownService {
         filter: (node) => node.nodeName === 'LI' && node.getAttribute('data-type') === 'taskItem',
         replacement: (content, node) => {
           const box = (node as HTMLElement).getAttribute('data-checked') === 'true' ? '[x]' : '[ ]';
-          return `- ${box} ${content.trim().replace(/\n+/g, '\n  ')}\n`;
+          return `- ${box} ${taskItemBody(content.trim())}\n`;
         },
       },
     ],
@@ -68,9 +111,49 @@ function createConverter(): TurndownService {
         replacement: (_c, node) => (node as HTMLElement).outerHTML,
       },
     ],
+    [
+      'fencedCodeBlock',
+      {
+        filter: (node) => node.nodeName === 'PRE' && node.firstChild?.nodeName === 'CODE',
+        // The converter's own form, with a fence longer than any fence-like line of the code,
+        // also one indented by up to three blanks (which would close a shorter fence too).
+        replacement: (_c, node) => {
+          const code = node.firstChild as HTMLElement;
+          const language = /language-(\S+)/.exec(code.getAttribute('class') ?? '')?.[1] ?? '';
+          const text = code.textContent ?? '';
+          const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
+          const fence = '`'.repeat(longest + 1);
+          return `\n\n${fence}${language}\n${text.replace(/\n$/, '')}\n${fence}\n\n`;
+        },
+      },
+    ],
+    ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content) => content }],
+    [
+      'listItem',
+      {
+        filter: 'li',
+        // The converter's own form, without indenting empty lines: no line of blanks only.
+        replacement: (content, node) => {
+          const prefix = listItemPrefix(node as HTMLElement);
+          const body = content.replace(/^\n+/, '').replace(/\n+$/, '\n');
+          return prefix + body.replace(/\n(?=[^\n])/g, `\n${' '.repeat(prefix.length)}`) + (node.nextSibling ? '\n' : '');
+        },
+      },
+    ],
+    [
+      'lineBreak',
+      {
+        filter: 'br',
+        // A break that starts a line would leave a line of blanks only, read as a paragraph's end:
+        // written as that end.
+        replacement: (_c, node) => (node.previousSibling === null || node.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n'),
+      },
+    ],
   ];
   // Each added rule goes in front of the earlier ones: add in reverse to keep this order.
   for (const [name, rule] of [...rules].reverse()) service.addRule(name, rule);
+  const escapeMarkdown = service.escape.bind(service);
+  service.escape = (text) => escapeMarkupInText(escapeMarkdown(text));
   return service;
 }
 

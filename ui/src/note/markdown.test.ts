@@ -60,6 +60,25 @@ const roundTrips: { name: string; body: string; html: string; saved?: string }[]
     html: '<table><tbody><tr><td>x</td></tr></tbody></table>',
   },
   { name: 'markdown characters in text', body: 'a \\* b \\_ c \\[d\\]', html: '<p>a * b _ c [d]</p>\n' },
+  {
+    name: 'blanks inside inline code',
+    body: "`echo '{{sum}}  {{path/to/file}}' | shasum -c` and `  -n  ` and ` `",
+    html: "<p><code>echo &#39;{{sum}}  {{path/to/file}}&#39; | shasum -c</code> and <code> -n </code> and <code> </code></p>\n",
+  },
+  {
+    name: 'tag-like text that is no element',
+    body: 'mkfs.<type>, copy <file> to <path/to/dir> on <host:port>, press <CR>',
+    html: '<p>mkfs.&lt;type&gt;, copy &lt;file&gt; to &lt;path/to/dir&gt; on &lt;host:port&gt;, press &lt;CR&gt;</p>\n',
+    saved: 'mkfs.\\<type>, copy \\<file> to \\<path/to/dir> on \\<host:port>, press \\<CR>',
+  },
+  { name: 'a line of tag-like text', body: '<new-name>\n\n</value>', html: '<p>&lt;new-name&gt;</p>\n<p>&lt;/value&gt;</p>\n', saved: '\\<new-name>\n\n\\</value>' },
+  {
+    name: 'elements and addresses as before',
+    body: '<kbd>k</kbd> <https://x.org> <a@x.org>',
+    html: '<p><kbd>k</kbd> <a href="https://x.org">https://x.org</a> <a href="mailto:a@x.org">a@x.org</a></p>\n',
+    saved: 'k [https://x.org](https://x.org) [a@x.org](mailto:a@x.org)',
+  },
+  { name: 'a character reference as text', body: 'a \\&amp; b', html: '<p>a &amp;amp; b</p>\n' },
 ];
 
 describe('round trips', () => {
@@ -90,6 +109,19 @@ describe('editor HTML to Markdown', () => {
     ['fence longer than the code', '<pre><code class="language-js">a\n```\nb</code></pre>', '````js\na\n```\nb\n````'],
     ['leading characters escaped', '<p>- a</p><p># b</p><p>1. c</p>', '\\- a\n\n\\# b\n\n1\\. c'],
     ['a new note body', '<p></p>', '<!-- vardik-empty-line -->'],
+    ['typed markup stays text', '<p>&lt;b&gt;x&lt;/b&gt; &lt;!-- c --&gt; a &lt; b &amp;lt;</p>', '\\<b>x\\</b> \\<!-- c --> a < b \\&lt;'],
+    ['inline code of blanks only', '<p>x <code>  </code></p>', 'x `  `'],
+    ['one-paragraph list items, nested too', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>', '-   a\n    -   b\n-   c'],
+    ['a list item of two blocks', '<ol><li><p>run:</p><pre><code>x\n\n  y</code></pre></li></ol>', '1.  run:\n\n    ```\n    x\n\n      y\n    ```'],
+    ['fence longer than an indented fence in the code', '<pre><code>a\n  ````\nb</code></pre>', '`````\na\n  ````\nb\n`````'],
+    [
+      'task item with a code block',
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>run:</p><pre><code>a\n\n  b</code></pre></li></ul>',
+      '- [ ] run:\n  ```\n  a\n\n    b\n  ```',
+    ],
+    ['breaks starting a line', '<p><br>a<br><br>b</p>', 'a  \n\nb'],
+    ['the last paragraph the editor adds after a block', '<h2>T</h2><pre><code>ls</code></pre><p></p>', '## T\n\n```\nls\n```\n\n<!-- vardik-empty-line -->'],
+    ['a last empty paragraph after a paragraph', '<p>a</p><p></p>', 'a\n\n<!-- vardik-empty-line -->'],
   ])('%s', (_name, html, markdown) => {
     expect(editorHtmlToMarkdown(html)).toBe(markdown);
   });

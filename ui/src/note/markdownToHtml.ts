@@ -1,11 +1,12 @@
 // Note body (Markdown) to the editor's HTML. Formatting plain Markdown cannot express lives in
 // the body as raw HTML and passes through; one comment marks an empty paragraph.
 import { Marked } from 'marked';
+import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
 const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
 
-export const markdownParser = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
+export const markdownParser = new Marked({ gfm: true, breaks: false, pedantic: false, async: false }).use(tagLikeTextAsText);
 
 // An img start tag; quoted attribute values may hold ">" (the width marker does).
 const IMG_TAG = /<img\b(?:[^>"']|"[^"]*"|'[^']*')*>/gi;

@@ -1,0 +1,11 @@
+// The entry point of the PDF module (vardik-pdf.so).
+#include "commands/export/pdf_writer.h"
+
+using vardik_lib::commands::export_::PdfWriter;
+using vardik_lib::commands::export_::PdfWriterRequest;
+
+extern "C" __attribute__((visibility("default"))) void vardik_make_cairo_pdf_writer(
+    const PdfWriterRequest& request, vardik_lib::Result<std::unique_ptr<PdfWriter>>& out) {
+  out = vardik_lib::commands::export_::new_cairo_pdf_writer(request.title, request.width_mm, request.height_mm,
+                                                            request.layer_name);
+}

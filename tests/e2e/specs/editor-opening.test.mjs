@@ -1,0 +1,54 @@
+// Opening a note in the real program: the view is at its top and what the user types first goes
+// to the start of the first block as plain text, not into the code span that ends the note.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { By, Key } from 'selenium-webdriver';
+import { startSession, waitFor } from '../harness.mjs';
+
+const NOTE = 'opening-e2e';
+const T = '2026-01-01T00:00:00.000Z';
+const BLOCK = `---\nid: o1\ntitle: ${NOTE}\nverified: false\nfavorite: false\ncreated: ${T}\nupdated: ${T}\n---\n`;
+const FILLER = Array.from({ length: 60 }, (_, i) => `- Step ${i}: \`echo {{step_${i}}}\``).join('\n');
+const LAST = "`echo '{{checksum}}  {{path/to/file}}' | shasum --check`";
+const BODY = `# shasum\n\n> Check <file> against its sum.\n\n${FILLER}\n\n${LAST}\n`;
+
+let session;
+let notesDir;
+
+before(async () => {
+  session = await startSession();
+  const { driver } = session;
+  await waitFor(async () => (await driver.findElements(By.css('.app-main'))).length > 0, { timeoutMs: 20000, what: 'the working layout' });
+  notesDir = path.join(session.home, 'vardik-workspace', 'notes');
+  fs.writeFileSync(path.join(notesDir, `${NOTE}.md`), BLOCK + BODY);
+  await driver.navigate().refresh();
+  await waitFor(async () => (await driver.findElements(By.css(`.file-tree-item[data-path="${NOTE}.md"]`))).length > 0, {
+    timeoutMs: 20000,
+    what: 'the note in the tree',
+  });
+});
+after(async () => { await session?.close(); });
+
+const script = (code) => session.driver.executeScript(code);
+const fileText = () => fs.readFileSync(path.join(notesDir, `${NOTE}.md`), 'utf8');
+
+test('a note ending in inline code opens at its top, and typing then Ctrl+S writes plain text at the start', async () => {
+  const { driver } = session;
+  await driver.findElement(By.css(`.file-tree-item[data-path="${NOTE}.md"]`)).click();
+  await waitFor(() => script('return !!document.querySelector(".editor-surface")?.editor'), { what: 'the editor' });
+  // Past the later focus of a just opened note.
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  const view = await script(`
+    const c = document.querySelector('.editor-content');
+    return { top: c.scrollTop, scrolls: c.scrollHeight > c.clientHeight + 100, focused: document.activeElement?.classList.contains('editor-surface') };`);
+  assert.deepEqual(view, { top: 0, scrolls: true, focused: true });
+  const before = fileText();
+  await driver.actions().sendKeys('Typed ').keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  const saved = await waitFor(() => (fileText() !== before ? fileText() : null), { timeoutMs: 5000, what: 'the note written' });
+  const body = saved.slice(saved.indexOf('\n---\n') + 5);
+  assert.ok(body.startsWith('# Typed shasum\n\n> Check \\<file> against its sum.\n\n-   Step 0: `echo {{step_0}}`\n'), body.slice(0, 120));
+  assert.ok(body.endsWith(`\n\n${LAST}\n`), body.slice(-120));
+  assert.equal(await script('return document.querySelector(".editor-content").scrollTop'), 0);
+});

@@ -1,0 +1,41 @@
+// Text that looks like markup but is none (<file>, <path/to/dir>, <host:port>, a typed "<b>")
+// is what the user wrote: read as those characters, and written escaped so it reads back so.
+import type { MarkedExtension, Tokens } from 'marked';
+import { isHtmlElementName } from './htmlElementNames';
+
+const TAG_NAME = /^<\/?([A-Za-z][A-Za-z0-9-]*)/;
+const BLOCK_TAG_NAME = /^ {0,3}<\/?([A-Za-z][A-Za-z0-9-]*)/;
+const AUTOLINK_SCHEME = /^<([A-Za-z][A-Za-z0-9+.-]*):/;
+// The schemes the editor keeps as links (its link type drops any other).
+const LINK_SCHEME = /^(?:https?|mailto|tel)$/i;
+
+const isNoElement = (name: string | undefined): boolean => name !== undefined && !isHtmlElementName(name);
+
+// The bracket alone as text; the rest of the tag-like text is read as text after it.
+const bracketAsText = { type: 'escape', raw: '<', text: '<' } satisfies Tokens.Escape;
+
+export const tagLikeTextAsText: MarkedExtension = {
+  tokenizer: {
+    // A line starting with such a tag is no HTML block: nothing, so that it is read as a paragraph.
+    html(src) {
+      return isNoElement(BLOCK_TAG_NAME.exec(src)?.[1]) ? undefined : false;
+    },
+    tag(src) {
+      const tag = this.rules.inline.tag.exec(src)?.[0];
+      return tag !== undefined && isNoElement(TAG_NAME.exec(tag)?.[1]) ? (bracketAsText as unknown as Tokens.Tag) : false;
+    },
+    autolink(src) {
+      if (!this.rules.inline.autolink.test(src)) return false;
+      const scheme = AUTOLINK_SCHEME.exec(src)?.[1];
+      return scheme !== undefined && !LINK_SCHEME.test(scheme) ? (bracketAsText as unknown as Tokens.Link) : false;
+    },
+  },
+};
+
+/**
+ * Escapes, in text outside code, a "<" that could start a tag, a comment or an address in angle
+ * brackets, and an "&" that would start a character reference.
+ */
+export function escapeMarkupInText(text: string): string {
+  return text.replace(/<(?=[A-Za-z!?/])/g, '\\<').replace(/&(?=#?[A-Za-z0-9]+;)/g, '\\&');
+}
