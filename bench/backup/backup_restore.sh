@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # create_backup and restore_backup through vardik-invoke on the bench workspace (about 50 MB
 # in 10,500 files), against `zip -qr -6` and `unzip -q` of the same tree in the same run;
-# then the peak memory of create_backup with one 1 GB file in a workspace.
+# then the peak memory of create_backup with one 1 GB file in a workspace. Each ratio and the
+# peak memory are printed with their targets and whether they are met.
 # Fairness: one unmeasured run of each first (the tree and the binaries in the page cache for
 # both); in every round each side runs once, the order alternating between rounds; before
 # each timed run the previous run's output is removed and dirty pages are written back
@@ -76,19 +77,29 @@ line() {  # title, name, extra text
   printf '%-15s %6s ms wall, %6s ms CPU%s; rounds: %s ms\n' "$1:" "$(med "wall_$2")" "$(med "cpu_$2")" "${3:-}" "${walls[*]}"
 }
 ratio() { awk -v a="$(med "$1_$2")" -v b="$(med "$1_$3")" 'BEGIN {printf "%.2f", a / b}'; }
+# verdict VALUE TARGET: whether VALUE <= TARGET.
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN {print (v <= t ? "met" : "not met")}'; }
+# A ratio line: what is compared, the wall-time ratio, its target and whether it is met.
+ratio_line() {
+  local wall
+  wall=$(ratio wall "$2" "$3")
+  printf '%s %s (target <= %s): %s (CPU time: %s)\n' "$1" "$wall" "$4" "$(verdict "$wall" "$4")" "$(ratio cpu "$2" "$3")"
+}
 echo "workspace: $files files, $bytes bytes; rounds: $rounds (medians; order alternating, warm cache)"
 line "zip -qr -6" zip ", $(stat -c %s "$work/ref.zip") bytes"
 line "create_backup" create ", $(stat -c %s "$ws/backups/b.zip") bytes"
-echo "backup ratio (target <= 1.2):  $(ratio wall create zip) (CPU time: $(ratio cpu create zip))"
+ratio_line "create_backup/zip" create zip 1.2
 line "unzip -q" unzip
 line "restore_backup" restore
-echo "restore ratio (target <= 1.5): $(ratio wall restore unzip) (CPU time: $(ratio cpu restore unzip))"
+ratio_line "restore/unzip" restore unzip 1.2
 
-# Peak memory with one 1 GB file (zeros: the content does not change the memory a writer needs).
+# Peak memory of the backup of a 1 GB workspace (one file of zeros: the content does not
+# change the memory a writer needs, and zeros keep the run short). The whole process counts.
 rm -rf "$ws" "$work/out-ref" "$work/out-ours" "$work/ref.zip"
 mkdir -p "$work/big/backups" "$work/big/notes"
 head -c 1073741824 /dev/zero > "$work/big/notes/big.bin"
 request="{\"cmd\":\"create_backup\",\"args\":{\"workspacePath\":\"$work/big\",\"backupPath\":\"$work/big/backups/b.zip\"}}"
 peak_kb=$(printf '%s\n' "$request" | /usr/bin/time -f '%M' "$invoke" 2>&1 >/dev/null | tail -1)
 unzip -tq "$work/big/backups/b.zip" > /dev/null
-echo "create_backup, one 1 GB file: peak memory $((peak_kb / 1024)) MB (target <= 1024 + 64 MB)"
+peak_mb=$(awk -v k="$peak_kb" 'BEGIN {printf "%.1f", k / 1024}')
+echo "create_backup of 1 GB: peak memory $peak_mb MB (target <= 64 MB): $(verdict "$peak_mb" 64)"

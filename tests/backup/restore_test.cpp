@@ -189,6 +189,55 @@ TEST_F(RestoreFixture, RestoresIntoAMissingWorkspace) {
   EXPECT_EQ(test::list_names(workspace), (std::vector<std::string>{"notes"}));
 }
 
+TEST_F(RestoreFixture, NewFoldersArriveWholeBesideReplacedFiles) {
+  ASSERT_TRUE(restore_bytes(build_zip({entry_with("notes/new/deep/x.md", 0, "first x"), entry_with("top.md", 8, "top"),
+                                       entry_with("notes/a.md", 8, "new a"), entry_with("assets/empty/", 0, ""),
+                                       entry_with("notes/new/y.md", 8, "y"), entry_with("notes/new/deep/x.md", 8, "x")})));
+  EXPECT_EQ(read_file(workspace / "notes/a.md"), "new a");
+  EXPECT_EQ(read_file(workspace / "notes/keep.md"), "kept");
+  EXPECT_EQ(read_file(workspace / "notes/new/deep/x.md"), "x");
+  EXPECT_EQ(read_file(workspace / "notes/new/y.md"), "y");
+  EXPECT_EQ(read_file(workspace / "top.md"), "top");
+  EXPECT_TRUE(fs::is_directory(workspace / "assets/empty"));
+  EXPECT_EQ(test::list_names(workspace), (std::vector<std::string>{"assets", "notes", "top.md"}));
+  EXPECT_EQ(test::list_names(workspace / "notes/new"), (std::vector<std::string>{"deep", "y.md"}));
+}
+
+TEST_F(RestoreFixture, OnlyRegularFilesAreReadOrReplaced) {
+  // A pipe or a device in the workspace or as the backup: reading it would block or never end.
+  fs::create_symlink("/dev/zero", workspace / "notes/zero.md");
+  ASSERT_EQ(::mkfifo((workspace / "notes/p.md").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((root.path() / "pipe.zip").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root.path() / "zero.zip");
+  const auto listing = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(workspace)) {
+      const auto type = item.symlink_status().type();
+      out[item.path().lexically_relative(workspace).generic_string()] =
+          type == fs::file_type::regular ? read_file(item.path()) : std::to_string(static_cast<int>(type));
+    }
+    return out;
+  };
+  const auto before = listing();
+  const std::pair<std::string, std::string> archives[] = {
+      {"notes/zero.md", "Not a regular file: notes/zero.md"},
+      {"notes/p.md", "Not a regular file: notes/p.md"},
+  };
+  for (const auto& [name, error] : archives) {
+    auto result = restore_bytes(build_zip({entry_with("notes/a.md", 0, "new a"), entry_with(name, 0, "x")}));
+    ASSERT_FALSE(result) << name;
+    EXPECT_EQ(result.error(), error);
+  }
+  for (const char* backup : {"pipe.zip", "zero.zip"}) {
+    const std::string path = (root.path() / backup).string();
+    auto result = restore_backup(workspace.string(), path);
+    ASSERT_FALSE(result) << backup;
+    EXPECT_EQ(result.error(), "Not a regular file: " + path);
+  }
+  EXPECT_EQ(listing(), before);
+  expect_temp_empty();
+}
+
 TEST(EntryName, LeavesWorkspace) {
   const std::pair<const char*, bool> cases[] = {
       {"notes/a.md", false}, {"notes/../notes/a.md", false}, {"./a", false},  {"a/b/../../c", false},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -180,6 +183,30 @@ TEST_F(WriterFixture, EmptyWorkspaceGivesAnEmptyArchiveAndLinkLoopsAreCut) {
   ASSERT_TRUE(backup_to(looped));
   const auto names = entry_names(looped);
   EXPECT_EQ(std::count(names.begin(), names.end(), "notes/a.md"), 1);
+}
+
+TEST_F(WriterFixture, SpecialFilesArePassedOver) {
+  // Reading any of these would block or never end.
+  ASSERT_EQ(::mkfifo((workspace / "notes/b-pipe.md").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", workspace / "notes/zero.md");
+  fs::create_symlink("/dev/null", workspace / "notes/null.md");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (workspace / "notes/s.sock").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const fs::path archive = root.path() / "special.zip";
+  ASSERT_TRUE(backup_to(archive));
+  ::close(sock);
+  const auto names = entry_names(archive);
+  const std::set<std::string> listed(names.begin(), names.end());
+  EXPECT_TRUE(listed.contains("notes/a.md"));
+  for (const char* name : {"notes/b-pipe.md", "notes/zero.md", "notes/null.md", "notes/s.sock"}) {
+    EXPECT_FALSE(listed.contains(name)) << name;
+  }
+  EXPECT_EQ(shell("unzip -tq " + archive.string()).status, 0);
 }
 
 TEST(DosTime, UtcCalendarTimeWithinTheDosRange) {

@@ -48,7 +48,7 @@ Status walk(ArchiveWriter& writer, const fs::path& folder, const std::string& pr
       auto inner = walk(writer, path, name + "/", archive, options, ancestors);
       ancestors.pop_back();
       if (!inner) return inner;
-    } else {
+    } else if (S_ISREG(info.st_mode)) {
       if (auto added = writer.add_file(name, path, static_cast<uint64_t>(info.st_size), options); !added) {
         return added;
       }

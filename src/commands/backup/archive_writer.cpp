@@ -26,13 +26,22 @@ struct FileSource {
   }
 };
 
+bool is_regular(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* source = static_cast<FileSource*>(state);
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      // O_NONBLOCK: a FIFO in the workspace reads as empty instead of hanging the backup.
+      // O_NONBLOCK: should a pipe have taken the file's place since the walk, the open does not hang.
       source->fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       if (source->fd < 0) return source->failed(ZIP_ER_OPEN, errno);
+      if (!is_regular(source->fd)) {
+        if (source->read_failure->empty()) *source->read_failure = "Not a regular file: " + source->path.string();
+        return source->failed(ZIP_ER_OPEN, EINVAL);
+      }
       return 0;
     case ZIP_SOURCE_READ: {
       for (;;) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "commands/backup/archive_writer.h"
+#include "lib/backup/beneath.h"
 #include "lib/backup/file_moves.h"
 #include "lib/backup/staged_restore.h"
 #include "lib/backup/uuid_v4.h"
@@ -28,26 +29,24 @@ bool known_signature(const unsigned char bytes[4]) {
 // so that nothing is left behind however the process ends, even killed halfway through.
 class TempCopy {
  public:
-  ~TempCopy() {
+  ~TempCopy() { close(); }
+  // Closed as soon as it is read, its unwritten pages are dropped rather than written out by
+  // the restore's sync.
+  void close() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
   Status make(const fs::path& source) {
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path(ec);
     if (ec) return fail(os_error_text(ec));
     const fs::path path = folder / ("vardik_restore_" + uuid_v4() + ".zip");
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(os_error_text(errno));
+    auto in = open_regular_file(source);
+    if (!in) return fail(in.error());
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      const int err = errno;
-      ::close(in);
-      return fail(os_error_text(err));
-    }
+    if (fd_ < 0) return fail(os_error_text(errno));
     ::unlink(path.c_str());
-    Status copied = copy_fd_bytes(in, fd_);
-    ::close(in);
-    return copied;
+    return copy_fd_bytes(in->get(), fd_);
   }
   int fd() const { return fd_; }
 
@@ -57,8 +56,10 @@ class TempCopy {
 
 class OpenArchive {
  public:
-  ~OpenArchive() {
+  ~OpenArchive() { close(); }
+  void close() {
     if (archive_ != nullptr) zip_discard(archive_);
+    archive_ = nullptr;
   }
   // Reads the archive from the start of `fd`; the descriptor stays the caller's.
   Status open(int fd) {
@@ -84,9 +85,13 @@ class OpenArchive {
 Status check_backup_file(const std::string& backup_path) {
   struct stat info {};
   if (::stat(backup_path.c_str(), &info) != 0) return fail(os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  // A pipe or a device would block the read or never end.
+  if (!S_ISREG(info.st_mode)) return fail("Not a regular file: " + backup_path);
   if (info.st_size == 0) return fail("Backup file is empty (0 bytes)");
-  const int fd = ::open(backup_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  auto file = open_regular_file(backup_path);
+  if (!file) return fail(file.error());
+  const int fd = file->get();
   unsigned char head[4];
   size_t got = 0;
   int err = 0;
@@ -97,7 +102,6 @@ Status check_backup_file(const std::string& backup_path) {
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
   if (err != 0) return fail(os_error_text(err));
   if (got < sizeof head) return fail("Unexpected end of file: the backup holds only " + std::to_string(got) + " bytes");
   if (!known_signature(head)) {
@@ -117,7 +121,10 @@ Status restore_backup(const std::string& workspace_path, const std::string& back
   if (auto made = copy.make(backup_path); !made) return made;
   OpenArchive archive;
   if (auto opened = archive.open(copy.fd()); !opened) return opened;
-  return restore_entries(archive.get(), fs::path(workspace_path));
+  return restore_entries(archive.get(), fs::path(workspace_path), [&] {
+    archive.close();
+    copy.close();
+  });
 }
 
 }  // namespace vardik_lib::backup_commands

@@ -1,6 +1,5 @@
 #include "lib/backup/staged_restore.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,16 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "lib/atomic_file.h"
 #include "lib/backup/entry_name.h"
 #include "lib/backup/entry_reader.h"
 #include "lib/backup/file_moves.h"
-#include "commands/file/whole_file.h"
-#include "lib/atomic_file.h"
+#include "lib/backup/move_list.h"
 #include "lib/backup/uuid_v4.h"
 #include "lib/os_error.h"
 
@@ -27,6 +27,15 @@ namespace {
 
 enum class Kind { Folder, File };
 
+// Where an entry's content goes. A folder missing on disk is staged whole, with all the
+// archive puts below it, and moved into place in one step; nothing below it needs a look at
+// the disk or a way back. Files in folders already there are staged one by one.
+enum class Place {
+  OnDisk,    // a folder already there, or a file replacing one (kept until the end)
+  New,       // a file not there yet, in a folder already there
+  InNewTree  // in (or the root of) a folder not there yet
+};
+
 struct Planned {
   zip_uint64_t index = 0;
   bool skipped = false;
@@ -34,39 +43,61 @@ struct Planned {
   Kind kind = Kind::File;
   uint64_t size = 0;
   bool last_for_target = false;  // an earlier entry of the same name is overwritten by a later one
+  Place place = Place::OnDisk;
+  size_t tree = 0;  // for InNewTree: which one
 };
 
-std::optional<bool> disk_is_folder(const fs::path& path) {
+// A folder the workspace lacks, staged whole as the staging folder's entry `number`.
+struct NewTree {
+  fs::path relative;
+  zip_uint64_t number = 0;
+};
+
+enum class OnDisk { Missing, Folder, File, Other };
+
+OnDisk look(const fs::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return S_ISDIR(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return OnDisk::Missing;
+  if (S_ISDIR(info.st_mode)) return OnDisk::Folder;
+  return S_ISREG(info.st_mode) ? OnDisk::File : OnDisk::Other;
 }
 
 // Checks, before anything is written, that every entry can take its place: its folders are
-// folders (or missing) on disk and in the archive, and a file never meets a folder.
+// folders (or missing) on disk and in the archive, a file never meets a folder, and a file
+// replaces only a regular file (a pipe or a device is never read or written over).
 class Plan {
  public:
   explicit Plan(const fs::path& workspace) : workspace_(workspace) {}
 
   Status add(Planned& entry) {
-    fs::path at;
     const fs::path& relative = entry.relative;
+    const Node* parent = &root_;
+    fs::path at;
     if (relative != ".") {
       for (auto part = relative.begin(); part != relative.end(); ++part) {
         if (std::next(part) == relative.end()) break;
         at /= *part;
-        if (auto folder = need_folder(at); !folder) return folder;
+        auto folder = need_folder(at, *parent, entry.index);
+        if (!folder) return fail(folder.error());
+        parent = *folder;
       }
     }
     const std::string key = relative.generic_string();
-    const auto known = kinds_.find(key);
-    std::optional<bool> is_folder;
-    if (known != kinds_.end()) is_folder = known->second == Kind::Folder;
-    else if (relative == ".") is_folder = true;
-    else is_folder = disk_is_folder(workspace_ / relative);
-    if (entry.kind == Kind::File && is_folder == true) return fail(os_error_text(EISDIR));
-    if (entry.kind == Kind::Folder && is_folder == false) return fail(os_error_text(EEXIST));
-    kinds_[key] = entry.kind;
+    Node* known = find(key);
+    if (relative == ".") known = &root_;
+    if (known == nullptr) {
+      Node node = placed_below(*parent, relative, entry.kind, entry.index);
+      if (node.other && entry.kind == Kind::File) return fail("Not a regular file: " + key);
+      if (node.other) return fail(os_error_text(EEXIST));
+      if (node.kind == Kind::Folder && entry.kind == Kind::File) return fail(os_error_text(EISDIR));
+      if (node.kind == Kind::File && entry.kind == Kind::Folder) return fail(os_error_text(EEXIST));
+      known = &(nodes_[key] = node);
+    } else {
+      if (entry.kind == Kind::File && known->kind == Kind::Folder) return fail(os_error_text(EISDIR));
+      if (entry.kind == Kind::Folder && known->kind == Kind::File) return fail(os_error_text(EEXIST));
+    }
+    entry.place = known->place;
+    entry.tree = known->tree;
     if (entry.kind == Kind::File) last_file_[key] = &entry;
     return {};
   }
@@ -74,23 +105,51 @@ class Plan {
   void mark_last_files() {
     for (auto& [key, entry] : last_file_) entry->last_for_target = true;
   }
+  const std::vector<NewTree>& trees() const { return trees_; }
 
  private:
-  Status need_folder(const fs::path& relative) {
-    const std::string key = relative.generic_string();
-    const auto known = kinds_.find(key);
-    if (known != kinds_.end()) {
-      if (known->second == Kind::File) return fail(os_error_text(ENOTDIR));
-      return {};
+  struct Node {
+    Kind kind = Kind::Folder;
+    Place place = Place::OnDisk;
+    size_t tree = 0;
+    bool other = false;  // on disk, neither a folder nor a regular file
+  };
+
+  Node* find(const std::string& key) {
+    const auto it = nodes_.find(key);
+    return it == nodes_.end() ? nullptr : &it->second;
+  }
+
+  // What is at `relative`, below `parent`: below a new folder everything is new, unlooked.
+  Node placed_below(const Node& parent, const fs::path& relative, Kind kind, zip_uint64_t index) {
+    if (parent.place == Place::InNewTree) return {kind, Place::InNewTree, parent.tree};
+    switch (look(workspace_ / relative)) {
+      case OnDisk::Folder: return {Kind::Folder, Place::OnDisk};
+      case OnDisk::File: return {Kind::File, Place::OnDisk};
+      case OnDisk::Other: return {kind, Place::OnDisk, 0, true};
+      case OnDisk::Missing: break;
     }
-    if (disk_is_folder(workspace_ / relative) == false) return fail(os_error_text(ENOTDIR));
-    kinds_[key] = Kind::Folder;
-    return {};
+    if (kind == Kind::File) return {kind, Place::New};
+    trees_.push_back({relative, index});
+    return {kind, Place::InNewTree, trees_.size() - 1};
+  }
+
+  Result<const Node*> need_folder(const fs::path& relative, const Node& parent, zip_uint64_t index) {
+    const std::string key = relative.generic_string();
+    if (const Node* known = find(key)) {
+      if (known->kind == Kind::File) return fail(os_error_text(ENOTDIR));
+      return known;
+    }
+    const Node node = placed_below(parent, relative, Kind::Folder, index);
+    if (node.kind != Kind::Folder || node.other) return fail(os_error_text(ENOTDIR));
+    return &(nodes_[key] = node);
   }
 
   const fs::path& workspace_;
-  std::map<std::string, Kind> kinds_;
-  std::map<std::string, Planned*> last_file_;
+  Node root_;
+  std::unordered_map<std::string, Node> nodes_;
+  std::unordered_map<std::string, Planned*> last_file_;
+  std::vector<NewTree> trees_;
 };
 
 Status check_free_space(const fs::path& workspace, uint64_t needed) {
@@ -133,9 +192,11 @@ class Journal {
   std::vector<fs::path> folders;
   void replaced(fs::path target, fs::path saved) { undo_.push_back({std::move(target), std::move(saved)}); }
   void added(fs::path target) { undo_.push_back({std::move(target), {}}); }
+  void moved(fs::path target, fs::path staged) { undo_.push_back({std::move(target), std::move(staged), true}); }
   void roll_back() {
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
-      if (it->saved.empty()) ::unlink(it->target.c_str());
+      if (it->folder) ::rename(it->target.c_str(), it->saved.c_str());
+      else if (it->saved.empty()) ::unlink(it->target.c_str());
       else (void)move_file(it->saved, it->target);
     }
   }
@@ -144,6 +205,7 @@ class Journal {
   struct Undo {
     fs::path target;
     fs::path saved;
+    bool folder = false;
   };
   std::vector<Undo> undo_;
 };
@@ -161,6 +223,7 @@ Status put_file_in_place(const fs::path& staged, const fs::path& path, const fs:
   const fs::path target = write_target(path);
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) return fail("Not a regular file: " + target.string());
     // Keep the old file until the whole restore has succeeded.
     if (::link(target.c_str(), saved.c_str()) != 0) {
       if (auto copied = copy_file_bytes(target, saved, existing.st_mode & 07777); !copied) return copied;
@@ -173,9 +236,6 @@ Status put_file_in_place(const fs::path& staged, const fs::path& path, const fs:
   journal.added(target);
   return {};
 }
-
-constexpr std::string_view kStagingPrefix = ".vardik-restore-";
-constexpr const char* kMovesName = "moves";
 
 // The staging folder, locked (flock) for as long as its restore runs, so that finishing an
 // interrupted restore never takes one that is still going on.
@@ -198,10 +258,11 @@ class Staging {
     if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) return fail(os_error_text(errno));
     return {};
   }
+  const fs::path& path() const { return path_; }
   fs::path file(zip_uint64_t index) const { return path_ / std::to_string(index); }
   fs::path saved(size_t n) const { return path_ / ("old-" + std::to_string(n)); }
-  // The list of moves, written once every entry is extracted: from then on an interrupted
-  // restore is finished rather than dropped. The staged files are made durable first.
+  // From the commit on an interrupted restore is finished rather than dropped: the staged
+  // files are made durable first.
   Status commit(const std::string& moves) {
     if (::syncfs(lock_) != 0) return fail(os_error_text(errno));
     return write_file_atomic(path_ / kMovesName, moves);
@@ -212,61 +273,60 @@ class Staging {
   int lock_ = -1;
 };
 
-bool in_staging_folder(const fs::path& relative) {
-  return !relative.empty() && relative.begin()->string().starts_with(kStagingPrefix);
-}
+// The folders of the new trees as they are made in the staging folder, each made once.
+class StagedFolders {
+ public:
+  StagedFolders(const Staging& staging, const std::vector<NewTree>& trees) : staging_(staging), trees_(trees) {}
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
+  // The staged path of `entry` (in a new tree), its folders made.
+  Result<fs::path> place(const Planned& entry) {
+    const NewTree& tree = trees_[entry.tree];
+    const fs::path root = staging_.file(tree.number);
+    const fs::path below = entry.relative.lexically_relative(tree.relative);
+    const fs::path path = below == "." ? root : root / below;
+    if (auto made = make(entry.kind == Kind::Folder ? path : path.parent_path()); !made) return fail(made.error());
+    return path;
+  }
 
-// One move a line of its own: "F" or "D", the staged file's number, the relative target,
-// NUL-terminated (entry names cannot hold a NUL; they can hold a line feed).
-void add_move(std::string& moves, const Planned& entry) {
-  moves += entry.kind == Kind::Folder ? 'D' : 'F';
-  moves += std::to_string(entry.index);
-  moves += ':';
-  moves += entry.relative.generic_string();
-  moves += '\0';
-}
-
-// Carries out the moves of a staging folder left by a restore that was cut off after its commit.
-Status finish_moves(const fs::path& workspace, const fs::path& folder, std::string_view moves) {
-  std::vector<fs::path> made;
-  while (!moves.empty()) {
-    const size_t end = moves.find('\0');
-    if (end == std::string_view::npos) break;
-    const std::string_view record = moves.substr(0, end);
-    moves.remove_prefix(end + 1);
-    const size_t colon = record.find(':');
-    if (record.size() < 2 || colon == std::string_view::npos) continue;
-    // The list lies in the workspace, where anyone could have put one: a move that names no
-    // staged file of its own or leads out of the workspace is not carried out.
-    const std::string_view name = record.substr(colon + 1);
-    if (!all_digits(record.substr(1, colon - 1)) || name.empty() || leaves_workspace(name)) continue;
-    const fs::path relative = entry_relative_path(name);
-    if (in_staging_folder(relative)) continue;
-    const fs::path target = relative == "." ? workspace : workspace / relative;
-    if (record[0] == 'D') {
-      if (auto step = create_folders(target, made); !step) return step;
-      continue;
+ private:
+  Status make(const fs::path& folder) {
+    if (made_.contains(folder.native())) return {};
+    if (folder.parent_path() != staging_.path()) {
+      if (auto parent = make(folder.parent_path()); !parent) return parent;
     }
-    const fs::path staged = folder / std::string(record.substr(1, colon - 1));
-    struct stat info {};
-    if (::lstat(staged.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;  // already in place
-    if (auto step = create_folders(target.parent_path(), made); !step) return step;
-    const fs::path in_place = write_target(target);
-    if (::stat(in_place.c_str(), &info) == 0) ::chmod(staged.c_str(), info.st_mode & 07777);
-    if (auto step = move_file(staged, in_place); !step) return step;
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+    made_.insert(folder.native());
+    return {};
+  }
+
+  const Staging& staging_;
+  const std::vector<NewTree>& trees_;
+  std::unordered_set<std::string> made_;
+};
+
+Status discard(const char*, size_t) { return {}; }
+
+bool moves_alone(const Planned& entry) {
+  return !entry.skipped && entry.kind == Kind::File && entry.last_for_target && entry.place != Place::InNewTree;
+}
+
+// An archive of folders alone: they are made, and removed again if one cannot be.
+Status make_folders_only(const std::vector<Planned>& entries, const fs::path& workspace) {
+  std::vector<fs::path> made;
+  for (const Planned& entry : entries) {
+    if (entry.skipped) continue;
+    const fs::path target = entry.relative == "." ? workspace : workspace / entry.relative;
+    if (auto step = create_folders(target, made); !step) {
+      remove_created_folders(made);
+      return step;
+    }
   }
   return {};
 }
 
-Status discard(const char*, size_t) { return {}; }
-
 }  // namespace
 
-Status restore_entries(zip_t* archive, const fs::path& workspace) {
+Status restore_entries(zip_t* archive, const fs::path& workspace, const std::function<void()>& done_reading) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count <= 0) return {};
 
@@ -301,6 +361,7 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
   }
   plan.mark_last_files();
   if (auto space = check_free_space(workspace, needed); !space) return space;
+  if (!any_file) return make_folders_only(entries, workspace);
 
   // Extract into the staging folder. The workspace folder itself may have to be made first.
   std::vector<fs::path> made_for_staging;
@@ -310,76 +371,66 @@ Status restore_entries(zip_t* archive, const fs::path& workspace) {
     remove_created_folders(made_for_staging);
     return fail(std::move(text));
   };
-  if (any_file) {
-    if (auto made = create_folders(workspace, made_for_staging); !made) return give_up(made.error());
-    if (auto created = staging.create(workspace); !created) return give_up(created.error());
-  }
+  if (auto made = create_folders(workspace, made_for_staging); !made) return give_up(made.error());
+  if (auto created = staging.create(workspace); !created) return give_up(created.error());
+  StagedFolders staged_folders(staging, plan.trees());
   for (Planned& entry : entries) {
+    if (entry.skipped) continue;
+    if (entry.kind == Kind::Folder) {
+      if (entry.place != Place::InNewTree) continue;
+      if (auto made = staged_folders.place(entry); !made) return give_up(made.error());
+      continue;
+    }
     auto reader = EntryReader::open(archive, entry.index);
     if (!reader) return give_up(reader.error());
-    if (entry.skipped || entry.kind == Kind::Folder) continue;
-    const Status extracted = entry.last_for_target ? extract_to(*reader, staging.file(entry.index))
-                                                   : reader->read_all(discard);
+    Status extracted;
+    if (!entry.last_for_target) {
+      extracted = reader->read_all(discard);
+    } else if (entry.place == Place::InNewTree) {
+      auto path = staged_folders.place(entry);
+      extracted = path ? extract_to(*reader, *path) : fail(path.error());
+    } else {
+      extracted = extract_to(*reader, staging.file(entry.index));
+    }
     if (!extracted) return give_up(extracted.error());
   }
 
-  std::string moves;
-  for (const Planned& entry : entries) {
-    if (entry.skipped || (entry.kind == Kind::File && !entry.last_for_target)) continue;
-    add_move(moves, entry);
-  }
-  if (any_file) {
-    if (auto committed = staging.commit(moves); !committed) return give_up(committed.error());
-  }
+  if (done_reading) done_reading();
 
-  // Everything is checked: move it into place.
+  std::string moves;
+  for (const NewTree& tree : plan.trees()) add_move(moves, 'T', tree.number, tree.relative);
+  for (const Planned& entry : entries) {
+    if (moves_alone(entry)) add_move(moves, 'F', entry.index, entry.relative);
+  }
+  if (auto committed = staging.commit(moves); !committed) return give_up(committed.error());
+
+  // Everything is checked: move it into place, the new folders whole.
   Journal journal;
   journal.folders = made_for_staging;
+  const auto undo = [&](const Status& step) {
+    journal.roll_back();
+    staging.remove();
+    remove_created_folders(journal.folders);
+    return fail(step.error());
+  };
+  for (const NewTree& tree : plan.trees()) {
+    const fs::path target = workspace / tree.relative;
+    const fs::path staged = staging.file(tree.number);
+    if (::rename(staged.c_str(), target.c_str()) != 0) return undo(fail(os_error_text(errno)));
+    journal.moved(target, staged);
+  }
   size_t saved = 0;
   for (const Planned& entry : entries) {
-    if (entry.skipped || (entry.kind == Kind::File && !entry.last_for_target)) continue;
-    const fs::path target = entry.relative == "." ? workspace : workspace / entry.relative;
-    Status step = create_folders(entry.kind == Kind::Folder ? target : target.parent_path(), journal.folders);
-    if (step && entry.kind == Kind::File) {
+    if (!moves_alone(entry)) continue;
+    const fs::path target = workspace / entry.relative;
+    Status step;
+    if (entry.place == Place::New) {
+      step = move_file(staging.file(entry.index), target);
+      if (step) journal.added(target);
+    } else {
       step = put_file_in_place(staging.file(entry.index), target, staging.saved(saved++), journal);
     }
-    if (!step) {
-      journal.roll_back();
-      staging.remove();
-      remove_created_folders(journal.folders);
-      return fail(step.error());
-    }
-  }
-  return {};
-}
-
-Status finish_interrupted_restores(const fs::path& workspace) {
-  DIR* listing = ::opendir(workspace.c_str());
-  if (listing == nullptr) return errno == ENOENT || errno == ENOTDIR ? Status{} : fail(os_error_text(errno));
-  std::vector<fs::path> folders;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (std::string_view(entry->d_name).starts_with(kStagingPrefix)) folders.push_back(workspace / entry->d_name);
-  }
-  ::closedir(listing);
-  for (const fs::path& folder : folders) {
-    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0) continue;
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {  // a restore still running
-      ::close(lock);
-      continue;
-    }
-    Status finished;
-    if (path_present(folder / kMovesName)) {
-      auto moves = commands::file::read_whole_file(folder / kMovesName);
-      finished = moves ? finish_moves(workspace, folder, *moves) : fail(moves.error());
-    }
-    // Without a list of moves the restore never touched the workspace: the copy is dropped.
-    if (finished) {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-    ::close(lock);
-    if (!finished) return fail("Could not finish an interrupted restore: " + finished.error());
+    if (!step) return undo(step);
   }
   return {};
 }
