@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <random>
 
+#include "lib/file_descriptor.h"
 #include "lib/os_error.h"
 #include "lib/real_path.h"
 
@@ -23,26 +24,6 @@ bool injected(int& counter, int fail_at) {
   if (fail_at <= 0) return false;
   return ++counter == fail_at;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // close is never retried on EINTR: the descriptor is gone either way.
-  int release_close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 std::string temp_name_for(const std::filesystem::path& target) {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -77,7 +58,7 @@ Status write_file_atomic(const std::filesystem::path& requested, std::string_vie
     mode = existing.st_mode & 07777;
   }
   const std::filesystem::path temp = target.parent_path() / temp_name_for(target);
-  Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (fd.get() < 0) return fail(os_error_text(errno));
 
   const auto give_up = [&](int err) {
@@ -98,11 +79,11 @@ Status write_file_atomic(const std::filesystem::path& requested, std::string_vie
   if (::fchmod(fd.get(), mode) != 0) return give_up(errno);
   if (injected(g_faults.fsyncs, g_faults.faults.fail_fsync_at)) return give_up(g_faults.faults.error);
   if (::fsync(fd.get()) != 0) return give_up(errno);
-  if (fd.release_close() != 0) return give_up(errno);
+  if (fd.close_now() != 0) return give_up(errno);
   if (injected(g_faults.renames, g_faults.faults.fail_rename_at)) return give_up(g_faults.faults.error);
   if (::rename(temp.c_str(), target.c_str()) != 0) return give_up(errno);
   // Make the rename itself durable; a failure here no longer endangers the data.
-  Descriptor dir(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+  FileDescriptor dir(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return {};

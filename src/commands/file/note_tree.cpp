@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "lib/file_descriptor.h"
 #include "lib/json_text.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
@@ -55,20 +56,6 @@ bool is_listed(const FolderEntry& entry) {
   if (kind == OwnKind::Folder) return true;
   return (kind == OwnKind::File || kind == OwnKind::Unknown) && is_note_name(entry.name);
 }
-
-class FolderHandle {
- public:
-  explicit FolderHandle(int fd) : fd_(fd) {}
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  ~FolderHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Never blocks, whatever the name has become since it was listed.
 int open_folder_at(int dir_fd, const char* name) {
@@ -144,7 +131,7 @@ class TreeWriter {
 
  private:
   Status write_child(int dir_fd, const std::string& name) {
-    FolderHandle child(open_folder_at(dir_fd, name.c_str()));
+    FileDescriptor child(open_folder_at(dir_fd, name.c_str()));
     if (child.get() < 0) return fail(os_error_text(errno));
     return write_folder(child.get());
   }
@@ -196,7 +183,7 @@ std::string unicode_lower(std::string_view utf8) {
 
 Status append_file_tree_json(const std::filesystem::path& base, const std::filesystem::path& folder,
                              std::string& out, const TreeTimesHook& times_hook) {
-  FolderHandle root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   if (root.get() < 0) return fail(os_error_text(errno));
   TreeWriter writer(times_hook, out);
   if (auto entered = writer.chain().enter_root(root.get()); !entered) return fail(entered.error());

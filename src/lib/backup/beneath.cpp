@@ -48,18 +48,6 @@ std::string folder_fault(const fs::path& relative, int err) {
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Resolver best_resolver() {
   // A seccomp filter may answer ENOSYS or EPERM for a call it does not know.
   static const Resolver resolver = [] {

@@ -6,25 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "lib/file_descriptor.h"
 #include "lib/result.h"
 
 namespace vardik_lib::backup_commands {
 
-// An open descriptor, closed with its owner.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd();
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+using Fd = FileDescriptor;
 
 // How a name is resolved: in one call by the kernel (openat2 with RESOLVE_BENEATH and
 // RESOLVE_NO_SYMLINKS), or one component at a time with O_NOFOLLOW where the kernel lacks it.
