@@ -4,7 +4,7 @@
 # the printable HTML export of the same note to PDF, measured in the same run. Chromium is
 # warm: one profile kept for every run and one unmeasured run of each side first. The page
 # counts of both PDFs are compared too.
-# One more run reads export_debug.log through a FIFO and stamps each line as it arrives,
+# One more run reads export_debug.log as it grows and stamps each line as it arrives,
 # which gives the time of each phase of the export.
 # Usage: bench/export/pdf_export.sh [path/to/vardik-invoke] [rounds]
 set -euo pipefail
@@ -105,15 +105,20 @@ awk -v a="$browser_us" -v b="$ours_us" 'BEGIN {
 awk -v a="$our_pages" -v b="$browser_pages" 'BEGIN {
   printf "page count, ours / chromium: %d / %d = %.2f\n", a, b, a / b }'
 
-# Phases: the log's lines stamped as they arrive through a FIFO.
+# Phases: the log's lines stamped as they arrive. The export appends only to a regular
+# file, so the reader polls one instead of listening on a pipe.
 rm -f "$work/ws/export_debug.log"
-mkfifo "$work/ws/export_debug.log"
+: > "$work/ws/export_debug.log"
 python3 - "$work/ws/export_debug.log" > "$work/phases" <<'PY' &
 import os, sys, time
-fd = os.open(sys.argv[1], os.O_RDWR)  # read-write: stays open between the writer's messages
+fd = os.open(sys.argv[1], os.O_RDONLY)
 stamps, buffer = [], b''
-while True:
+deadline = time.monotonic() + 120
+while time.monotonic() < deadline:
     chunk = os.read(fd, 65536)
+    if not chunk:
+        time.sleep(0.0002)
+        continue
     t = time.monotonic()
     buffer += chunk
     while b'\n' in buffer:
@@ -122,6 +127,8 @@ while True:
             stamps.append((t, line.decode()))
     if stamps and 'SUCCESS' in stamps[-1][1]:
         break
+else:
+    sys.exit('the export wrote no SUCCESS line to its log')
 def at(prefix):
     return next(t for t, line in stamps if line.startswith('[export_pdf_file] ' + prefix))
 start = at('START')
