@@ -86,9 +86,22 @@ describe('the surface', () => {
     expect(el.querySelector('p')?.className).toBe('');
   });
 
-  it('records every change in the note store and marks the note dirty', () => {
+  it('marks the note dirty at a change and serialises it only when the content is read', () => {
+    openNote('<p>a</p>');
+    const getHTML = vi.spyOn(editorOf(), 'getHTML');
+    act(() => void editorOf().chain().focus('end').insertContent(' b').run());
+    act(() => void editorOf().chain().insertContent(' c').run());
+    expect(notes().isDirty).toBe(true);
+    expect(getHTML).not.toHaveBeenCalled();
+    expect(notes().takeContent()).toBe('<p>a b c</p>');
+    expect(notes().takeContent()).toBe('<p>a b c</p>');
+    expect(getHTML).toHaveBeenCalledTimes(1);
+  });
+
+  it('hands edits not read yet to the store when the editor goes away', () => {
     openNote('<p>a</p>');
     act(() => void editorOf().chain().focus('end').insertContent(' b').run());
+    cleanup();
     expect(notes()).toMatchObject({ isDirty: true, currentContent: '<p>a b</p>' });
   });
 

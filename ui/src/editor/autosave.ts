@@ -13,16 +13,26 @@ export function useAutosave(): void {
   const workspacePath = useWorkspaceStore((s) => s.workspacePath);
   const interval = useWorkspaceStore((s) => s.settings.autoSaveInterval);
   const currentNote = useNoteStore((s) => s.currentNote);
-  const currentContent = useNoteStore((s) => s.currentContent);
 
   useEffect(() => {
     if (!workspacePath || !currentNote) return;
-    const timer = setTimeout(() => {
+    const delayMs = autosaveDelaySeconds(interval) * 1000;
+    const save = () => {
       const notes = useNoteStore.getState();
       if (notes.isDirty) void notes.saveNote(workspacePath);
-    }, autosaveDelaySeconds(interval) * 1000);
-    return () => clearTimeout(timer);
-  }, [workspacePath, currentNote, currentContent, interval]);
+    };
+    let timer = setTimeout(save, delayMs);
+    // Every edit starts the wait again, without a render per key.
+    const unsubscribe = useNoteStore.subscribe((state, previous) => {
+      if (state.changeCount === previous.changeCount) return;
+      clearTimeout(timer);
+      timer = setTimeout(save, delayMs);
+    });
+    return () => {
+      clearTimeout(timer);
+      unsubscribe();
+    };
+  }, [workspacePath, currentNote, interval]);
 }
 
 /** Ctrl+S saves, also with nothing changed. Only a lower-case "s": Ctrl+Shift+S is strike. */

@@ -5,6 +5,7 @@ import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import { useNoteStore } from '../stores/noteStore';
 import { contentForEditor, loadNoteContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
+import { clearOpenEditor, setOpenEditor } from './openEditor';
 
 /** The class of the editable surface; the style sheet and the outline find it by this name. */
 export const SURFACE_CLASS = 'editor-surface';
@@ -42,7 +43,8 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
       created = new Editor({
         element,
         extensions: editorExtensions({ placeholder: text, extra }),
-        content: contentForEditor(useNoteStore.getState().currentContent, workspacePath),
+        // The note comes in once, below.
+        content: null,
         parseOptions: PARSE_OPTIONS,
         editable: !locked,
         // The host's content policy admits no style element without its nonce.
@@ -56,16 +58,20 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
             autocomplete: 'off',
           },
         },
-        onUpdate: ({ editor: changed }) => useNoteStore.getState().updateContent(changed.getHTML()),
+        // The whole note is serialised only when something reads it (a save, an export).
+        onUpdate: () => useNoteStore.getState().markChanged(),
       });
     } catch (error) {
       console.error('Editor initialization failed:', error);
       return;
     }
-    // Ready: load once more without raising a change. This also adds the trailing paragraph,
-    // which must come before any other transaction (a focus) could add it as a change.
-    const { currentContent, currentBody } = useNoteStore.getState();
+    // Loaded without raising a change. This also adds the trailing paragraph, which must come
+    // before any other transaction (a focus) could add it as a change.
+    const { currentContent, currentBody, openGeneration } = useNoteStore.getState();
     loadNoteContent(created, contentForEditor(currentContent, workspacePath), currentBody);
+    const source = { openGeneration, read: () => created.getHTML() };
+    useNoteStore.getState().attachContentSource(source);
+    setOpenEditor(created);
     focusNow(created);
     setEditor(created);
     // Once more, for a focus lost while the note was opening; not when the user has clicked or
@@ -88,6 +94,9 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
     return () => {
       clearTimeout(refocus);
       stopWatching();
+      // Edits not read yet go to the store while the editor can still give them.
+      useNoteStore.getState().detachContentSource(source);
+      clearOpenEditor(created);
       created.destroy();
       setEditor(null);
     };

@@ -1,12 +1,15 @@
 // Note body (Markdown) to the editor's HTML. Formatting plain Markdown cannot express lives in
 // the body as raw HTML and passes through; one comment marks an empty paragraph.
 import { Marked } from 'marked';
+import { lexerAtPosition } from './lexerAtPosition';
 import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
 const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
 
-export const markdownParser = new Marked({ gfm: true, breaks: false, pedantic: false, async: false }).use(tagLikeTextAsText);
+export const MARKED_OPTIONS = { gfm: true, breaks: false, pedantic: false, async: false } as const;
+
+export const markdownParser = new Marked(MARKED_OPTIONS).use(tagLikeTextAsText, lexerAtPosition);
 
 // An img start tag; quoted attribute values may hold ">" (the width marker does).
 const IMG_TAG = /<img\b(?:[^>"']|"[^"]*"|'[^']*')*>/gi;

@@ -243,3 +243,70 @@ describe('renameCurrentNote and clearCurrentNote', () => {
     expect(notes()).toMatchObject({ currentNote: null, currentContent: '', isDirty: false });
   });
 });
+
+describe('content read from the editor', () => {
+  /** An editor of the open note whose HTML is `html.value`; counts its reads. */
+  function attachEditor(html: { value: string }) {
+    const source = { openGeneration: notes().openGeneration, read: vi.fn(() => html.value) };
+    notes().attachContentSource(source);
+    return source;
+  }
+
+  it('is read once after a run of edits, never at an edit, and never from an earlier opening', async () => {
+    files['a.md'] = block('a') + 'a';
+    files['b.md'] = block('b') + 'b';
+    await notes().openNote('a.md', W);
+    const html = { value: '<p>a</p>' };
+    const source = attachEditor(html);
+    html.value = '<p>ab</p>';
+    notes().markChanged();
+    html.value = '<p>abc</p>';
+    notes().markChanged();
+    expect(source.read).not.toHaveBeenCalled();
+    expect(notes().isDirty).toBe(true);
+    expect([notes().takeContent(), notes().takeContent(), source.read.mock.calls.length]).toEqual(['<p>abc</p>', '<p>abc</p>', 1]);
+    await notes().openNote('b.md', W);
+    notes().markChanged();
+    expect(notes().takeContent()).toBe('<p>b</p>\n');
+    expect(source.read).toHaveBeenCalledTimes(1);
+  });
+
+  it('is what a save writes; an edit during the save keeps the note changed', async () => {
+    files['a.md'] = block('a') + 'a';
+    await notes().openNote('a.md', W);
+    const html = { value: '<p>one</p>' };
+    attachEditor(html);
+    notes().markChanged();
+    const gate = deferred();
+    host.on('save_note', () => gate.promise);
+    const saving = notes().saveNote(W);
+    html.value = '<p>two</p>';
+    notes().markChanged();
+    gate.resolve(null);
+    await saving;
+    expect(files['a.md']).toBe(block('a') + 'a');
+    expect(host.calls.at(-1)?.args.content).toMatch(/---\none\n$/);
+    expect(notes().isDirty).toBe(true);
+    host.on('save_note', ({ filePath, content }) => void (files[filePath as string] = content as string));
+    await notes().saveNote(W);
+    expect(files['a.md']).toMatch(/---\ntwo\n$/);
+    expect(notes().isDirty).toBe(false);
+  });
+
+  it('is handed over when the editor goes, unless the note was closed first', async () => {
+    files['a.md'] = block('a') + 'a';
+    await notes().openNote('a.md', W);
+    const html = { value: '<p>a typed</p>' };
+    const source = attachEditor(html);
+    notes().markChanged();
+    notes().detachContentSource(source);
+    expect(notes()).toMatchObject({ currentContent: '<p>a typed</p>', contentSource: null, isDirty: true });
+    const again = attachEditor(html);
+    html.value = '<p>lost</p>';
+    notes().markChanged();
+    notes().clearCurrentNote();
+    notes().detachContentSource(again);
+    expect(again.read).not.toHaveBeenCalled();
+    expect(notes()).toMatchObject({ currentContent: '', isDirty: false });
+  });
+});

@@ -21,6 +21,16 @@ export interface OpenNote extends Frontmatter {
   file_path: string;
 }
 
+/**
+ * Where the open note's HTML comes from after an edit: the editor of one opening. Serialising a
+ * large note takes longer than a key press may, so an edit only counts; the HTML is read when
+ * something needs it.
+ */
+export interface ContentSource {
+  openGeneration: number;
+  read(): string;
+}
+
 export interface NoteState {
   currentNote: OpenNote | null;
   currentContent: string;
@@ -34,6 +44,11 @@ export interface NoteState {
   isLocked: boolean;
   /** Counts every opening or creation; the editor is keyed by it so each gets a fresh instance. */
   openGeneration: number;
+  /** Counts the edits of the open note; the autosave waits for a pause after the last one. */
+  changeCount: number;
+  /** `changeCount` when `currentContent` was last brought up to date. */
+  contentChangeCount: number;
+  contentSource: ContentSource | null;
 
   /** Answers the command's error when the note could not be read (after its console line). */
   openNote(notePath: string, workspacePath: string): Promise<string | undefined>;
@@ -41,6 +56,13 @@ export interface NoteState {
   /** Answers the error of the command that failed when the note was not made the open note. */
   createNewNote(workspacePath: string, notePath: string, title: string): Promise<string | undefined>;
   updateContent(html: string): void;
+  /** Records an edit in the attached editor, whose HTML is read later. */
+  markChanged(): void;
+  /** The open note's editor HTML as it stands now (read from the editor when it has changed). */
+  takeContent(): string;
+  attachContentSource(source: ContentSource): void;
+  /** Takes the source's last edits into the store, then lets it go. */
+  detachContentSource(source: ContentSource): void;
   renameCurrentNote(oldPath: string, newPath: string, newName: string): void;
   clearCurrentNote(): void;
 }
@@ -52,6 +74,9 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   isDirty: false,
   isLocked: false,
   openGeneration: 0,
+  changeCount: 0,
+  contentChangeCount: 0,
+  contentSource: null,
 
   async openNote(notePath, workspacePath) {
     let raw: string;
@@ -72,13 +97,16 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isDirty: false,
       isLocked: isLockedBlock(block),
       openGeneration: state.openGeneration + 1,
+      contentChangeCount: state.changeCount,
     }));
     return undefined;
   },
 
   async saveNote(workspacePath) {
-    const { currentNote: note, currentContent: content, isLocked } = get();
+    const { currentNote: note, isLocked } = get();
     if (!note || isLocked) return;
+    const content = get().takeContent();
+    const taken = get().changeCount;
     const updated = isoNow();
     const { file_path: filePath, ...frontmatter } = note;
     const block = serializeFrontmatter({ ...frontmatter, updated });
@@ -94,7 +122,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     if (!now.currentNote || now.currentNote.file_path !== filePath) return;
     set({
       currentNote: { ...now.currentNote, updated },
-      isDirty: now.currentContent === content ? false : now.isDirty,
+      isDirty: now.changeCount === taken ? false : now.isDirty,
     });
   },
 
@@ -119,14 +147,39 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isDirty: false,
       isLocked: false,
       openGeneration: state.openGeneration + 1,
+      contentChangeCount: state.changeCount,
     }));
     return undefined;
   },
 
   updateContent(html) {
-    const { currentContent, isLocked } = get();
+    const { currentContent, isLocked, changeCount } = get();
     if (isLocked || html === currentContent) return;
-    set({ currentContent: html, isDirty: true });
+    set({ currentContent: html, isDirty: true, changeCount: changeCount + 1, contentChangeCount: changeCount + 1 });
+  },
+
+  markChanged() {
+    const { isLocked, isDirty, changeCount } = get();
+    if (isLocked) return;
+    set(isDirty ? { changeCount: changeCount + 1 } : { isDirty: true, changeCount: changeCount + 1 });
+  },
+
+  takeContent() {
+    const { currentContent, changeCount, contentChangeCount, contentSource, openGeneration } = get();
+    if (changeCount === contentChangeCount || contentSource?.openGeneration !== openGeneration) return currentContent;
+    const html = contentSource.read();
+    set({ currentContent: html, contentChangeCount: changeCount });
+    return html;
+  },
+
+  attachContentSource(source) {
+    set({ contentSource: source });
+  },
+
+  detachContentSource(source) {
+    if (get().contentSource !== source) return;
+    get().takeContent();
+    set({ contentSource: null });
   },
 
   renameCurrentNote(oldPath, newPath, newName) {
@@ -140,6 +193,13 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 
   clearCurrentNote() {
-    set({ currentNote: null, currentContent: '', currentBody: '', isDirty: false, isLocked: false });
+    set((state) => ({
+      currentNote: null,
+      currentContent: '',
+      currentBody: '',
+      isDirty: false,
+      isLocked: false,
+      contentChangeCount: state.changeCount,
+    }));
   },
 }));

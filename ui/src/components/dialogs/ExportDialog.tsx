@@ -45,7 +45,7 @@ export default function ExportDialog() {
       if (!exportPath) return;
       if (target.sendsContent) {
         // The editor HTML as it stands, unsaved edits included.
-        const content = sanitizeExportHtml(useNoteStore.getState().currentContent);
+        const content = sanitizeExportHtml(useNoteStore.getState().takeContent());
         await invokeCommand(target.command, { content, workspacePath, exportPath });
       } else {
         await invokeCommand(target.command, { workspacePath, filePath: note.file_path, exportPath });

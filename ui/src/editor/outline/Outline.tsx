@@ -1,9 +1,12 @@
 // The panel beside the editor: the open note's headings; a click scrolls the editor to one.
-import { useMemo, useState } from 'react';
+import type { Editor } from '@tiptap/core';
+import { memo, useEffect, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useNoteStore } from '../../stores/noteStore';
+import { getOpenEditor, useOpenEditor } from '../openEditor';
 import { SURFACE_CLASS } from '../useNoteEditor';
 import { outlineEntries, SHOWN_HEADINGS, type OutlineEntry } from './outlineEntries';
+import { OutlineTracker } from './outlineTracker';
 
 function scrollToHeading(entry: OutlineEntry) {
   const surface = document.querySelector(`.${SURFACE_CLASS}`);
@@ -11,41 +14,105 @@ function scrollToHeading(entry: OutlineEntry) {
   heading?.scrollIntoView({ behavior: 'smooth', block: 'start' });
 }
 
+/** The headings as the editor holds them, followed through every change of its document. */
+function useEditorOutline(editor: Editor): OutlineEntry[] {
+  const [tracker] = useState(() => new OutlineTracker(editor.state.doc));
+  const [entries, setEntries] = useState(tracker.entries);
+  useEffect(() => {
+    const follow = () => {
+      if (tracker.update(editor.state.doc)) setEntries(tracker.entries);
+    };
+    follow();
+    editor.on('transaction', follow);
+    return () => {
+      editor.off('transaction', follow);
+    };
+  }, [editor, tracker]);
+  return entries;
+}
+
+// A key per editor: another editor gets a fresh tracker.
+const editorKeys = new WeakMap<Editor, number>();
+let lastEditorKey = 0;
+function editorKey(editor: Editor): number {
+  let key = editorKeys.get(editor);
+  if (key === undefined) {
+    key = (lastEditorKey += 1);
+    editorKeys.set(editor, key);
+  }
+  return key;
+}
+
+/**
+ * Without an editor (its module still loading, or it failed), the headings of the note's HTML.
+ * Read after the editor had its turn: once it is there, its document is read instead.
+ */
+function useStoredOutline(): OutlineEntry[] {
+  const content = useNoteStore((s) => s.currentContent);
+  const [entries, setEntries] = useState<OutlineEntry[]>([]);
+  useEffect(() => {
+    if (!getOpenEditor()) setEntries(outlineEntries(content));
+  }, [content]);
+  return entries;
+}
+
+interface ListProps {
+  entries: OutlineEntry[];
+  activeId: string | null;
+  onChoose(entry: OutlineEntry): void;
+}
+
+const OutlineRow = memo(function OutlineRow({ entry, active, onChoose }: { entry: OutlineEntry; active: boolean; onChoose(entry: OutlineEntry): void }) {
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      className={`outline-item h${entry.level}${active ? ' active' : ''}`}
+      style={{ paddingLeft: (entry.level - 1) * 12 + 8 }}
+      title={entry.text}
+      onClick={() => onChoose(entry)}
+      onKeyDown={(event) => {
+        if (event.key !== 'Enter' && event.key !== ' ') return;
+        event.preventDefault();
+        onChoose(entry);
+      }}
+    >
+      {entry.text}
+    </div>
+  );
+});
+
+function OutlineList({ entries, activeId, onChoose }: ListProps) {
+  const { t } = useLanguage();
+  if (entries.length === 0) return <div className="sidebar-empty">{t('noHeadingsFound')}</div>;
+  return entries.map((entry) => <OutlineRow key={entry.id} entry={entry} active={entry.id === activeId} onChoose={onChoose} />);
+}
+
+function EditorOutline({ editor, ...list }: Omit<ListProps, 'entries'> & { editor: Editor }) {
+  return <OutlineList entries={useEditorOutline(editor)} {...list} />;
+}
+
+function StoredOutline(list: Omit<ListProps, 'entries'>) {
+  return <OutlineList entries={useStoredOutline()} {...list} />;
+}
+
 export default function Outline() {
   const { t } = useLanguage();
-  const content = useNoteStore((s) => s.currentContent);
-  const entries = useMemo(() => outlineEntries(content), [content]);
+  const editor = useOpenEditor();
   const [activeId, setActiveId] = useState<string | null>(null);
+  const [onChoose] = useState(() => (entry: OutlineEntry) => {
+    setActiveId(entry.id);
+    scrollToHeading(entry);
+  });
 
   return (
     <div className="outline-panel">
       <div className="outline-header">{t('outline')}</div>
       <div className="outline-content">
-        {entries.length === 0 ? (
-          <div className="sidebar-empty">{t('noHeadingsFound')}</div>
+        {editor ? (
+          <EditorOutline key={editorKey(editor)} editor={editor} activeId={activeId} onChoose={onChoose} />
         ) : (
-          entries.map((entry) => (
-            <div
-              key={entry.id}
-              role="button"
-              tabIndex={0}
-              className={`outline-item h${entry.level}${entry.id === activeId ? ' active' : ''}`}
-              style={{ paddingLeft: (entry.level - 1) * 12 + 8 }}
-              title={entry.text}
-              onClick={() => {
-                setActiveId(entry.id);
-                scrollToHeading(entry);
-              }}
-              onKeyDown={(event) => {
-                if (event.key !== 'Enter' && event.key !== ' ') return;
-                event.preventDefault();
-                setActiveId(entry.id);
-                scrollToHeading(entry);
-              }}
-            >
-              {entry.text}
-            </div>
-          ))
+          <StoredOutline key="stored" activeId={activeId} onChoose={onChoose} />
         )}
       </div>
     </div>

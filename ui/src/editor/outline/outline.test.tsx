@@ -3,8 +3,13 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useNoteStore } from '../../stores/noteStore';
 import { resetStores } from '../../stores/resetStores';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import type { Editor } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
+import { makeEditor } from '../../test-support/editorHarness';
+import { clearOpenEditor, setOpenEditor } from '../openEditor';
 import Outline from './Outline';
 import { outlineEntries } from './outlineEntries';
+import { OutlineTracker } from './outlineTracker';
 
 afterEach(() => {
   cleanup();
@@ -55,5 +60,91 @@ describe('outline panel', () => {
     expect(second.className).toBe('outline-item h3 active');
     act(() => useNoteStore.setState({ currentContent: '<h1>a</h1><h1>b</h1><h2>c</h2>' }));
     expect(entry('c').className).toBe('outline-item h2 active');
+  });
+});
+
+describe('outline of the editor, followed edit by edit', () => {
+  const NOTE = '<h1>Top</h1><p>one</p><h2>aa</h2><p>two</p><blockquote><h3>Quoted</h3></blockquote><h2></h2><p>three</p><h4>End</h4>';
+  const at = (editor: Editor, text: string) => {
+    let found = -1;
+    editor.state.doc.descendants((node, pos) => {
+      if (found < 0 && node.isText && node.text!.includes(text)) found = pos + node.text!.indexOf(text);
+    });
+    return found;
+  };
+  const select = (editor: Editor, from: number, to = from) =>
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, from, to)));
+
+  const EDITS: [string, (editor: Editor) => void, boolean][] = [
+    ['typing in a paragraph', (e) => e.commands.insertContentAt(at(e, 'two'), 'x'), false],
+    ['typing in a heading', (e) => e.commands.insertContentAt(at(e, 'Top') + 3, ' level'), true],
+    ['the same letter again in a heading', (e) => e.commands.insertContentAt(at(e, 'aa') + 1, 'a'), true],
+    ['a heading added before the others', (e) => e.commands.insertContentAt(0, '<h2>New</h2>'), true],
+    ['a heading deleted', (e) => e.commands.deleteRange({ from: at(e, 'aa') - 1, to: at(e, 'aa') + 3 }), true],
+    ['a heading emptied', (e) => e.commands.deleteRange({ from: at(e, 'End'), to: at(e, 'End') + 3 }), true],
+    ['a heading split in two', (e) => { select(e, at(e, 'Top') + 1); e.commands.splitBlock(); }, true],
+    ['a paragraph joined to the heading above', (e) => { select(e, at(e, 'one')); e.commands.joinBackward(); }, true],
+    ['a paragraph turned into a heading', (e) => { select(e, at(e, 'three')); e.commands.setHeading({ level: 3 }); }, true],
+    ['a heading in a quote renamed', (e) => e.commands.insertContentAt({ from: at(e, 'Quoted'), to: at(e, 'Quoted') + 6 }, 'Q'), true],
+    ['a range over two headings replaced', (e) => e.commands.insertContentAt({ from: at(e, 'one'), to: at(e, 'Quoted') + 2 }, 'cut'), true],
+    ['the whole note replaced', (e) => e.commands.setContent('<h3>Only</h3>'), true],
+  ];
+
+  it.each(EDITS)('%s', (_name, edit, changes) => {
+    const editor = makeEditor(NOTE);
+    const tracker = new OutlineTracker(editor.state.doc);
+    const before = tracker.entries;
+    edit(editor);
+    expect(tracker.update(editor.state.doc)).toBe(changes);
+    expect(tracker.entries).toEqual(new OutlineTracker(editor.state.doc).entries);
+    if (!changes) expect(tracker.entries).toBe(before);
+    // Undone, it is back where it started.
+    editor.commands.undo();
+    tracker.update(editor.state.doc);
+    expect(tracker.entries).toEqual(before);
+    editor.destroy();
+  });
+
+  it('follows one edit after another, and their undoing', () => {
+    const editor = makeEditor(NOTE);
+    const tracker = new OutlineTracker(editor.state.doc);
+    for (const [name, edit] of EDITS.slice(0, -1)) {
+      edit(editor);
+      tracker.update(editor.state.doc);
+      expect([name, tracker.entries]).toEqual([name, new OutlineTracker(editor.state.doc).entries]);
+    }
+    while (editor.can().undo()) {
+      editor.commands.undo();
+      tracker.update(editor.state.doc);
+      expect(tracker.entries).toEqual(new OutlineTracker(editor.state.doc).entries);
+    }
+    editor.destroy();
+  });
+
+  it('keeps the entries an edit did not touch', () => {
+    const editor = makeEditor(NOTE);
+    const tracker = new OutlineTracker(editor.state.doc);
+    const [top, aa, quoted, end] = tracker.entries;
+    editor.commands.insertContentAt(at(editor, 'aa') + 2, 'b');
+    tracker.update(editor.state.doc);
+    expect(tracker.entries.map((e) => e.text)).toEqual(['Top', 'aab', 'Quoted', 'End']);
+    expect([tracker.entries[0], tracker.entries[2], tracker.entries[3]]).toEqual([top, quoted, end]);
+    expect(tracker.entries[0]).toBe(top);
+    expect(tracker.entries[1]).not.toBe(aa);
+    editor.destroy();
+  });
+
+  it('is what the panel lists while the editor is open, following its changes', () => {
+    const editor = makeEditor('<h1>One</h1><p>x</p>');
+    useNoteStore.setState({ currentContent: '<h2>stored</h2>' });
+    act(() => setOpenEditor(editor));
+    render(<Outline />);
+    expect(screen.getByTitle('One').className).toBe('outline-item h1');
+    act(() => void editor.commands.insertContentAt(editor.state.doc.content.size, '<h2>Two</h2>'));
+    expect(screen.getByTitle('Two').className).toBe('outline-item h2');
+    expect(screen.queryByTitle('stored')).toBeNull();
+    act(() => clearOpenEditor(editor));
+    expect(screen.getByTitle('stored')).toBeTruthy();
+    editor.destroy();
   });
 });

@@ -1,0 +1,204 @@
+// The converter's rules, tried only where a match can start. Its block rules are "^"-anchored
+// expressions run on the whole rest of the text, and some of its expressions are beyond the web
+// view's regular-expression compiler: its interpreter then tries the expression at every position
+// of that text (opening a note grew with the square of its size), or a few microseconds per
+// character where it does try once. The same expressions, sticky from index 0, or tried only at
+// the positions where a match can begin, or skipped where a necessary condition fails, give the
+// same matches. Nothing here changes what the converter produces.
+import { Lexer, type MarkedExtension, type MarkedOptions, type TokensList } from 'marked';
+
+type RuleGroup = Record<string, unknown>;
+interface Rules {
+  other: RuleGroup;
+  block: RuleGroup;
+  inline: RuleGroup;
+}
+
+/** Whether every top-level alternative of an expression begins with "^". */
+export function anchoredAtStart(source: string): boolean {
+  let depth = 0;
+  let inClass = false;
+  let alternativeStart = true;
+  for (let i = 0; i < source.length; i += 1) {
+    const c = source[i];
+    if (alternativeStart) {
+      if (c !== '^') return false;
+      alternativeStart = false;
+    }
+    if (c === '\\') {
+      i += 1;
+    } else if (inClass) {
+      if (c === ']') inClass = false;
+    } else if (c === '[') {
+      inClass = true;
+    } else if (c === '(') {
+      depth += 1;
+    } else if (c === ')') {
+      depth -= 1;
+    } else if (c === '|' && depth === 0) {
+      alternativeStart = true;
+    }
+  }
+  return !alternativeStart;
+}
+
+/**
+ * An anchored expression tried at index 0 only. Without "m" a "^" holds only there, so the
+ * answers are those of the plain expression.
+ */
+class RuleAtStart extends RegExp {
+  // split() and the like build plain expressions, which keep their own lastIndex.
+  static get [Symbol.species]() {
+    return RegExp;
+  }
+
+  exec(text: string): RegExpExecArray | null {
+    this.lastIndex = 0;
+    return super.exec(text);
+  }
+}
+
+/**
+ * The setext heading rule, which the compiler cannot take. Its text may not pass a blank line and
+ * its underline is the next line, so without an underline before the first blank line it cannot
+ * match.
+ */
+const BLANK_LINE = /\n[ \t]*\n/;
+const UNDERLINE = /\n {0,3}(?:=+|-+)[ \t]*(?:\n|$)/;
+
+export function mayBeSetextHeading(text: string): boolean {
+  const blank = text.search(BLANK_LINE);
+  return UNDERLINE.test(blank === -1 ? text : text.slice(0, blank + 1));
+}
+
+class SetextHeadingRule extends RuleAtStart {
+  exec(text: string): RegExpExecArray | null {
+    return mayBeSetextHeading(text) ? super.exec(text) : null;
+  }
+}
+
+/**
+ * The inline link rule, which the compiler cannot take either. Most links are "[text](address)"
+ * with plain text and a plain address: for those the full rule's label stops at the only "]" and
+ * its address runs to the only ")", so this simpler expression gives the same three groups.
+ */
+const PLAIN_LINK = /^!?\[([^[\]\\`]*)\]\(([^ \t\n\x00-\x1f\\()<]*)\)/y;
+
+class LinkRule extends RuleAtStart {
+  exec(text: string): RegExpExecArray | null {
+    PLAIN_LINK.lastIndex = 0;
+    const plain = PLAIN_LINK.exec(text);
+    if (plain) {
+      // No title: the full rule's third group does not take part.
+      plain.length = 4;
+      return plain;
+    }
+    return super.exec(text);
+  }
+}
+
+/**
+ * A global search whose matches can only begin at one of a few characters: the expression is
+ * tried, sticky, at those positions alone, in order, so the first match found is the leftmost
+ * one, as the plain search would find it.
+ */
+class SearchFromCandidates extends RegExp {
+  private readonly candidates: RegExp;
+
+  // Also what matchAll() builds from one of these, with the flags it reads.
+  constructor(pattern: string | SearchFromCandidates, flags: string, firstCharacters?: string) {
+    super(pattern, `${flags.replace(/[gy]/g, '')}y`);
+    const first = pattern instanceof SearchFromCandidates ? pattern.candidates.source : firstCharacters;
+    this.candidates = new RegExp(first ?? '[^]', 'g');
+  }
+
+  get global(): boolean {
+    return true;
+  }
+
+  exec(text: string): RegExpExecArray | null {
+    this.candidates.lastIndex = this.lastIndex;
+    for (let at = this.candidates.exec(text); at; at = this.candidates.exec(text)) {
+      this.lastIndex = at.index;
+      const match = super.exec(text);
+      if (match) return match;
+      this.candidates.lastIndex = at.index + 1;
+    }
+    this.lastIndex = 0;
+    return null;
+  }
+}
+
+function atStart(rule: RegExp): RegExp {
+  if (rule.global || rule.multiline || rule.sticky || !anchoredAtStart(rule.source)) return rule;
+  return new RuleAtStart(rule.source, `${rule.flags}y`);
+}
+
+function convertGroup(group: RuleGroup, special: Record<string, (rule: RegExp) => RegExp>): RuleGroup {
+  const converted: RuleGroup = {};
+  for (const [name, value] of Object.entries(group)) {
+    if (value instanceof RegExp) {
+      converted[name] = special[name]?.(value) ?? atStart(value);
+    } else if (typeof value === 'function') {
+      // Rules made per list item or per indent, over and over with the same few texts.
+      const make = value as (...args: unknown[]) => unknown;
+      const made = new Map<string, unknown>();
+      converted[name] = (...args: unknown[]) => {
+        const key = args.join('\0');
+        if (!made.has(key)) {
+          const rule = make(...args);
+          made.set(key, rule instanceof RegExp ? atStart(rule) : rule);
+        }
+        return made.get(key);
+      };
+    } else {
+      converted[name] = value;
+    }
+  }
+  return converted;
+}
+
+const BLOCK_SPECIAL = {
+  lheading: (rule: RegExp) => new SetextHeadingRule(rule.source, `${rule.flags}y`),
+  lheadingAfterDef: (rule: RegExp) => new SetextHeadingRule(rule.source, `${rule.flags}y`),
+};
+const INLINE_SPECIAL = {
+  link: (rule: RegExp) => new LinkRule(rule.source, `${rule.flags}y`),
+  // A link, a code span or a tag: "[", "`" or "<".
+  blockSkip: (rule: RegExp) => new SearchFromCandidates(rule.source, rule.flags, '[[`<]'),
+};
+
+// The converter's rule groups are shared objects, one set per dialect: each is converted once.
+const convertedGroups = new WeakMap<object, RuleGroup>();
+
+function converted(group: RuleGroup, special: Record<string, (rule: RegExp) => RegExp>): RuleGroup {
+  let result = convertedGroups.get(group);
+  if (!result) {
+    result = convertGroup(group, special);
+    convertedGroups.set(group, result);
+  }
+  return result;
+}
+
+class LexerAtPosition extends Lexer {
+  constructor(options?: MarkedOptions) {
+    super(options);
+    const tokenizer = (this as unknown as { tokenizer: { rules: Rules } }).tokenizer;
+    const { other, block, inline } = tokenizer.rules;
+    tokenizer.rules = {
+      other: converted(other, {}),
+      block: converted(block, BLOCK_SPECIAL),
+      inline: converted(inline, INLINE_SPECIAL),
+    };
+  }
+}
+
+const lexBlocks = (src: string, options?: MarkedOptions): TokensList => new LexerAtPosition(options).lex(src);
+
+/** The converter's extension that lexes whole documents with the rules above. */
+export const lexerAtPosition: MarkedExtension = {
+  hooks: {
+    // Inline-only parsing keeps the converter's own lexer.
+    provideLexer: ((block?: boolean) => (block ? lexBlocks : false)) as unknown as NonNullable<MarkedExtension['hooks']>['provideLexer'],
+  },
+};
