@@ -3,6 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
+import { NOTE_LOAD } from './extensions/enteringBlocks';
 import { imageRefsToAssetUrls } from './imageRefs';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
@@ -28,6 +29,7 @@ export function loadContent(editor: Editor, html: string): void {
       return true;
     })
     .setMeta('addToHistory', false)
+    .setMeta(NOTE_LOAD, true)
     .run();
 }
 

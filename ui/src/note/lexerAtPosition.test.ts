@@ -22,6 +22,7 @@ const EDGES = [
   '[a](b) [a](b "t") [a](<b c>) [a]( b ) [a](b(c)) [a](b\\)c) [a [b]](c) [`]`](d) [a\\]b](c) ![i](p.png) [](x) [a]()',
   '[a](b "unclosed [a]((b) [a](b (c) d) [a](\n b\n) [a\nb](c) [a](https://x.y/z?q=1&r=2#f) [a](mailto:x@y)',
   '*[a](b)* **`code*`** _<span>x_</span>_ *a `*` b* [*a*](b*) <a href="x">*y*</a> ~~[s](t)~~ *a [b* c](d)',
+  '*a [`b](c)` d* **x [`y`](z) w** _[a `]` b](c)_ *[`*`](u)* *a [b](`c*`) d*',
   '- a\n  - b\nlazy\n- c\n\n  d\n1. one\n2) two\n\n* * *\n- [ ] task\n- [x] done\n',
   'Step 1: **check it** with `kubectl get pods -n ns1` or see [docs](https://ex.com/1) first.\n',
   '<file> <path/to/file> <host:port> <https://x.y> <b>bold</b> mkfs.<type>\n\n<CR>\n',

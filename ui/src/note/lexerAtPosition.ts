@@ -98,9 +98,9 @@ class LinkRule extends RuleAtStart {
 }
 
 /**
- * A global search whose matches can only begin at one of a few characters: the expression is
- * tried, sticky, at those positions alone, in order, so the first match found is the leftmost
- * one, as the plain search would find it.
+ * A global search whose matches can only begin at a few characters: the expression is tried,
+ * sticky, at those positions alone, in order, so the first match found is the leftmost one, as
+ * the plain search finds it.
  */
 class SearchFromCandidates extends RegExp {
   private readonly candidates: RegExp;
@@ -119,13 +119,44 @@ class SearchFromCandidates extends RegExp {
   exec(text: string): RegExpExecArray | null {
     this.candidates.lastIndex = this.lastIndex;
     for (let at = this.candidates.exec(text); at; at = this.candidates.exec(text)) {
-      this.lastIndex = at.index;
-      const match = super.exec(text);
+      const match = this.matchAt(text, at.index);
       if (match) return match;
       this.candidates.lastIndex = at.index + 1;
     }
     this.lastIndex = 0;
     return null;
+  }
+
+  protected matchAt(text: string, index: number): RegExpExecArray | null {
+    this.lastIndex = index;
+    return super.exec(text);
+  }
+}
+
+/**
+ * What emphasis must skip: a link, a code span or a tag, beginning at "[", "`" or "<". Most
+ * links have no code span in their text; for those a simpler expression, which the compiler
+ * takes, gives the same match (without a code span the full one's text cannot pass its first
+ * "]").
+ */
+const PLAIN_LINK_TO_SKIP = /\[[^[\]`]*\]\((?:\\[\s\S]|[^\\()]|\((?:\\[\s\S]|[^\\()])*\))*\)/y;
+
+class BlockSkipRule extends SearchFromCandidates {
+  protected matchAt(text: string, index: number): RegExpExecArray | null {
+    if (text.charCodeAt(index) === 91) {
+      PLAIN_LINK_TO_SKIP.lastIndex = index;
+      const plain = PLAIN_LINK_TO_SKIP.exec(text);
+      if (plain) {
+        this.lastIndex = index + plain[0].length;
+        // Shaped as the full expression's match of its first alternative.
+        return Object.assign([plain[0], undefined, undefined, undefined], {
+          index,
+          input: text,
+          groups: { a: undefined, b: undefined },
+        }) as unknown as RegExpExecArray;
+      }
+    }
+    return super.matchAt(text, index);
   }
 }
 
@@ -164,8 +195,9 @@ const BLOCK_SPECIAL = {
 };
 const INLINE_SPECIAL = {
   link: (rule: RegExp) => new LinkRule(rule.source, `${rule.flags}y`),
-  // A link, a code span or a tag: "[", "`" or "<".
-  blockSkip: (rule: RegExp) => new SearchFromCandidates(rule.source, rule.flags, '[[`<]'),
+  blockSkip: (rule: RegExp) => new BlockSkipRule(rule.source, rule.flags, '[[`<]'),
+  // A reference link or image: "[" or "!".
+  reflinkSearch: (rule: RegExp) => new SearchFromCandidates(rule.source, rule.flags, '[[!]'),
 };
 
 // The converter's rule groups are shared objects, one set per dialect: each is converted once.

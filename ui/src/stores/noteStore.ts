@@ -67,6 +67,8 @@ export interface NoteState {
   clearCurrentNote(): void;
 }
 
+export const SERIALISED_MEASURE = 'vardik: note serialised';
+
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
   currentContent: '',
@@ -105,12 +107,16 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   async saveNote(workspacePath) {
     const { currentNote: note, isLocked } = get();
     if (!note || isLocked) return;
+    const serialising = performance.now();
     const content = get().takeContent();
     const taken = get().changeCount;
     const updated = isoNow();
     const { file_path: filePath, ...frontmatter } = note;
     const block = serializeFrontmatter({ ...frontmatter, updated });
     const body = editorHtmlToMarkdown(assetUrlsToImageRefs(content, workspacePath));
+    // What a save costs before the write, for the page benchmark; only the last one is kept.
+    performance.clearMeasures(SERIALISED_MEASURE);
+    performance.measure(SERIALISED_MEASURE, { start: serialising });
     try {
       await invokeCommand('save_note', { workspacePath, filePath, content: `${block}${body}\n` });
     } catch (error) {

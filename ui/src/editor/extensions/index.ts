@@ -11,6 +11,7 @@ import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
 import { CodeBlockTrailingParagraph } from './codeBlockTrailingParagraph';
 import { EditorShortcuts } from './editorShortcuts';
+import { EnteringBlocks } from './enteringBlocks';
 import { FontSize } from './fontSize';
 import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
@@ -54,6 +55,7 @@ export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOpt
     NoteTableCell,
     NoteTableHeader,
     Placeholder.configure({ placeholder }),
+    EnteringBlocks,
     ...extra,
   ];
 }

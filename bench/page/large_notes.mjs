@@ -1,0 +1,205 @@
+// Large notes in the real window (the automation build, watched through WebKitWebDriver):
+// opening, typing at the end, saving, and finding. Every time is taken inside the page, from
+// the event (a click, a key) to an animation frame, and compared with a reference measured in
+// the same page and run:
+//   opening      click on the note's row until the frame after its last line is laid out,
+//                against the editor's own floor: setContent of the same HTML without raising
+//                a change, laid out, to the next frame;
+//   typing       key at the note's end until the next frame, against the small note's keys;
+//   saving       Ctrl+S until the file on disk holds the key typed before it, against the
+//                serialisation the save itself did (the page's "note serialised" measure);
+//   finding      the find bar in the 1,000-section note (find_bar.mjs).
+// Usage (under a display with a window manager): node large_notes.mjs [rounds]
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { startSession, waitFor } from '../../tests/e2e/harness.mjs';
+import { listNote, logNote, noteFile, proseNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
+import { measureFindBar } from './find_bar.mjs';
+
+// The driver's client is installed with the end-to-end tests.
+const { By, Key } = createRequire(new URL('../../tests/e2e/harness.mjs', import.meta.url))('selenium-webdriver');
+const rounds = Number(process.argv[2] ?? 3);
+const KEYS = 12;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = (value) => `${value.toFixed(0)} ms`;
+
+const NOTES = [
+  { name: 'small', file: 'small.md', body: smallNote() },
+  { name: 'prose, 2,000 paragraphs', file: 'prose.md', body: proseNote(2000), save: true },
+  { name: 'prose, 4,000 paragraphs', file: 'prose-double.md', body: proseNote(4000) },
+  { name: 'list, 5,000 items', file: 'list.md', body: listNote(5000), save: true },
+  { name: '1,000 sections', file: 'sections.md', body: sectionsNote(1000) },
+  { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000) },
+];
+
+let session;
+const script = (code, ...args) => session.driver.executeScript(code, ...args);
+const asyncScript = (code, ...args) => session.driver.executeAsyncScript(code, ...args);
+
+/** The text of a note's last block, as the editor shows it. */
+function lastLine(body) {
+  const lines = body.trimEnd().split('\n').filter((line) => !line.startsWith('```'));
+  return lines[lines.length - 1].replace(/^[-#>]+\s*/, '').replace(/[*`[\]]/g, '').replace(/\(https?:[^)]*\)/g, '');
+}
+
+// Click on the row until the frame after the last line is laid out in a new editor.
+const OPEN = `
+  const [row, last, done] = arguments;
+  const previous = document.querySelector('.editor-surface');
+  if (previous) previous.dataset.previous = '1';
+  row.addEventListener('click', () => {
+    const start = performance.now();
+    const check = () => {
+      const surface = document.querySelector('.editor-surface:not([data-previous])');
+      const blocks = surface ? [...surface.children].filter((b) => b.textContent.trim() !== '') : [];
+      const shown = blocks.length > 0 && blocks[blocks.length - 1].textContent.includes(last)
+        && blocks[blocks.length - 1].getBoundingClientRect().height > 0;
+      if (shown) requestAnimationFrame(() => done(performance.now() - start));
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }, { capture: true, once: true });
+  row.click();
+`;
+
+// The same HTML set again without raising a change, laid out, to the next frame.
+const FLOOR = `
+  const done = arguments[arguments.length - 1];
+  const editor = document.querySelector('.editor-surface').editor;
+  const html = editor.getHTML();
+  setTimeout(() => {
+    const start = performance.now();
+    editor.commands.setContent(html, { emitUpdate: false, parseOptions: { preserveWhitespace: 'full' } });
+    const blocks = editor.view.dom.children;
+    blocks[blocks.length - 1].getBoundingClientRect();
+    requestAnimationFrame(() => done(performance.now() - start));
+  }, 50);
+`;
+
+// Key down until the next frame, for each key the driver types.
+const WATCH_KEYS = `
+  window.__keyTimes = [];
+  if (window.__keyWatch) window.removeEventListener('keydown', window.__keyWatch, true);
+  window.__keyWatch = () => {
+    const start = performance.now();
+    requestAnimationFrame(() => window.__keyTimes.push(performance.now() - start));
+  };
+  window.addEventListener('keydown', window.__keyWatch, true);
+`;
+
+async function openNote(note) {
+  const row = await session.driver.findElement(By.css(`.file-tree-item[data-path="${note.file}"]`));
+  return asyncScript(OPEN, row, lastLine(note.body));
+}
+
+async function typeAtEnd() {
+  await script(`const e = document.querySelector('.editor-surface').editor; e.commands.focus('end');`);
+  await sleep(300);
+  await script(WATCH_KEYS);
+  for (let i = 0; i < KEYS; i += 1) {
+    await session.driver.actions().sendKeys('x').perform();
+    await waitFor(() => script('return window.__keyTimes.length') .then((n) => n > i), { what: 'the key\'s frame' });
+    await sleep(120);
+  }
+  return script('return window.__keyTimes');
+}
+
+async function saveToDisk(note, notesDir) {
+  const file = path.join(notesDir, note.file);
+  await session.driver.actions().sendKeys('y').perform();
+  const before = fs.readFileSync(file, 'utf8');
+  await script(`window.__saveAt = null; window.addEventListener('keydown', (e) => {
+    if (e.key === 's' && e.ctrlKey) window.__saveAt = Date.now(); }, { capture: true, once: true });`);
+  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  let written = null;
+  for (const deadline = Date.now() + 30000; Date.now() < deadline; await sleep(1)) {
+    const text = fs.readFileSync(file, 'utf8');
+    if (text !== before) {
+      written = Date.now();
+      if (!text.trimEnd().endsWith('y')) throw new Error(`${note.file}: the key typed before Ctrl+S is not in the file`);
+      break;
+    }
+  }
+  if (written === null) throw new Error(`${note.file} was not written`);
+  const pressed = await script('return window.__saveAt');
+  const serialised = await script(`const [m] = performance.getEntriesByName('vardik: note serialised'); return m ? m.duration : null;`);
+  return { toDisk: written - pressed, serialised };
+}
+
+function line(label, value, reference, target, unit = '×') {
+  const ratio = value / reference;
+  const met = ratio <= target ? 'met' : 'NOT met';
+  console.log(`  ${label}: ${ms(value)} against ${ms(reference)}: ${ratio.toFixed(2)}${unit} (target ${target}${unit}: ${met})`);
+  return ratio <= target;
+}
+
+async function main() {
+  session = await startSession();
+  const results = new Map();
+  let allMet = true;
+  try {
+    const notesDir = path.join(session.home, 'vardik-workspace', 'notes');
+    await waitFor(() => fs.existsSync(notesDir), { timeoutMs: 20000, what: 'the workspace' });
+    NOTES.forEach((note, i) => fs.writeFileSync(path.join(notesDir, note.file), noteFile(`bench-${i}`, note.name, note.body)));
+    await session.driver.navigate().refresh();
+    await waitFor(async () => (await session.driver.findElements(By.css('.file-tree-item'))).length >= NOTES.length,
+      { timeoutMs: 30000, what: 'the notes in the tree' });
+
+    for (const note of NOTES) {
+      const open = [];
+      const floor = [];
+      for (let round = 0; round < rounds; round += 1) {
+        open.push(await openNote(note));
+        floor.push(await asyncScript(FLOOR));
+        // Back to the small note, so the next round opens this one afresh.
+        if (note !== NOTES[0]) await openNote(NOTES[0]);
+      }
+      await openNote(note);
+      const keys = await typeAtEnd();
+      const saved = note.save ? await saveToDisk(note, notesDir) : null;
+      results.set(note, { open: median(open), floor: median(floor), keys, saved });
+      const kb = (Buffer.byteLength(note.body) / 1024).toFixed(0);
+      console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; floor ${floor.map(ms).join(', ')}; ` +
+        `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
+        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)}, serialised in ${ms(saved.serialised)}` : ''));
+    }
+    const sections = NOTES.find((n) => n.file === 'sections.md');
+    const find = await measureFindBar(session, { notePath: sections.file });
+    console.log(`find in 1,000 sections: "restart" to 1/1000 ${ms(find.typeToCountMs)}; next ${find.nextMs.map(ms).join(', ')}; ` +
+      `previous ${find.previousMs.map(ms).join(', ')}; replace all ${ms(find.replaceAllMs)}`);
+
+    console.log('\nratios');
+    const small = results.get(NOTES[0]);
+    const smallKeys = median(small.keys);
+    console.log(`  small note: open ${ms(small.open)} (floor ${ms(small.floor)}), key median ${ms(smallKeys)}, max ${ms(Math.max(...small.keys))}`);
+    for (const note of NOTES.slice(1)) {
+      const r = results.get(note);
+      allMet = line(`${note.name}: open`, r.open, r.floor, 3) && allMet;
+      const keyBound = Math.max(50, 3 * smallKeys);
+      const keyMedian = median(r.keys);
+      const keyMax = Math.max(...r.keys);
+      const keysMet = keyMedian <= keyBound && keyMax <= 100;
+      allMet = keysMet && allMet;
+      console.log(`  ${note.name}: key median ${ms(keyMedian)} (target ≤ ${ms(keyBound)}), max ${ms(keyMax)} (target ≤ 100 ms): ${keysMet ? 'met' : 'NOT met'}`);
+      if (r.saved) allMet = line(`${note.name}: Ctrl+S to disk`, r.saved.toDisk, r.saved.serialised, 1.5) && allMet;
+    }
+    const single = results.get(NOTES[1]);
+    const double = results.get(NOTES[2]);
+    allMet = line('prose 4,000 against 2,000 paragraphs: open', double.open, single.open, 2.3) && allMet;
+    const findMet = find.typeToCountMs <= 1000 && median(find.nextMs) <= 50 && median(find.previousMs) <= 50 && find.replaceAllMs <= 1000;
+    allMet = findMet && allMet;
+    console.log(`  find: "restart" ${ms(find.typeToCountMs)} (≤ 1000 ms), next ${ms(median(find.nextMs))} and previous ` +
+      `${ms(median(find.previousMs))} (≤ 50 ms), replace all ${ms(find.replaceAllMs)} (≤ 1000 ms): ${findMet ? 'met' : 'NOT met'}`);
+  } finally {
+    await session.close();
+  }
+  console.log(allMet ? '\nevery target met' : '\nsome targets NOT met');
+}
+
+await main();

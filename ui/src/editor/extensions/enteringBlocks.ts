@@ -1,0 +1,64 @@
+// Blocks fade in as they enter the text: a new paragraph, a pasted table. A note's own blocks
+// come in all at once when it opens, and thousands of animated blocks cost the opening of a long
+// note seconds: the surface fades in as a whole then (the style sheet), and only blocks added
+// afterwards are animated, each as its element enters.
+import { Extension } from '@tiptap/core';
+import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+
+/** The meta of the transaction that loads a note into the editor. */
+export const NOTE_LOAD = 'vardik:note-load';
+
+const FADE_IN_UP: Keyframe[] = [
+  { opacity: 0, transform: 'translateY(8px)' },
+  { opacity: 1, transform: 'translateY(0)' },
+];
+
+function durationMs(element: Element): number {
+  const text = getComputedStyle(element).getPropertyValue('--duration-base').trim();
+  const seconds = text.endsWith('ms') ? Number.parseFloat(text) / 1000 : Number.parseFloat(text);
+  return Number.isFinite(seconds) ? seconds * 1000 : 200;
+}
+
+const loadKey = new PluginKey<boolean>('enteringBlocks');
+
+export const EnteringBlocks = Extension.create({
+  name: 'enteringBlocks',
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<boolean>({
+        key: loadKey,
+        state: {
+          init: () => false,
+          // Whether the view's last update came from a load (the trailing paragraph appended to
+          // it included).
+          apply: (tr: Transaction, loading: boolean) => (tr.getMeta(NOTE_LOAD) ? true : tr.getMeta('appendedTransaction') ? loading : false),
+        },
+        view(view) {
+          const surface = view.dom;
+          let duration: number | null = null;
+          const animate = (records: MutationRecord[]) => {
+            if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
+            for (const record of records) {
+              for (const node of record.addedNodes) {
+                if (!(node instanceof HTMLElement) || typeof node.animate !== 'function') continue;
+                duration ??= durationMs(surface);
+                node.animate(FADE_IN_UP, { duration, easing: 'cubic-bezier(.16, 1, .3, 1)' });
+              }
+            }
+          };
+          const observer = new MutationObserver(animate);
+          observer.observe(surface, { childList: true });
+          return {
+            update(updated) {
+              if (loadKey.getState(updated.state)) observer.takeRecords();
+            },
+            destroy() {
+              observer.disconnect();
+            },
+          };
+        },
+      }),
+    ];
+  },
+});
