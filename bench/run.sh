@@ -31,6 +31,7 @@ run "PDF export" bench/export/pdf_export.sh "$invoke"
 run "orphaned images" bench/images/orphaned_assets.sh "$invoke"
 run "index queries" bench/index/index_queries.sh "$invoke"
 run "start-up" bench/startup/startup.sh "$automation"
+run "large notes in the window" bench/page/large_notes.sh "$automation"
 
 if ((${#failed[@]})); then
   printf '\nfailed: %s\n' "${failed[*]}" >&2

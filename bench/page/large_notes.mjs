@@ -4,7 +4,8 @@
 // the same page and run:
 //   opening      click on the note's row until the frame after its last line is laid out,
 //                against the editor's own floor: setContent of the same HTML without raising
-//                a change, laid out, to the next frame;
+//                a change, laid out, to the next frame (printed too: the same HTML set into the
+//                emptied editor, which builds and lays out every block);
 //   typing       key at the note's end until the next frame, against the small note's keys;
 //   saving       Ctrl+S until the file on disk holds the key typed before it, against the
 //                serialisation the save itself did (the page's "note serialised" measure);
@@ -29,24 +30,19 @@ const median = (values) => {
 };
 const ms = (value) => `${value.toFixed(0)} ms`;
 
+// `last`: text of the note's last block, as the editor shows it.
 const NOTES = [
-  { name: 'small', file: 'small.md', body: smallNote() },
-  { name: 'prose, 2,000 paragraphs', file: 'prose.md', body: proseNote(2000), save: true },
-  { name: 'prose, 4,000 paragraphs', file: 'prose-double.md', body: proseNote(4000) },
-  { name: 'list, 5,000 items', file: 'list.md', body: listNote(5000), save: true },
-  { name: '1,000 sections', file: 'sections.md', body: sectionsNote(1000) },
-  { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000) },
+  { name: 'small', file: 'small.md', body: smallNote(), last: 'tar -tzf' },
+  { name: 'prose, 2,000 paragraphs', file: 'prose.md', body: proseNote(2000), last: 'Step 1999:', save: true },
+  { name: 'prose, 4,000 paragraphs', file: 'prose-double.md', body: proseNote(4000), last: 'Step 3999:' },
+  { name: 'list, 5,000 items', file: 'list.md', body: listNote(5000), last: 'item 4999:', save: true },
+  { name: '1,000 sections', file: 'sections.md', body: sectionsNote(1000), last: 'svc-999 ' },
+  { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000), last: '/api/v1/items/15999 ' },
 ];
 
 let session;
 const script = (code, ...args) => session.driver.executeScript(code, ...args);
 const asyncScript = (code, ...args) => session.driver.executeAsyncScript(code, ...args);
-
-/** The text of a note's last block, as the editor shows it. */
-function lastLine(body) {
-  const lines = body.trimEnd().split('\n').filter((line) => !line.startsWith('```'));
-  return lines[lines.length - 1].replace(/^[-#>]+\s*/, '').replace(/[*`[\]]/g, '').replace(/\(https?:[^)]*\)/g, '');
-}
 
 // Click on the row until the frame after the last line is laid out in a new editor.
 const OPEN = `
@@ -68,18 +64,22 @@ const OPEN = `
   row.click();
 `;
 
-// The same HTML set again without raising a change, laid out, to the next frame.
+// The same HTML set again without raising a change, laid out, to the next frame. The editor
+// keeps the elements of blocks that did not change, so this is the cost of reading the HTML;
+// with \`fresh\`, the editor is emptied first and builds and lays out every block again.
 const FLOOR = `
-  const done = arguments[arguments.length - 1];
+  const [fresh, done] = arguments;
   const editor = document.querySelector('.editor-surface').editor;
   const html = editor.getHTML();
-  setTimeout(() => {
+  const options = { emitUpdate: false, parseOptions: { preserveWhitespace: 'full' } };
+  if (fresh) editor.commands.setContent('<p></p>', options);
+  requestAnimationFrame(() => setTimeout(() => {
     const start = performance.now();
-    editor.commands.setContent(html, { emitUpdate: false, parseOptions: { preserveWhitespace: 'full' } });
+    editor.commands.setContent(html, options);
     const blocks = editor.view.dom.children;
     blocks[blocks.length - 1].getBoundingClientRect();
     requestAnimationFrame(() => done(performance.now() - start));
-  }, 50);
+  }, 50));
 `;
 
 // Key down until the next frame, for each key the driver types.
@@ -95,7 +95,7 @@ const WATCH_KEYS = `
 
 async function openNote(note) {
   const row = await session.driver.findElement(By.css(`.file-tree-item[data-path="${note.file}"]`));
-  return asyncScript(OPEN, row, lastLine(note.body));
+  return asyncScript(OPEN, row, note.last);
 }
 
 async function typeAtEnd() {
@@ -114,8 +114,10 @@ async function saveToDisk(note, notesDir) {
   const file = path.join(notesDir, note.file);
   await session.driver.actions().sendKeys('y').perform();
   const before = fs.readFileSync(file, 'utf8');
-  await script(`window.__saveAt = null; window.addEventListener('keydown', (e) => {
-    if (e.key === 's' && e.ctrlKey) window.__saveAt = Date.now(); }, { capture: true, once: true });`);
+  await script(`window.__saveAt = null; window.addEventListener('keydown', function stamp(e) {
+    if (e.key !== 's' || !e.ctrlKey) return;
+    window.__saveAt = Date.now();
+    window.removeEventListener('keydown', stamp, true); }, true);`);
   await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
   let written = null;
   for (const deadline = Date.now() + 30000; Date.now() < deadline; await sleep(1)) {
@@ -154,18 +156,21 @@ async function main() {
     for (const note of NOTES) {
       const open = [];
       const floor = [];
+      const built = [];
       for (let round = 0; round < rounds; round += 1) {
         open.push(await openNote(note));
-        floor.push(await asyncScript(FLOOR));
+        floor.push(await asyncScript(FLOOR, false));
+        built.push(await asyncScript(FLOOR, true));
         // Back to the small note, so the next round opens this one afresh.
         if (note !== NOTES[0]) await openNote(NOTES[0]);
       }
       await openNote(note);
       const keys = await typeAtEnd();
       const saved = note.save ? await saveToDisk(note, notesDir) : null;
-      results.set(note, { open: median(open), floor: median(floor), keys, saved });
+      results.set(note, { open: median(open), floor: median(floor), built: median(built), keys, saved });
       const kb = (Buffer.byteLength(note.body) / 1024).toFixed(0);
       console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; floor ${floor.map(ms).join(', ')}; ` +
+        `built afresh ${built.map(ms).join(', ')}; ` +
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
         (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)}, serialised in ${ms(saved.serialised)}` : ''));
     }
@@ -181,6 +186,7 @@ async function main() {
     for (const note of NOTES.slice(1)) {
       const r = results.get(note);
       allMet = line(`${note.name}: open`, r.open, r.floor, 3) && allMet;
+      console.log(`    (the same HTML built and laid out afresh takes ${ms(r.built)}: open is ${(r.open / r.built).toFixed(2)}× that)`);
       const keyBound = Math.max(50, 3 * smallKeys);
       const keyMedian = median(r.keys);
       const keyMax = Math.max(...r.keys);

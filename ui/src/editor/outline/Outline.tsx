@@ -14,20 +14,39 @@ function scrollToHeading(entry: OutlineEntry) {
   heading?.scrollIntoView({ behavior: 'smooth', block: 'start' });
 }
 
-/** The headings as the editor holds them, followed through every change of its document. */
-function useEditorOutline(editor: Editor): OutlineEntry[] {
-  const [tracker] = useState(() => new OutlineTracker(editor.state.doc));
-  const [entries, setEntries] = useState(tracker.entries);
+/** Runs `callback` once the next frame is drawn; answers a cancel. */
+function afterNextFrame(callback: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(callback, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
+/**
+ * The headings as the editor holds them, followed through every change of its document. Read
+ * once the note's first frame is drawn: a long note's text comes before its outline.
+ */
+function useEditorOutline(editor: Editor): OutlineEntry[] | null {
+  const [entries, setEntries] = useState<OutlineEntry[] | null>(null);
   useEffect(() => {
+    let tracker: OutlineTracker | null = null;
     const follow = () => {
-      if (tracker.update(editor.state.doc)) setEntries(tracker.entries);
+      if (tracker?.update(editor.state.doc)) setEntries(tracker.entries);
     };
-    follow();
-    editor.on('transaction', follow);
+    const cancel = afterNextFrame(() => {
+      tracker = new OutlineTracker(editor.state.doc);
+      setEntries(tracker.entries);
+      editor.on('transaction', follow);
+    });
     return () => {
+      cancel();
       editor.off('transaction', follow);
     };
-  }, [editor, tracker]);
+  }, [editor]);
   return entries;
 }
 
@@ -47,9 +66,9 @@ function editorKey(editor: Editor): number {
  * Without an editor (its module still loading, or it failed), the headings of the note's HTML.
  * Read after the editor had its turn: once it is there, its document is read instead.
  */
-function useStoredOutline(): OutlineEntry[] {
+function useStoredOutline(): OutlineEntry[] | null {
   const content = useNoteStore((s) => s.currentContent);
-  const [entries, setEntries] = useState<OutlineEntry[]>([]);
+  const [entries, setEntries] = useState<OutlineEntry[] | null>(null);
   useEffect(() => {
     if (!getOpenEditor()) setEntries(outlineEntries(content));
   }, [content]);
@@ -57,7 +76,8 @@ function useStoredOutline(): OutlineEntry[] {
 }
 
 interface ListProps {
-  entries: OutlineEntry[];
+  /** Null while not read yet. */
+  entries: OutlineEntry[] | null;
   activeId: string | null;
   onChoose(entry: OutlineEntry): void;
 }
@@ -84,6 +104,7 @@ const OutlineRow = memo(function OutlineRow({ entry, active, onChoose }: { entry
 
 function OutlineList({ entries, activeId, onChoose }: ListProps) {
   const { t } = useLanguage();
+  if (entries === null) return null;
   if (entries.length === 0) return <div className="sidebar-empty">{t('noHeadingsFound')}</div>;
   return entries.map((entry) => <OutlineRow key={entry.id} entry={entry} active={entry.id === activeId} onChoose={onChoose} />);
 }
