@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "lib/executable_folder.h"
 #include "lib/home_dir.h"
 #include "lib/os_error.h"
 #include "lib/percent_text.h"
@@ -47,9 +48,7 @@ ScopeFolders current_scope_folders(std::string_view identifier) {
                                           : folders.home.empty()     ? std::filesystem::path()
                                                                      : folders.home / ".local" / "share";
   if (!data_root.empty()) folders.app_data = data_root / std::string(identifier);
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) folders.resource = exe.parent_path();
+  folders.resource = executable_folder();
   return folders;
 }
 
