@@ -20,6 +20,7 @@
 #include "lib/backup/move_list.h"
 #include "lib/backup/uuid_v4.h"
 #include "lib/os_error.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::backup_commands {
 namespace fs = std::filesystem;
@@ -214,9 +215,8 @@ class Journal {
 fs::path write_target(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  std::error_code ec;
-  fs::path real = fs::canonical(path, ec);
-  return ec ? path : real;
+  auto real = real_path(path);
+  return real ? std::move(*real) : path;
 }
 
 Status put_file_in_place(const fs::path& staged, const fs::path& path, const fs::path& saved, Journal& journal) {

@@ -4,8 +4,8 @@
 
 #include "lib/executable_folder.h"
 #include "lib/home_dir.h"
-#include "lib/os_error.h"
 #include "lib/percent_text.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::manifest {
 namespace {
@@ -24,16 +24,6 @@ Result<std::string> percent_decode_strict(std::string_view text) {
     i += 2;
   }
   return bytes;
-}
-
-// True when `path` lies strictly below `folder`; both canonical.
-bool strictly_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // a trailing separator of the folder
-    if (p == path.end() || *p != *f) return false;
-  }
-  return p != path.end() && !p->empty();
 }
 
 }  // namespace
@@ -58,14 +48,12 @@ Result<std::filesystem::path> resolve_asset_path(std::string_view encoded, const
   if (decoded->find('\0') != std::string::npos) return fail("Asset path holds a NUL byte");
   const std::filesystem::path requested(*decoded);
   if (!requested.is_absolute()) return fail("Asset path is not absolute");
-  std::error_code ec;
-  const std::filesystem::path canonical = std::filesystem::canonical(requested, ec);
-  if (ec) return fail(os_error_text(ec));
+  auto resolved = real_path(requested);
+  if (!resolved) return fail(resolved.error());
   for (const std::filesystem::path* folder : {&folders.home, &folders.app_data, &folders.resource}) {
     if (folder->empty()) continue;
-    std::error_code folder_ec;
-    const std::filesystem::path root = std::filesystem::canonical(*folder, folder_ec);
-    if (!folder_ec && strictly_below(canonical, root)) return canonical;
+    const std::filesystem::path root = real_path_or_empty(*folder);
+    if (!root.empty() && strictly_inside(*resolved, root)) return *resolved;
   }
   return fail("Asset path is outside the allowed scope");
 }
