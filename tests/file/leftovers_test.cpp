@@ -2,7 +2,9 @@
 // program's own temporary names, only files older than the running process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -41,6 +43,14 @@ TEST(Leftovers, TheProgramsOwnNames) {
       {".backup-1.zip", false},                     {".x.zip.tmp-0123456789abcdef", false},
   };
   for (const auto& [name, own] : backup) EXPECT_EQ(is_backup_leftover(name), own) << name;
+  const std::pair<const char*, bool> restore[] = {
+      {".a.md.restore-0123abcd", true},        {".settings.json.restore-89abcdef", true},
+      {"a.md.restore-0123abcd", false},        {"..restore-0123abcd", false},
+      {".a.md.restore-0123ABCD", false},       {".a.md.restore-0123abc", false},
+      {".a.md.restore-0123abcd0", false},      {".a.md.restore-0123abcd.md", false},
+      {".vardik-restore-0123abcd", false},     {".a.md.partial-0123abcd", false},
+  };
+  for (const auto& [name, own] : restore) EXPECT_EQ(is_restore_leftover(name), own) << name;
 }
 
 TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
@@ -67,6 +77,18 @@ TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
       {"assets/.a.md.tmp-0123456789abcdef", 3600, false},
       {"images/.a.png.tmp-0123456789abcdef", 3600, false},
       {"../elsewhere/.a.md.tmp-0123456789abcdef", 3600, false},  // reached only through a link
+      // The restore's copies, wherever a restore writes.
+      {".settings.json.restore-0123abcd", 3600, true},
+      {"notes/cat/.a.md.restore-0123abcd", 3600, true},
+      {"images/.a.png.restore-89abcdef", 3600, true},
+      {"assets/deep/.x.restore-00ff00ff", 3600, true},
+      {"backups/.backup-1.zip.restore-0123abcd", 3600, true},
+      {"images/.b.png.restore-89abcdef", -3600, false},  // a restore still going on
+      {"images/.c.png.restore-89ABCDEF", 3600, false},
+      {"images/c.png.restore-89abcdef", 3600, false},
+      {"images/.c.png.restore-89abcdef.png", 3600, false},
+      {"../elsewhere/.a.md.restore-0123abcd", 3600, false},
+      {".vardik-restore-live/3/.a.md.restore-0123abcd", 3600, false},  // staged by a running restore
   };
   for (const Entry& e : entries) {
     test::write_file(ws / e.path, "x");
@@ -76,10 +98,19 @@ TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
   // A link of a leftover's name is not the writer's file.
   fs::create_symlink("keep.md", ws / "notes/.e.md.tmp-0123456789abcdef");
   set_age(ws / "notes/.e.md.tmp-0123456789abcdef", 3600);
+  fs::create_symlink("../notes/keep.md", ws / "images/.d.png.restore-0123abcd");
+  set_age(ws / "images/.d.png.restore-0123abcd", 3600);
+  fs::create_directory_symlink("../elsewhere", ws / "linked");
+  // The lock a running restore holds on its staging folder.
+  const int staging = ::open((ws / ".vardik-restore-live").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(staging, 0);
+  ASSERT_EQ(::flock(staging, LOCK_EX), 0);
 
   ASSERT_TRUE(init_workspace(ws.string()));
+  ::close(staging);
   for (const Entry& e : entries) EXPECT_EQ(!fs::exists(ws / e.path), e.removed) << e.path;
   EXPECT_TRUE(fs::is_symlink(ws / "notes/.e.md.tmp-0123456789abcdef"));
+  EXPECT_TRUE(fs::is_symlink(ws / "images/.d.png.restore-0123abcd"));
   EXPECT_TRUE(fs::exists(ws / "settings.json"));
 }
 
