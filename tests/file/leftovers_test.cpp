@@ -25,32 +25,31 @@ void set_age(const fs::path& path, long seconds_ago) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// Each name is the temporary of one writer at most.
 TEST(Leftovers, TheProgramsOwnNames) {
-  const std::pair<const char*, bool> atomic[] = {
-      {".a.md.tmp-0123456789abcdef", true},     {".settings.json.tmp-fedcba9876543210", true},
-      {"..tmp-0123456789abcdef", false},         {".tmp-0123456789abcdef", false},
-      {"a.md.tmp-0123456789abcdef", false},     {".a.md.tmp-0123456789ABCDEF", false},
-      {".a.md.tmp-0123456789abcde", false},     {".a.md.tmp-0123456789abcdef0", false},
-      {".a.md.tmp-0123456789abcdeg", false},    {".a.md.tmp-0123456789abcdef.md", false},
-      {".a.md.partial-01234567", false},
+  enum Writer { None, Atomic, Backup, Restore };
+  const std::pair<const char*, Writer> names[] = {
+      {".a.md.tmp-0123456789abcdef", Atomic},           {".settings.json.tmp-fedcba9876543210", Atomic},
+      {"..tmp-0123456789abcdef", None},                 {".tmp-0123456789abcdef", None},
+      {"a.md.tmp-0123456789abcdef", None},              {".a.md.tmp-0123456789ABCDEF", None},
+      {".a.md.tmp-0123456789abcde", None},              {".a.md.tmp-0123456789abcdef0", None},
+      {".a.md.tmp-0123456789abcdeg", None},             {".a.md.tmp-0123456789abcdef.md", None},
+      {".a.md.partial-01234567", Backup},               {".x.zip.tmp-0123456789abcdef", Atomic},
+      {".backup-1.zip.partial-0123abcd", Backup},       {".backup-1.zip.partial-0123abcd.Ab3xYz", Backup},
+      {".b.partial-0123abcd.abc123", Backup},           {"backup-1.zip.partial-0123abcd", None},
+      {".backup-1.zip.partial-0123abc", None},          {".backup-1.zip.partial-0123abcd.Ab3xY", None},
+      {".backup-1.zip.partial-0123abcd.Ab3xY!", None},  {".backup-1.zip.partial-0123ABCD", None},
+      {".backup-1.zip", None},                          {".a.md.restore-0123abcd", Restore},
+      {".settings.json.restore-89abcdef", Restore},     {"a.md.restore-0123abcd", None},
+      {"..restore-0123abcd", None},                     {".a.md.restore-0123ABCD", None},
+      {".a.md.restore-0123abc", None},                  {".a.md.restore-0123abcd0", None},
+      {".a.md.restore-0123abcd.md", None},              {".vardik-restore-0123abcd", None},
   };
-  for (const auto& [name, own] : atomic) EXPECT_EQ(is_atomic_write_leftover(name), own) << name;
-  const std::pair<const char*, bool> backup[] = {
-      {".backup-1.zip.partial-0123abcd", true},     {".backup-1.zip.partial-0123abcd.Ab3xYz", true},
-      {".b.partial-0123abcd.abc123", true},         {"backup-1.zip.partial-0123abcd", false},
-      {".backup-1.zip.partial-0123abc", false},     {".backup-1.zip.partial-0123abcd.Ab3xY", false},
-      {".backup-1.zip.partial-0123abcd.Ab3xY!", false}, {".backup-1.zip.partial-0123ABCD", false},
-      {".backup-1.zip", false},                     {".x.zip.tmp-0123456789abcdef", false},
-  };
-  for (const auto& [name, own] : backup) EXPECT_EQ(is_backup_leftover(name), own) << name;
-  const std::pair<const char*, bool> restore[] = {
-      {".a.md.restore-0123abcd", true},        {".settings.json.restore-89abcdef", true},
-      {"a.md.restore-0123abcd", false},        {"..restore-0123abcd", false},
-      {".a.md.restore-0123ABCD", false},       {".a.md.restore-0123abc", false},
-      {".a.md.restore-0123abcd0", false},      {".a.md.restore-0123abcd.md", false},
-      {".vardik-restore-0123abcd", false},     {".a.md.partial-0123abcd", false},
-  };
-  for (const auto& [name, own] : restore) EXPECT_EQ(is_restore_leftover(name), own) << name;
+  for (const auto& [name, writer] : names) {
+    EXPECT_EQ(is_atomic_write_leftover(name), writer == Atomic) << name;
+    EXPECT_EQ(is_backup_leftover(name), writer == Backup) << name;
+    EXPECT_EQ(is_restore_leftover(name), writer == Restore) << name;
+  }
 }
 
 TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
