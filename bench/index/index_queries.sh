@@ -121,16 +121,23 @@ verdicts+=("$(verdict "get_all_notes $(short "$last_scale") peak memory / (answe
 # no input at all (its start alone), each against the shell running one statement on the same
 # database (sqlite3 app.db 'SELECT 1'); whole processes, 21 pairs whose order alternates, medians.
 fill 20000
-pairs() {  # input of vardik-invoke; prints "ours shell" medians in microseconds
-  local ours=() shell=()
-  for ((i = 0; i < 21; i++)); do
-    if ((i % 2 == 0)); then
-      ours+=($(timed "$1" "$invoke")); shell+=($(timed /dev/null sqlite3 "$ws/app.db" 'SELECT 1'))
-    else
-      shell+=($(timed /dev/null sqlite3 "$ws/app.db" 'SELECT 1')); ours+=($(timed "$1" "$invoke"))
-    fi
-  done
-  echo "$(printf '%s\n' "${ours[@]}" | median) $(printf '%s\n' "${shell[@]}" | median)"
+# Python starts the processes: a fork of bash costs more than the shell's whole run here.
+pairs() {  # input of vardik-invoke; prints "ours shell", medians in microseconds
+  python3 - "$invoke" "$1" "$ws/app.db" <<'PY'
+import statistics, subprocess, sys, time
+invoke, given, db = sys.argv[1:]
+def run(argv, stdin):
+    with open(stdin, 'rb') as f:
+        start = time.perf_counter_ns()
+        subprocess.run(argv, stdin=f, stdout=subprocess.DEVNULL, check=True)
+        return (time.perf_counter_ns() - start) // 1000
+ours, shell = [], []
+for i in range(21):
+    sides = [(ours, [invoke], given), (shell, ['sqlite3', db, 'SELECT 1'], '/dev/null')]
+    for times, argv, stdin in (sides if i % 2 == 0 else sides[::-1]):
+        times.append(run(argv, stdin))
+print(statistics.median(ours), statistics.median(shell))
+PY
 }
 read -r o s <<<"$(pairs "$work/ours.0")"
 read -r e es <<<"$(pairs /dev/null)"
