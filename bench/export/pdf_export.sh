@@ -106,12 +106,15 @@ awk -v a="$our_pages" -v b="$browser_pages" 'BEGIN {
   printf "page count, ours / chromium: %d / %d = %.2f\n", a, b, a / b }'
 
 # Phases: the log's lines stamped as they arrive. The export appends only to a regular
-# file, so the reader polls one instead of listening on a pipe.
-rm -f "$work/ws/export_debug.log"
+# file, so the reader polls one instead of listening on a pipe. The export writes each line
+# as its phase ends; the export starts only once the reader is polling (Python may take
+# longer to start than the first phases last, and would then find their lines together).
+rm -f "$work/ws/export_debug.log" "$work/reader-ready"
 : > "$work/ws/export_debug.log"
-python3 - "$work/ws/export_debug.log" > "$work/phases" <<'PY' &
+python3 - "$work/ws/export_debug.log" "$work/reader-ready" > "$work/phases" <<'PY' &
 import os, sys, time
 fd = os.open(sys.argv[1], os.O_RDONLY)
+open(sys.argv[2], 'w').close()
 stamps, buffer = [], b''
 deadline = time.monotonic() + 120
 while time.monotonic() < deadline:
@@ -141,7 +144,10 @@ for name, a, b in rows:
     print(f'  {name:<24} {1000 * (b - a):8.1f} ms')
 PY
 reader=$!
-sleep 0.2
+until [[ -e $work/reader-ready ]]; do
+  kill -0 "$reader" 2>/dev/null || { echo "the log reader ended before it was ready" >&2; exit 1; }
+  sleep 0.01
+done
 "$invoke" < "$work/pdf.json" > /dev/null
 wait "$reader"
 echo "phases of one run (from export_debug.log):"

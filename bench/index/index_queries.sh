@@ -4,7 +4,7 @@
 # same run. A read is timed as the marginal cost of one more call inside a running process:
 # both tools run the query `reps` times after opening the database, minus a run that only
 # opens it, so process start-up cancels out. Then: the start of vardik-invoke with init_db
-# against sqlite3 opening the same database, the shared libraries it maps, the peak memory
+# against sqlite3 running one statement on the same database, the shared libraries it maps, the peak memory
 # of get_all_notes at the largest scale, and 1,000 add_note_to_db calls against the same
 # two statements, each on its own, in the shell.
 # Usage: bench/index/index_queries.sh [path/to/vardik-invoke] [rounds] [reps] [scales]
@@ -75,15 +75,15 @@ add "search_notes Chinese title" '{"cmd":"search_notes","args":{"query":"清理 
 add "get_all_tags" '{"cmd":"get_all_tags","args":{}}' \
   "SELECT tags FROM notes WHERE tags IS NOT NULL AND tags != '[]';" 2
 
-now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 repeat() { for ((r = 0; r < reps; r++)); do printf '%s\n' "$1"; done; }
-# Microseconds of one run of a command reading the given input file.
+# Microseconds of one run of a command reading the given input file, from bash's own clock:
+# a `date` process around it would add its own start to every run.
 timed() {
   local input=$1; shift
   local t0 t1
-  t0=$(now); "$@" < "$input" > "$work/out"; t1=$(now)
-  echo $(((t1 - t0) / 1000))
+  t0=${EPOCHREALTIME/[.,]/}; "$@" < "$input" > "$work/out"; t1=${EPOCHREALTIME/[.,]/}
+  echo $((t1 - t0))
 }
 n=$reps
 ((scale > 10000)) && reps=$(( (reps + 3) / 4 ))
@@ -117,20 +117,44 @@ printf 'get_all_notes %s: peak %d MB for a %.1f MB answer\n' "$(short "$last_sca
   "$(awk -v a="$answer" 'BEGIN {print a / 1048576}')"
 verdicts+=("$(verdict "get_all_notes $(short "$last_scale") peak memory / (answer x 2 + 20 MB)" "$peak" "$bound" 1)")
 
-# Start-up: a fresh vardik-invoke answering init_db, against the shell opening the database.
-fill 10000
-cp "$ws/app.db" "$work/pristine.db"
-ours=() shell=()
-for ((i = 0; i < rounds * 4; i++)); do
-  ours+=($(timed "$work/ours.0" "$invoke")); shell+=($(timed "$work/shell.0" sqlite3 "$ws/app.db"))
-done
-o=$(printf '%s\n' "${ours[@]}" | median); s=$(printf '%s\n' "${shell[@]}" | median)
+# Start-up on an index of 20,000 notes: a fresh vardik-invoke answering init_db, and one given
+# no input at all (its start alone), each against the shell running one statement on the same
+# database (sqlite3 app.db 'SELECT 1'); whole processes, 21 pairs whose order alternates, medians.
+fill 20000
+# Python starts the processes: a fork of bash costs more than the shell's whole run here.
+pairs() {  # input of vardik-invoke; prints "ours shell", medians in microseconds
+  python3 - "$invoke" "$1" "$ws/app.db" <<'PY'
+import statistics, subprocess, sys, time
+invoke, given, db = sys.argv[1:]
+def run(argv, stdin):
+    with open(stdin, 'rb') as f:
+        start = time.perf_counter_ns()
+        subprocess.run(argv, stdin=f, stdout=subprocess.DEVNULL, check=True)
+        return (time.perf_counter_ns() - start) // 1000
+ours, shell = [], []
+for i in range(21):
+    sides = [(ours, [invoke], given), (shell, ['sqlite3', db, 'SELECT 1'], '/dev/null')]
+    for times, argv, stdin in (sides if i % 2 == 0 else sides[::-1]):
+        times.append(run(argv, stdin))
+print(statistics.median(ours), statistics.median(shell))
+PY
+}
+read -r o s <<<"$(pairs "$work/ours.0")"
+read -r e es <<<"$(pairs /dev/null)"
 libraries=$(ldd "$invoke" | wc -l)
 desktop=$(ldd "$invoke" | grep -ciE 'libgtk|libgdk|libX11|libxcb|wayland|libdbus' || true)
-printf 'vardik-invoke start + init_db: %d us, sqlite3 start: %d us; %d shared libraries linked, %d of GTK/GDK/X11/Wayland/D-Bus\n' \
-  "$o" "$s" "$libraries" "$desktop"
-verdicts+=("$(verdict "vardik-invoke start + init_db" "$o" "$s" 2)")
+# What the modules bring is mapped only by the commands that load them.
+modular=$(ldd "$invoke" | grep -ciE 'libzip|libcrypto|libargon2|libfontconfig|libfreetype|libcairo' || true)
+printf 'vardik-invoke start + init_db 20k: %d us against sqlite3 SELECT 1: %d us (%.2fx); with no input: %d us against %d us (%.2fx)\n' \
+  "$o" "$s" "$(awk -v a="$o" -v b="$s" 'BEGIN {print a / b}')" "$e" "$es" "$(awk -v a="$e" -v b="$es" 'BEGIN {print a / b}')"
+printf 'vardik-invoke: %d shared libraries linked, %d of GTK/GDK/X11/Wayland/D-Bus, %d that the modules bring\n' \
+  "$libraries" "$desktop" "$modular"
+verdicts+=("$(verdict "vardik-invoke start + init_db 20k" "$o" "$s" 2)")
 verdicts+=("$(verdict "GTK/GDK/X11/Wayland/D-Bus libraries linked" "$desktop" 1 0)")
+verdicts+=("$(verdict "libzip/libcrypto/libargon2/fontconfig/FreeType/cairo libraries linked" "$modular" 1 0)")
+
+fill 10000
+cp "$ws/app.db" "$work/pristine.db"
 
 # 1,000 writes, each its own autocommit pair of statements, on a fresh copy every round.
 { echo "$init"; for ((i = 0; i < 1000; i++)); do

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "db/schema/create_schema.h"
 #include "lib/time_text.h"
 
 namespace vardik_lib::assets {
@@ -34,6 +35,14 @@ constexpr std::array<std::string_view, 5> kSchema = {
     "CREATE INDEX IF NOT EXISTS idx_asset_ref_asset ON asset_references(asset_id)",
     "CREATE INDEX IF NOT EXISTS idx_asset_ref_note ON asset_references(note_id)",
 };
+
+constexpr std::array<db::schema::SchemaObject, 5> kSchemaObjects = {{
+    {"table", "assets", true},
+    {"index", "idx_assets_hash"},
+    {"table", "asset_references", true},
+    {"index", "idx_asset_ref_asset"},
+    {"index", "idx_asset_ref_note"},
+}};
 
 #define VARDIK_ASSET_SELECT                                                     \
   "SELECT id, hash, ext, storage_path, original_name, mime_type,\n"            \
@@ -82,8 +91,8 @@ Result<std::unique_ptr<AssetManager>> AssetManager::open(const std::filesystem::
   std::unique_ptr<AssetManager> manager(new AssetManager(std::move(*conn)));
   {
     std::lock_guard lock(manager->mutex_);
-    for (const auto statement : kSchema) {
-      if (auto done = manager->conn_.execute(statement); !done) return fail(done.error());
+    if (auto made = db::schema::create_schema(manager->conn_, kSchema, kSchemaObjects); !made) {
+      return fail(made.error());
     }
   }
   return manager;

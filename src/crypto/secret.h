@@ -1,6 +1,6 @@
 #pragma once
 // Key material and plaintext copies are overwritten before their memory is given back.
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include <array>
 #include <cstddef>
@@ -11,13 +11,13 @@
 
 namespace vardik_lib::crypto {
 
-inline void wipe_bytes(void* bytes, size_t size) { OPENSSL_cleanse(bytes, size); }
+inline void wipe_bytes(void* bytes, size_t size) { explicit_bzero(bytes, size); }
 
 // The whole buffer, not only the text: a string that once held more, or a short one that
 // was moved from, keeps old bytes past its end.
 inline void wipe(std::string& text) {
   text.resize(text.capacity());
-  OPENSSL_cleanse(text.data(), text.size());
+  explicit_bzero(text.data(), text.size());
   text.clear();
 }
 
@@ -39,7 +39,7 @@ class Key {
   Key() = default;
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
-  ~Key() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+  ~Key() { explicit_bzero(bytes_.data(), bytes_.size()); }
 
   uint8_t* data() { return bytes_.data(); }
   const uint8_t* data() const { return bytes_.data(); }

@@ -1,28 +1,16 @@
 #include "lib/on_demand_module.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "lib/executable_folder.h"
+
 namespace vardik_lib {
-namespace {
-
-std::string executable_folder() {
-  char target[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target - 1);
-  if (length <= 0) return {};
-  const std::string_view exe(target, static_cast<size_t>(length));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(exe.substr(0, slash));
-}
-
-}  // namespace
 
 Result<void*> module_symbol(std::string_view file_name, const char* symbol) {
-  std::string failures;
-  for (const std::string& folder : {executable_folder(), std::string(VARDIK_MODULE_DIR)}) {
+  for (const std::string& folder : {executable_folder().native(), std::string(VARDIK_MODULE_DIR)}) {
     if (folder.empty()) continue;
     const std::string path = folder + "/" + std::string(file_name);
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

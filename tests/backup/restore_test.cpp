@@ -152,6 +152,19 @@ TEST_F(RestoreFixture, OverwritesAddsAndKeepsWhatTheArchiveLacks) {
   EXPECT_EQ(test::list_names(workspace), (std::vector<std::string>{"images", "notes"}));  // no staging left
 }
 
+TEST_F(RestoreFixture, WritesThroughALinkToAFile) {
+  // As writing into the file would: the link stays, what it leads to (in the workspace or not) changes.
+  write_file(root.path() / "elsewhere/real.md", "old real");
+  fs::create_symlink("../../elsewhere/real.md", workspace / "notes/linked.md");
+  fs::create_symlink("keep.md", workspace / "notes/alias.md");
+  ASSERT_TRUE(restore_bytes(build_zip({entry_with("notes/linked.md", 8, "new real"),
+                                       entry_with("notes/alias.md", 0, "new keep")})));
+  EXPECT_TRUE(fs::is_symlink(workspace / "notes/linked.md"));
+  EXPECT_EQ(read_file(root.path() / "elsewhere/real.md"), "new real");
+  EXPECT_TRUE(fs::is_symlink(workspace / "notes/alias.md"));
+  EXPECT_EQ(read_file(workspace / "notes/keep.md"), "new keep");
+}
+
 TEST_F(RestoreFixture, NamesThatLeaveTheWorkspaceAreSkipped) {
   ASSERT_TRUE(restore_bytes(build_zip({
       entry_with("../outside.md", 0, "x"),

@@ -134,6 +134,46 @@ export async function startSession({ binary = automationBinary, args = [], env =
   return session;
 }
 
+/**
+ * The set-up of specs that work on notes in the tree: starts a session, waits for the working
+ * layout, writes `notes` ({path below the notes folder: file text}), merges `settings` into
+ * settings.json, runs `prepare(session)` when given, then loads the page again and waits until
+ * the new page's tree shows a row for each note (for a note in a folder, its top folder's row).
+ * Takes startSession's options too. Adds to the session: workspace, notesDir.
+ */
+export async function startSessionWithNotes(notes, { settings, prepare, ...options } = {}) {
+  const session = await startSession(options);
+  const { driver } = session;
+  try {
+    session.workspace = path.join(session.home, 'vardik-workspace');
+    session.notesDir = path.join(session.workspace, 'notes');
+    await waitFor(() => driver.executeScript('return document.querySelector(".app-main") !== null'),
+                  { timeoutMs: 20000, what: 'the working layout' });
+    if (settings) {
+      const file = path.join(session.workspace, 'settings.json');
+      fs.writeFileSync(file, JSON.stringify({ ...JSON.parse(fs.readFileSync(file, 'utf8')), ...settings }));
+    }
+    for (const [name, text] of Object.entries(notes)) {
+      const file = path.join(session.notesDir, name);
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, text);
+    }
+    await prepare?.(session);
+    const rows = [...new Set(Object.keys(notes).map((name) => name.split('/')[0]))];
+    await driver.executeScript('window.__previousPage = true');
+    await driver.navigate().refresh();
+    // While the page loads again a script may find no page to run in: that is "not yet".
+    await waitFor(() => driver.executeScript(`return !window.__previousPage && document.querySelector(".app-main") !== null &&
+        arguments[0].every((row) => document.querySelector('.file-tree-item[data-path="' + CSS.escape(row) + '"]'))`, rows)
+      .catch(() => false), { timeoutMs: 20000, what: `the rows ${JSON.stringify(rows)} in the reloaded page's tree` });
+  } catch (error) {
+    error.message += `\n--- driver and program output ---\n${session.log()}`;
+    await session.close();
+    throw error;
+  }
+  return session;
+}
+
 // The processes below `pid`, as {pid, name} (name as the kernel keeps it: 15 bytes at most).
 export function descendants(pid) {
   const children = new Map();

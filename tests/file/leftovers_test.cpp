@@ -2,7 +2,9 @@
 // program's own temporary names, only files older than the running process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -23,24 +25,31 @@ void set_age(const fs::path& path, long seconds_ago) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// Each name is the temporary of one writer at most.
 TEST(Leftovers, TheProgramsOwnNames) {
-  const std::pair<const char*, bool> atomic[] = {
-      {".a.md.tmp-0123456789abcdef", true},     {".settings.json.tmp-fedcba9876543210", true},
-      {"..tmp-0123456789abcdef", false},         {".tmp-0123456789abcdef", false},
-      {"a.md.tmp-0123456789abcdef", false},     {".a.md.tmp-0123456789ABCDEF", false},
-      {".a.md.tmp-0123456789abcde", false},     {".a.md.tmp-0123456789abcdef0", false},
-      {".a.md.tmp-0123456789abcdeg", false},    {".a.md.tmp-0123456789abcdef.md", false},
-      {".a.md.partial-01234567", false},
+  enum Writer { None, Atomic, Backup, Restore };
+  const std::pair<const char*, Writer> names[] = {
+      {".a.md.tmp-0123456789abcdef", Atomic},           {".settings.json.tmp-fedcba9876543210", Atomic},
+      {"..tmp-0123456789abcdef", None},                 {".tmp-0123456789abcdef", None},
+      {"a.md.tmp-0123456789abcdef", None},              {".a.md.tmp-0123456789ABCDEF", None},
+      {".a.md.tmp-0123456789abcde", None},              {".a.md.tmp-0123456789abcdef0", None},
+      {".a.md.tmp-0123456789abcdeg", None},             {".a.md.tmp-0123456789abcdef.md", None},
+      {".a.md.partial-01234567", Backup},               {".x.zip.tmp-0123456789abcdef", Atomic},
+      {".backup-1.zip.partial-0123abcd", Backup},       {".backup-1.zip.partial-0123abcd.Ab3xYz", Backup},
+      {".b.partial-0123abcd.abc123", Backup},           {"backup-1.zip.partial-0123abcd", None},
+      {".backup-1.zip.partial-0123abc", None},          {".backup-1.zip.partial-0123abcd.Ab3xY", None},
+      {".backup-1.zip.partial-0123abcd.Ab3xY!", None},  {".backup-1.zip.partial-0123ABCD", None},
+      {".backup-1.zip", None},                          {".a.md.restore-0123abcd", Restore},
+      {".settings.json.restore-89abcdef", Restore},     {"a.md.restore-0123abcd", None},
+      {"..restore-0123abcd", None},                     {".a.md.restore-0123ABCD", None},
+      {".a.md.restore-0123abc", None},                  {".a.md.restore-0123abcd0", None},
+      {".a.md.restore-0123abcd.md", None},              {".vardik-restore-0123abcd", None},
   };
-  for (const auto& [name, own] : atomic) EXPECT_EQ(is_atomic_write_leftover(name), own) << name;
-  const std::pair<const char*, bool> backup[] = {
-      {".backup-1.zip.partial-0123abcd", true},     {".backup-1.zip.partial-0123abcd.Ab3xYz", true},
-      {".b.partial-0123abcd.abc123", true},         {"backup-1.zip.partial-0123abcd", false},
-      {".backup-1.zip.partial-0123abc", false},     {".backup-1.zip.partial-0123abcd.Ab3xY", false},
-      {".backup-1.zip.partial-0123abcd.Ab3xY!", false}, {".backup-1.zip.partial-0123ABCD", false},
-      {".backup-1.zip", false},                     {".x.zip.tmp-0123456789abcdef", false},
-  };
-  for (const auto& [name, own] : backup) EXPECT_EQ(is_backup_leftover(name), own) << name;
+  for (const auto& [name, writer] : names) {
+    EXPECT_EQ(is_atomic_write_leftover(name), writer == Atomic) << name;
+    EXPECT_EQ(is_backup_leftover(name), writer == Backup) << name;
+    EXPECT_EQ(is_restore_leftover(name), writer == Restore) << name;
+  }
 }
 
 TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
@@ -67,6 +76,18 @@ TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
       {"assets/.a.md.tmp-0123456789abcdef", 3600, false},
       {"images/.a.png.tmp-0123456789abcdef", 3600, false},
       {"../elsewhere/.a.md.tmp-0123456789abcdef", 3600, false},  // reached only through a link
+      // The restore's copies, wherever a restore writes.
+      {".settings.json.restore-0123abcd", 3600, true},
+      {"notes/cat/.a.md.restore-0123abcd", 3600, true},
+      {"images/.a.png.restore-89abcdef", 3600, true},
+      {"assets/deep/.x.restore-00ff00ff", 3600, true},
+      {"backups/.backup-1.zip.restore-0123abcd", 3600, true},
+      {"images/.b.png.restore-89abcdef", -3600, false},  // a restore still going on
+      {"images/.c.png.restore-89ABCDEF", 3600, false},
+      {"images/c.png.restore-89abcdef", 3600, false},
+      {"images/.c.png.restore-89abcdef.png", 3600, false},
+      {"../elsewhere/.a.md.restore-0123abcd", 3600, false},
+      {".vardik-restore-live/3/.a.md.restore-0123abcd", 3600, false},  // staged by a running restore
   };
   for (const Entry& e : entries) {
     test::write_file(ws / e.path, "x");
@@ -76,10 +97,19 @@ TEST(Leftovers, RemovedOnOpeningWhenOlderThanTheProcess) {
   // A link of a leftover's name is not the writer's file.
   fs::create_symlink("keep.md", ws / "notes/.e.md.tmp-0123456789abcdef");
   set_age(ws / "notes/.e.md.tmp-0123456789abcdef", 3600);
+  fs::create_symlink("../notes/keep.md", ws / "images/.d.png.restore-0123abcd");
+  set_age(ws / "images/.d.png.restore-0123abcd", 3600);
+  fs::create_directory_symlink("../elsewhere", ws / "linked");
+  // The lock a running restore holds on its staging folder.
+  const int staging = ::open((ws / ".vardik-restore-live").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(staging, 0);
+  ASSERT_EQ(::flock(staging, LOCK_EX), 0);
 
   ASSERT_TRUE(init_workspace(ws.string()));
+  ::close(staging);
   for (const Entry& e : entries) EXPECT_EQ(!fs::exists(ws / e.path), e.removed) << e.path;
   EXPECT_TRUE(fs::is_symlink(ws / "notes/.e.md.tmp-0123456789abcdef"));
+  EXPECT_TRUE(fs::is_symlink(ws / "images/.d.png.restore-0123abcd"));
   EXPECT_TRUE(fs::exists(ws / "settings.json"));
 }
 

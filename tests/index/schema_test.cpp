@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "assets/asset_manager.h"
 #include "support/process.h"
 #include "index/index_fixture.h"
@@ -110,6 +112,69 @@ TEST_F(IndexTest, AnExistingTableWithoutAnIndexedColumnFails) {
   ASSERT_TRUE(conn->execute("CREATE TABLE notes (id TEXT)"));
   auto database = Database::open(path);
   EXPECT_EQ(database ? "<opened>" : database.error(), "no such column: title");
+}
+
+// The statements that make the schema are skipped only when every object is there: one that
+// is missing (an older or damaged file) is made again on opening.
+TEST_F(IndexTest, OpeningMakesAMissingObjectAgain) {
+  ASSERT_TRUE(AssetManager::open(db_path()));
+  const auto statements = [&] {  // the schema's statements, whatever their order
+    std::vector<std::string> out;
+    const std::string text = shell_schema(db_path());
+    for (size_t at = 0, end; (end = text.find(";\n", at)) != std::string::npos; at = end + 2) {
+      out.push_back(text.substr(at, end - at));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto whole = statements();
+  ASSERT_EQ(whole.size(), 15u);
+  for (const char* drop : {"DROP TABLE notes", "DROP INDEX idx_notes_title", "DROP INDEX idx_notes_favorite",
+                           "DROP TABLE tags", "DROP TABLE notes_fts", "DROP TABLE asset_references",
+                           "DROP TABLE assets", "DROP INDEX idx_assets_hash", "DROP INDEX idx_asset_ref_asset",
+                           "DROP INDEX idx_asset_ref_note"}) {
+    raw(drop);
+    auto database = Database::open(db_path());
+    ASSERT_TRUE(database) << drop << ": " << database.error();
+    auto assets = AssetManager::open(db_path());
+    ASSERT_TRUE(assets) << drop << ": " << assets.error();
+    EXPECT_EQ(statements(), whole) << drop;
+  }
+}
+
+// An object of another kind under a schema name is not taken for the one the statements make,
+// though every other name is there.
+TEST(IndexOpen, AStandInOfAnotherKindFailsAsTheStatementsDo) {
+  constexpr const char* kOtherNotesNames =
+      "CREATE TABLE x (a, b); CREATE INDEX idx_notes_title ON x(a); CREATE INDEX idx_notes_favorite ON x(b);"
+      "CREATE TABLE tags (name); CREATE VIRTUAL TABLE notes_fts USING fts5(id, title, content);";
+  const struct {
+    std::string planted;
+    bool assets;  // opened by the asset registry rather than the note index
+    const char* error;
+  } cases[] = {
+      {std::string(kOtherNotesNames) + "CREATE VIEW notes AS SELECT 1 AS title, 2 AS favorite", false,
+       "views may not be indexed"},
+      {std::string(kOtherNotesNames) + "CREATE INDEX notes ON x(a)", false, "there is already an index named notes"},
+      {"CREATE TABLE x (a, b, c); CREATE INDEX idx_assets_hash ON x(a); CREATE INDEX idx_asset_ref_asset ON x(b);"
+       "CREATE INDEX idx_asset_ref_note ON x(c); CREATE TABLE asset_references (asset_id, note_id);"
+       "CREATE VIRTUAL TABLE assets USING fts5(hash)",
+       true, "virtual tables may not be indexed"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto path = dir.path() / "app.db";
+    auto conn = db::schema::Connection::open(path);
+    ASSERT_TRUE(conn);
+    ASSERT_EQ(sqlite3_exec(conn->handle(), c.planted.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << c.planted;
+    std::string error = "<opened>";
+    if (c.assets) {
+      if (auto opened = AssetManager::open(path); !opened) error = opened.error();
+    } else if (auto opened = Database::open(path); !opened) {
+      error = opened.error();
+    }
+    EXPECT_EQ(error, c.error) << c.planted;
+  }
 }
 
 class AssetsTest : public IndexTest {

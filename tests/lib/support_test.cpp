@@ -9,6 +9,7 @@
 #include "commands/file/note_path.h"
 #include "lib/atomic_file.h"
 #include "lib/base64.h"
+#include "lib/executable_folder.h"
 #include "lib/image_address.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
@@ -22,6 +23,12 @@ namespace {
 TEST(OsError, MessageThenNumber) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_text(std::make_error_code(std::errc::is_a_directory)), "Is a directory (os error 21)");
+}
+
+TEST(ExecutableFolder, HoldsTheRunningProgram) {
+  const std::filesystem::path folder = executable_folder();
+  ASSERT_TRUE(folder.is_absolute()) << folder;
+  EXPECT_TRUE(std::filesystem::equivalent(folder / program_invocation_short_name, "/proc/self/exe"));
 }
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {

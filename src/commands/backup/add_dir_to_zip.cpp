@@ -10,6 +10,7 @@
 
 namespace vardik_lib::commands::backup {
 namespace fs = std::filesystem;
+using backup_commands::ZipWriter;
 namespace {
 
 fs::path absolute_normal(const fs::path& path) {
@@ -22,7 +23,7 @@ using Identity = std::pair<dev_t, ino_t>;
 
 bool is_backups_folder(const std::string& name) { return name == "backups" || name.starts_with("backups/"); }
 
-Status walk(ArchiveWriter& writer, const fs::path& folder, const std::string& prefix, const ArchiveSelf& archive,
+Status walk(ZipWriter& writer, const fs::path& folder, const std::string& prefix, const ArchiveSelf& archive,
             const EntryOptions& options, std::vector<Identity>& ancestors) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -71,7 +72,7 @@ bool ArchiveSelf::is(const fs::path& path, dev_t dev, ino_t ino) const {
   return std::find(paths.begin(), paths.end(), absolute_normal(path)) != paths.end();
 }
 
-Status add_dir_to_zip(ArchiveWriter& writer, const fs::path& base, const fs::path& folder, const ArchiveSelf& archive,
+Status add_dir_to_zip(ZipWriter& writer, const fs::path& base, const fs::path& folder, const ArchiveSelf& archive,
                       const EntryOptions& options) {
   std::string prefix;
   const fs::path relative = folder.lexically_relative(base);

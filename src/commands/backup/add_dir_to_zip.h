@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/backup/archive_writer.h"
 #include "commands/backup/entry_options.h"
+#include "lib/backup/zip_archive.h"
 #include "lib/result.h"
 
 namespace vardik_lib::commands::backup {
@@ -23,7 +23,7 @@ struct ArchiveSelf {
   bool is(const std::filesystem::path& path, dev_t dev, ino_t ino) const;
 };
 
-Status add_dir_to_zip(ArchiveWriter& writer, const std::filesystem::path& base, const std::filesystem::path& folder,
+Status add_dir_to_zip(backup_commands::ZipWriter& writer, const std::filesystem::path& base, const std::filesystem::path& folder,
                       const ArchiveSelf& archive, const EntryOptions& options);
 
 }  // namespace vardik_lib::commands::backup

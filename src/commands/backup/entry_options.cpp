@@ -1,7 +1,5 @@
 #include "commands/backup/entry_options.h"
 
-#include <zip.h>
-
 namespace vardik_lib::commands::backup {
 
 DosDateTime dos_date_time_utc(std::time_t when) {
@@ -17,7 +15,6 @@ DosDateTime dos_date_time_utc(std::time_t when) {
 
 EntryOptions backup_entry_options(std::time_t now) {
   EntryOptions options;
-  options.method = ZIP_CM_DEFLATE;
   options.stamp = dos_date_time_utc(now);
   return options;
 }

@@ -14,8 +14,10 @@ struct DosDateTime {
 // UTC calendar time as an MS-DOS stamp; outside 1980..2107 it is 1980-01-01 00:00:00.
 DosDateTime dos_date_time_utc(std::time_t when);
 
+inline constexpr int32_t kDeflate = 8;  // the zip method number
+
 struct EntryOptions {
-  int32_t method = 8;       // Deflate
+  int32_t method = kDeflate;
   uint32_t level = 6;       // zlib's usual balance of speed and size
   uint32_t permissions = 0755;
   DosDateTime stamp;

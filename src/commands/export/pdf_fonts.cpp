@@ -1,50 +1,22 @@
 #include "commands/export/pdf_fonts.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 
 #include "commands/export/export_logs.h"
+#include "lib/on_demand_module.h"
 #include "lib/os_error.h"
 
 namespace vardik_lib::commands::export_ {
 namespace {
 
-struct FontFile {
-  std::string path;
-  int index = 0;
-};
-
-// The file and face fontconfig picks for ":lang=zh-cn", when that font really covers it.
-std::optional<FontFile> fontconfig_chinese_font() {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return std::nullopt;
+// fontconfig lives in the PDF module, with the writer; a module that cannot be loaded offers nothing.
+std::optional<FontFile> fontconfig_font() {
+  static const Result<void*> entry = module_symbol(kPdfModule, kFontconfigEntry);
   std::optional<FontFile> found;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn"));
-  if (pattern) {
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    if (match) {
-      FcChar8* file = nullptr;
-      FcLangSet* langs = nullptr;
-      int index = 0;
-      const bool covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-                          FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-cn")) != FcLangDifferentLang;
-      if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        found = FontFile{reinterpret_cast<const char*>(file), index};
-      }
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-  }
-  FcConfigDestroy(config);
+  if (entry) reinterpret_cast<FontconfigEntry>(*entry)(found);
   return found;
 }
 
@@ -115,7 +87,7 @@ Result<FontHandle> choose_font(PdfWriter& writer, const FontSearch& search) {
     if (auto handle = try_font(writer, FontFile{path, 0}, search.log_dir)) return *handle;
   }
   if (search.ask_fontconfig) {
-    if (auto file = fontconfig_chinese_font()) {
+    if (auto file = fontconfig_font()) {
       if (auto handle = try_font(writer, *file, search.log_dir)) return *handle;
     } else {
       log_msg(search.log_dir, "[export_pdf_file] font not found: fontconfig :lang=zh-cn\n");

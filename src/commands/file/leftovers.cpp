@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/backup/move_list.h"
 #include "lib/process_start.h"
 
 namespace vardik_lib::commands::file {
@@ -64,16 +65,36 @@ bool is_real_folder(const fs::path& path, unsigned char type) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-template <class Leftover>
-void sweep(const fs::path& folder, Leftover is_leftover, bool below) {
+// Where a folder lies, which decides the program's temporaries it can hold besides the
+// restore's, which can lie wherever a restore writes.
+enum class Place { Root, Notes, Backups, Other };
+
+bool is_own_temporary(std::string_view name, Place place) {
+  if (is_restore_leftover(name)) return true;
+  switch (place) {
+    case Place::Root:
+    case Place::Notes: return is_atomic_write_leftover(name);
+    case Place::Backups: return is_backup_leftover(name);
+    case Place::Other: return false;
+  }
+  return false;
+}
+
+void sweep(const fs::path& folder, Place place) {
   for (const Entry& entry : entries_of(folder)) {
-    // Most entries are notes: they cost a name test and nothing else.
-    if (is_leftover(entry.name)) {
+    // Most entries are notes: they cost the name tests and nothing else.
+    if (is_own_temporary(entry.name, place)) {
       remove_if_old(folder / entry.name);
-    } else if (below && (entry.type == DT_DIR || entry.type == DT_UNKNOWN)) {
-      const fs::path path = folder / entry.name;
-      if (is_real_folder(path, entry.type)) sweep(path, is_leftover, below);
+      continue;
     }
+    if (entry.type != DT_DIR && entry.type != DT_UNKNOWN) continue;
+    if (place == Place::Root) {
+      if (entry.name == "notes" || entry.name == "backups") continue;  // swept on their own
+      // A restore still running holds its staged files there.
+      if (std::string_view(entry.name).starts_with(backup_commands::kStagingPrefix)) continue;
+    }
+    const fs::path path = folder / entry.name;
+    if (is_real_folder(path, entry.type)) sweep(path, place == Place::Notes ? Place::Notes : Place::Other);
   }
 }
 
@@ -89,10 +110,13 @@ bool is_backup_leftover(std::string_view name) {
          is_marked(name.substr(0, name.size() - kLibzipSuffix), ".partial-", 8);
 }
 
+bool is_restore_leftover(std::string_view name) { return is_marked(name, ".restore-", 8); }
+
 void remove_leftovers(const fs::path& workspace) {
-  sweep(workspace, is_atomic_write_leftover, false);
-  sweep(workspace / "notes", is_atomic_write_leftover, true);
-  sweep(workspace / "backups", is_backup_leftover, false);
+  sweep(workspace, Place::Root);
+  // By name, so that a notes or backups folder that is itself a link is swept too.
+  sweep(workspace / "notes", Place::Notes);
+  sweep(workspace / "backups", Place::Backups);
 }
 
 }  // namespace vardik_lib::commands::file

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "db/schema/create_schema.h"
+
 namespace vardik_lib::db::schema {
 namespace {
 
@@ -28,6 +30,14 @@ constexpr std::array<std::string_view, 5> kSchema = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(id, title, content)",
 };
 
+constexpr std::array<SchemaObject, 5> kSchemaObjects = {{
+    {"table", "notes", true},
+    {"index", "idx_notes_title"},
+    {"index", "idx_notes_favorite"},
+    {"table", "tags"},
+    {"table", "notes_fts"},
+}};
+
 }  // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path) {
@@ -36,9 +46,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
   std::unique_ptr<Database> database(new Database(std::move(*conn)));
   {
     std::lock_guard lock(database->mutex_);
-    for (const auto statement : kSchema) {
-      if (auto done = database->conn_.execute(statement); !done) return fail(done.error());
-    }
+    if (auto made = create_schema(database->conn_, kSchema, kSchemaObjects); !made) return fail(made.error());
   }
   return database;
 }

@@ -3,16 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 
 #include "commands/backup/add_dir_to_zip.h"
-#include "commands/backup/archive_writer.h"
 #include "commands/backup/heap_top_pad.h"
 #include "lib/backup/uuid_v4.h"
+#include "lib/backup/zip_archive.h"
 #include "lib/os_error.h"
 
 namespace vardik_lib::backup_commands {
@@ -78,28 +77,21 @@ Result<std::string> create_backup(const std::string& workspace_path, const std::
   ::close(fd);
 
   const HeapTopPad pad;
-  int code = 0;
-  zip_t* archive = zip_open(partial.path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (archive == nullptr) return fail(zip_error_text(code));
+  auto writer = create_zip(partial.path());
+  if (!writer) return fail(writer.error());
 
   const EntryOptions options = backup_entry_options(std::time(nullptr));
   ArchiveSelf self;
   self.add(target);
   self.add(partial.path());
-  ArchiveWriter writer(archive);
   const fs::path workspace(workspace_path);
-  if (auto added = add_dir_to_zip(writer, workspace, workspace, self, options); !added) {
-    zip_discard(archive);
-    return fail(added.error());
-  }
+  if (auto added = add_dir_to_zip(**writer, workspace, workspace, self, options); !added) return fail(added.error());
 
-  if (zip_get_num_entries(archive, 0) == 0) {
-    zip_discard(archive);
+  if ((*writer)->entry_count() == 0) {
+    writer->reset();  // dropped unwritten, before the file is written here
     if (auto written = write_empty_archive(partial.path()); !written) return fail(written.error());
-  } else if (zip_close(archive) != 0) {
-    std::string text = writer.close_error();
-    zip_discard(archive);
-    return fail(text);
+  } else if (auto closed = (*writer)->close(); !closed) {
+    return fail(closed.error());
   }
 
   if (auto synced = sync_file(partial.path()); !synced) return fail(synced.error());

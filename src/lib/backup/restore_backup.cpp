@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
-#include "commands/backup/archive_writer.h"
 #include "lib/backup/beneath.h"
 #include "lib/backup/file_moves.h"
 #include "lib/backup/staged_restore.h"
 #include "lib/backup/uuid_v4.h"
+#include "lib/backup/zip_archive.h"
 #include "lib/os_error.h"
 
 namespace vardik_lib::backup_commands {
@@ -54,31 +53,13 @@ class TempCopy {
   int fd_ = -1;
 };
 
-class OpenArchive {
- public:
-  ~OpenArchive() { close(); }
-  void close() {
-    if (archive_ != nullptr) zip_discard(archive_);
-    archive_ = nullptr;
-  }
-  // Reads the archive from the start of `fd`; the descriptor stays the caller's.
-  Status open(int fd) {
-    if (::lseek(fd, 0, SEEK_SET) != 0) return fail(os_error_text(errno));
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return fail(os_error_text(errno));
-    int code = 0;
-    archive_ = zip_fdopen(own, 0, &code);
-    if (archive_ == nullptr) {
-      ::close(own);
-      return fail(commands::backup::zip_error_text(code));
-    }
-    return {};
-  }
-  zip_t* get() const { return archive_; }
-
- private:
-  zip_t* archive_ = nullptr;
-};
+// Reads the archive from the start of `fd`; the descriptor stays the caller's.
+Result<std::unique_ptr<ZipReader>> open_archive(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return fail(os_error_text(errno));
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return fail(os_error_text(errno));
+  return open_zip(own);
+}
 
 }  // namespace
 
@@ -119,10 +100,11 @@ Status restore_backup(const std::string& workspace_path, const std::string& back
   if (auto checked = check_backup_file(backup_path); !checked) return checked;
   TempCopy copy;
   if (auto made = copy.make(backup_path); !made) return made;
-  OpenArchive archive;
-  if (auto opened = archive.open(copy.fd()); !opened) return opened;
-  return restore_entries(archive.get(), fs::path(workspace_path), [&] {
-    archive.close();
+  auto archive = open_archive(copy.fd());
+  if (!archive) return fail(archive.error());
+  ZipReader& reader = **archive;
+  return restore_entries(reader, fs::path(workspace_path), [&] {
+    archive->reset();
     copy.close();
   });
 }

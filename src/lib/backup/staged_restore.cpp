@@ -15,11 +15,11 @@
 
 #include "lib/atomic_file.h"
 #include "lib/backup/entry_name.h"
-#include "lib/backup/entry_reader.h"
 #include "lib/backup/file_moves.h"
 #include "lib/backup/move_list.h"
 #include "lib/backup/uuid_v4.h"
 #include "lib/os_error.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::backup_commands {
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ enum class Place {
 };
 
 struct Planned {
-  zip_uint64_t index = 0;
+  uint64_t index = 0;
   bool skipped = false;
   fs::path relative;
   Kind kind = Kind::File;
@@ -50,7 +50,7 @@ struct Planned {
 // A folder the workspace lacks, staged whole as the staging folder's entry `number`.
 struct NewTree {
   fs::path relative;
-  zip_uint64_t number = 0;
+  uint64_t number = 0;
 };
 
 enum class OnDisk { Missing, Folder, File, Other };
@@ -121,7 +121,7 @@ class Plan {
   }
 
   // What is at `relative`, below `parent`: below a new folder everything is new, unlooked.
-  Node placed_below(const Node& parent, const fs::path& relative, Kind kind, zip_uint64_t index) {
+  Node placed_below(const Node& parent, const fs::path& relative, Kind kind, uint64_t index) {
     if (parent.place == Place::InNewTree) return {kind, Place::InNewTree, parent.tree};
     switch (look(workspace_ / relative)) {
       case OnDisk::Folder: return {Kind::Folder, Place::OnDisk};
@@ -134,7 +134,7 @@ class Plan {
     return {kind, Place::InNewTree, trees_.size() - 1};
   }
 
-  Result<const Node*> need_folder(const fs::path& relative, const Node& parent, zip_uint64_t index) {
+  Result<const Node*> need_folder(const fs::path& relative, const Node& parent, uint64_t index) {
     const std::string key = relative.generic_string();
     if (const Node* known = find(key)) {
       if (known->kind == Kind::File) return fail(os_error_text(ENOTDIR));
@@ -178,7 +178,7 @@ Status write_all(int fd, const char* data, size_t size) {
   return {};
 }
 
-Status extract_to(EntryReader& reader, const fs::path& path) {
+Status extract_to(ZipEntryReader& reader, const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail(os_error_text(errno));
   Status read = reader.read_all([fd](const char* data, size_t size) { return write_all(fd, data, size); });
@@ -214,9 +214,8 @@ class Journal {
 fs::path write_target(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  std::error_code ec;
-  fs::path real = fs::canonical(path, ec);
-  return ec ? path : real;
+  auto real = real_path(path);
+  return real ? std::move(*real) : path;
 }
 
 Status put_file_in_place(const fs::path& staged, const fs::path& path, const fs::path& saved, Journal& journal) {
@@ -259,7 +258,7 @@ class Staging {
     return {};
   }
   const fs::path& path() const { return path_; }
-  fs::path file(zip_uint64_t index) const { return path_ / std::to_string(index); }
+  fs::path file(uint64_t index) const { return path_ / std::to_string(index); }
   fs::path saved(size_t n) const { return path_ / ("old-" + std::to_string(n)); }
   // From the commit on an interrupted restore is finished rather than dropped: the staged
   // files are made durable first.
@@ -326,21 +325,20 @@ Status make_folders_only(const std::vector<Planned>& entries, const fs::path& wo
 
 }  // namespace
 
-Status restore_entries(zip_t* archive, const fs::path& workspace, const std::function<void()>& done_reading) {
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+Status restore_entries(ZipReader& archive, const fs::path& workspace, const std::function<void()>& done_reading) {
+  const int64_t count = archive.entry_count();
   if (count <= 0) return {};
 
   std::vector<Planned> entries(static_cast<size_t>(count));
   Plan plan(workspace);
   uint64_t needed = 0;
   bool any_file = false;
-  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, i, 0, &stat) != 0) return fail(zip_error_strerror(zip_get_error(archive)));
+  for (uint64_t i = 0; i < static_cast<uint64_t>(count); ++i) {
+    auto stat = archive.entry(i);
+    if (!stat) return fail(stat.error());
     Planned& entry = entries[i];
     entry.index = i;
-    const std::string_view name = stat.name ? stat.name : "";
+    const std::string_view name = stat->name;
     if (leaves_workspace(name)) {
       entry.skipped = true;
       continue;
@@ -352,7 +350,7 @@ Status restore_entries(zip_t* archive, const fs::path& workspace, const std::fun
       entry.skipped = true;
       continue;
     }
-    entry.size = stat.size;
+    entry.size = stat->size;
     if (auto added = plan.add(entry); !added) return added;
     if (entry.kind == Kind::File) {
       needed += entry.size;
@@ -381,16 +379,16 @@ Status restore_entries(zip_t* archive, const fs::path& workspace, const std::fun
       if (auto made = staged_folders.place(entry); !made) return give_up(made.error());
       continue;
     }
-    auto reader = EntryReader::open(archive, entry.index);
+    auto reader = archive.open_entry(entry.index);
     if (!reader) return give_up(reader.error());
     Status extracted;
     if (!entry.last_for_target) {
-      extracted = reader->read_all(discard);
+      extracted = (*reader)->read_all(discard);
     } else if (entry.place == Place::InNewTree) {
       auto path = staged_folders.place(entry);
-      extracted = path ? extract_to(*reader, *path) : fail(path.error());
+      extracted = path ? extract_to(**reader, *path) : fail(path.error());
     } else {
-      extracted = extract_to(*reader, staging.file(entry.index));
+      extracted = extract_to(**reader, staging.file(entry.index));
     }
     if (!extracted) return give_up(extracted.error());
   }

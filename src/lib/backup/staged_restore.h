@@ -4,18 +4,17 @@
 // then are the files (and folders the workspace lacks, whole) moved into place, and a failure
 // while moving puts back what was there.
 // Files the archive lacks are left alone; names that would leave the workspace are skipped.
-#include <zip.h>
-
 #include <filesystem>
 #include <functional>
 
 #include "lib/backup/beneath.h"
+#include "lib/backup/zip_archive.h"
 #include "lib/result.h"
 
 namespace vardik_lib::backup_commands {
 
 // `done_reading` is called once every entry has been read, before the moves are committed.
-Status restore_entries(zip_t* archive, const std::filesystem::path& workspace,
+Status restore_entries(ZipReader& archive, const std::filesystem::path& workspace,
                        const std::function<void()>& done_reading = {});
 
 // A restore cut off by a crash leaves its staging folder in the workspace. One cut off before

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 
+#include "lib/executable_folder.h"
 #include "lib/home_dir.h"
-#include "lib/os_error.h"
 #include "lib/percent_text.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::manifest {
 namespace {
@@ -25,16 +26,6 @@ Result<std::string> percent_decode_strict(std::string_view text) {
   return bytes;
 }
 
-// True when `path` lies strictly below `folder`; both canonical.
-bool strictly_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // a trailing separator of the folder
-    if (p == path.end() || *p != *f) return false;
-  }
-  return p != path.end() && !p->empty();
-}
-
 }  // namespace
 
 std::vector<std::string> asset_scope_patterns() { return {"$HOME/**", "$APPDATA/**", "$RESOURCE/**"}; }
@@ -47,9 +38,7 @@ ScopeFolders current_scope_folders(std::string_view identifier) {
                                           : folders.home.empty()     ? std::filesystem::path()
                                                                      : folders.home / ".local" / "share";
   if (!data_root.empty()) folders.app_data = data_root / std::string(identifier);
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) folders.resource = exe.parent_path();
+  folders.resource = executable_folder();
   return folders;
 }
 
@@ -59,14 +48,12 @@ Result<std::filesystem::path> resolve_asset_path(std::string_view encoded, const
   if (decoded->find('\0') != std::string::npos) return fail("Asset path holds a NUL byte");
   const std::filesystem::path requested(*decoded);
   if (!requested.is_absolute()) return fail("Asset path is not absolute");
-  std::error_code ec;
-  const std::filesystem::path canonical = std::filesystem::canonical(requested, ec);
-  if (ec) return fail(os_error_text(ec));
+  auto resolved = real_path(requested);
+  if (!resolved) return fail(resolved.error());
   for (const std::filesystem::path* folder : {&folders.home, &folders.app_data, &folders.resource}) {
     if (folder->empty()) continue;
-    std::error_code folder_ec;
-    const std::filesystem::path root = std::filesystem::canonical(*folder, folder_ec);
-    if (!folder_ec && strictly_below(canonical, root)) return canonical;
+    const std::filesystem::path root = real_path_or_empty(*folder);
+    if (!root.empty() && strictly_inside(*resolved, root)) return *resolved;
   }
   return fail("Asset path is outside the allowed scope");
 }

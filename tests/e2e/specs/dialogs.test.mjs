@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { PNG } from 'pngjs';
 import { By, Key } from 'selenium-webdriver';
-import { startSession, waitFor } from '../harness.mjs';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const NOTE_TEXT = 'kubectl rollout status deployment/web';
 const NOTE = [
@@ -55,17 +55,9 @@ async function toolbarButton(title) {
 }
 
 before(async () => {
-  session = await startSession();
-  ({ driver } = session);
-  workspace = path.join(session.home, 'vardik-workspace');
-  await waitFor(() => fs.existsSync(path.join(workspace, 'settings.json')), { timeoutMs: 15000, what: 'the workspace' });
-  const settingsFile = path.join(workspace, 'settings.json');
-  const settings = JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
-  fs.writeFileSync(settingsFile, JSON.stringify({ ...settings, language: 'en' }));
-  notePath = path.join(workspace, 'notes', 'ops', 'deploy.md');
-  fs.mkdirSync(path.dirname(notePath), { recursive: true });
-  fs.writeFileSync(notePath, NOTE);
-  await driver.get('app://localhost/');
+  session = await startSessionWithNotes({ 'ops/deploy.md': NOTE }, { settings: { language: 'en' } });
+  ({ driver, workspace } = session);
+  notePath = path.join(session.notesDir, 'ops', 'deploy.md');
   await waitForText(/No note selected/, 'the working layout');
 });
 after(async () => { await session?.close(); });

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { PNG } from 'pngjs';
 import { By, Key } from 'selenium-webdriver';
-import { startSession, waitFor } from '../harness.mjs';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const NOTE = 'extras-e2e';
 const T = '2026-01-01T00:00:00.000Z';
@@ -20,18 +20,13 @@ let notesDir;
 let picture;
 
 before(async () => {
-  session = await startSession();
-  const { driver } = session;
-  await waitFor(async () => (await driver.findElements(By.css('.app-main'))).length > 0, { timeoutMs: 20000, what: 'the working layout' });
-  notesDir = path.join(session.home, 'vardik-workspace', 'notes');
-  fs.writeFileSync(path.join(notesDir, `${NOTE}.md`), BLOCK + BODY);
+  session = await startSessionWithNotes({ [`${NOTE}.md`]: BLOCK + BODY });
+  ({ notesDir } = session);
   const png = new PNG({ width: 7, height: 5 });
   png.data.fill(200);
   picture = path.join(session.home, 'Pictures', 'cat picture.png');
   fs.mkdirSync(path.dirname(picture));
   fs.writeFileSync(picture, PNG.sync.write(png));
-  await driver.navigate().refresh();
-  await waitFor(async () => (await driver.findElements(By.css('.file-tree-item'))).length > 0, { timeoutMs: 20000, what: 'the note tree' });
 });
 after(async () => { await session?.close(); });
 

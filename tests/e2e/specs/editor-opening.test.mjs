@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { startSession, waitFor } from '../harness.mjs';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const NOTE = 'opening-e2e';
 const T = '2026-01-01T00:00:00.000Z';
@@ -18,16 +18,8 @@ let session;
 let notesDir;
 
 before(async () => {
-  session = await startSession();
-  const { driver } = session;
-  await waitFor(async () => (await driver.findElements(By.css('.app-main'))).length > 0, { timeoutMs: 20000, what: 'the working layout' });
-  notesDir = path.join(session.home, 'vardik-workspace', 'notes');
-  fs.writeFileSync(path.join(notesDir, `${NOTE}.md`), BLOCK + BODY);
-  await driver.navigate().refresh();
-  await waitFor(async () => (await driver.findElements(By.css(`.file-tree-item[data-path="${NOTE}.md"]`))).length > 0, {
-    timeoutMs: 20000,
-    what: 'the note in the tree',
-  });
+  session = await startSessionWithNotes({ [`${NOTE}.md`]: BLOCK + BODY });
+  ({ notesDir } = session);
 });
 after(async () => { await session?.close(); });
 

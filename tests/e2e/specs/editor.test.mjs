@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { startSession, waitFor } from '../harness.mjs';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const NOTE = 'editor-e2e';
 const LOCKED = 'locked-e2e';
@@ -18,18 +18,14 @@ let session;
 let notesDir;
 
 before(async () => {
-  session = await startSession();
-  const { driver } = session;
-  const workspace = path.join(session.home, 'vardik-workspace');
-  await waitFor(async () => (await driver.findElements(By.css('.app-main'))).length > 0, { timeoutMs: 20000, what: 'the working layout' });
-  notesDir = path.join(workspace, 'notes');
-  fs.writeFileSync(path.join(notesDir, `${NOTE}.md`), `${block('e1', NOTE)}First line\n`);
-  fs.writeFileSync(path.join(notesDir, `${LOCKED}.md`), `${block('l1', LOCKED)}secret body\n`);
-  await session.invoke('lock_note', { workspacePath: workspace, filePath: `${LOCKED}.md`, password: 'pw-e2e-1' });
-  // Start again so that the tree lists the two files.
-  await driver.navigate().refresh();
-  await waitFor(async () => (await driver.findElements(By.css('.app-main'))).length > 0, { timeoutMs: 20000, what: 'the layout again' });
-  await waitFor(async () => (await driver.findElements(By.css('.file-tree-item'))).length === 2, { timeoutMs: 20000, what: 'the two tree rows' });
+  session = await startSessionWithNotes({
+    [`${NOTE}.md`]: `${block('e1', NOTE)}First line\n`,
+    [`${LOCKED}.md`]: `${block('l1', LOCKED)}secret body\n`,
+  }, {
+    prepare: ({ invoke, workspace }) =>
+      invoke('lock_note', { workspacePath: workspace, filePath: `${LOCKED}.md`, password: 'pw-e2e-1' }),
+  });
+  ({ notesDir } = session);
 });
 after(async () => { await session?.close(); });
 

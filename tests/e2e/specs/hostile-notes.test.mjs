@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { startSession, waitFor } from '../harness.mjs';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const T = '2026-01-01T00:00:00.000Z';
 const block = (title) => `---\nid: ${title}\ntitle: ${title}\nverified: false\nfavorite: false\ncreated: ${T}\nupdated: ${T}\n---\n`;
@@ -49,23 +49,12 @@ const script = (code, ...args) => driver.executeScript(code, ...args);
 const pageText = () => script('return document.body.innerText');
 
 before(async () => {
-  session = await startSession();
-  ({ driver } = session);
-  workspace = path.join(session.home, 'vardik-workspace');
-  await waitFor(() => fs.existsSync(path.join(workspace, 'settings.json')), { timeoutMs: 20000, what: 'the workspace' });
-  const settingsFile = path.join(workspace, 'settings.json');
-  fs.writeFileSync(settingsFile, JSON.stringify({ ...JSON.parse(fs.readFileSync(settingsFile, 'utf8')), language: 'en' }));
-  const notes = path.join(workspace, 'notes');
-  for (const [name, payload] of PAYLOADS) {
-    fs.writeFileSync(path.join(notes, `${name}.md`), `${block(name)}# ${name}\n\nMarker ${name}\n\n${payload}\n\nAfter ${name}\n`);
-  }
-  fs.writeFileSync(path.join(notes, 'plain.md'), `${block('plain')}Plain note text\n`);
-  fs.writeFileSync(path.join(notes, 'private.md'), `${block('private')}${PRIVATE}\n`);
-  await script('window.__before = true');
-  await driver.navigate().refresh();
-  await waitFor(async () => !(await script('return window.__before === true')) &&
-                            (await driver.findElements(By.css('.file-tree-item'))).length === PAYLOADS.length + 2,
-                { timeoutMs: 20000, what: 'every note in the tree of the reloaded page' });
+  const notes = Object.fromEntries(PAYLOADS.map(([name, payload]) =>
+    [`${name}.md`, `${block(name)}# ${name}\n\nMarker ${name}\n\n${payload}\n\nAfter ${name}\n`]));
+  notes['plain.md'] = `${block('plain')}Plain note text\n`;
+  notes['private.md'] = `${block('private')}${PRIVATE}\n`;
+  session = await startSessionWithNotes(notes, { settings: { language: 'en' } });
+  ({ driver, workspace } = session);
   // The canary: a mark a reload would lose, and a watch on the channel every command takes.
   await script(`
     window.__alive = true;

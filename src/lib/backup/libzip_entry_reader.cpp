@@ -1,5 +1,4 @@
-#include "lib/backup/entry_reader.h"
-
+// One archive entry's content as decompressed, checked bytes (in the zip module).
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -8,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/backup/archive_writer.h"
+#include "lib/backup/libzip_error_text.h"
+#include "lib/backup/libzip_module.h"
 
 namespace vardik_lib::backup_commands {
 namespace {
-
-using commands::backup::zip_error_text;
 
 constexpr uint16_t kMethodLzma = 14;
 constexpr uint16_t kMethodZstd = 93;
@@ -169,11 +167,61 @@ class LzmaDecoder : public RawDecoder {
   std::vector<uint8_t> buffer_;
 };
 
-}  // namespace
-
 bool decoded_here(uint16_t method) { return method == kMethodLzma || method == kMethodZstd || method == kMethodXz; }
 
-Result<EntryReader> EntryReader::open(zip_t* archive, zip_uint64_t index) {
+// Either way the CRC and the declared size are checked.
+class LibzipEntryReader final : public ZipEntryReader {
+ public:
+  LibzipEntryReader(zip_file_t* file, const zip_stat_t& stat, bool raw) : file_(file), stat_(stat), raw_(raw) {}
+  ~LibzipEntryReader() override { zip_fclose(file_); }
+  LibzipEntryReader(const LibzipEntryReader&) = delete;
+  LibzipEntryReader& operator=(const LibzipEntryReader&) = delete;
+
+  Status read_all(const ByteSink& sink) override { return raw_ ? read_raw(sink) : read_decoded(sink); }
+
+ private:
+  Status read_decoded(const ByteSink& sink) {
+    // libzip checks the CRC itself when it reaches the end.
+    CheckedSink out(stat_, sink, false);
+    std::vector<char> buffer(chunk_for(stat_, false));
+    for (;;) {
+      const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
+      if (n < 0) return fail(zip_error_strerror(zip_file_get_error(file_)));
+      if (n == 0) break;
+      if (auto put = out.put(buffer.data(), static_cast<size_t>(n)); !put) return put;
+    }
+    return out.finish();
+  }
+
+  Status read_raw(const ByteSink& sink) {
+    CheckedSink out(stat_, sink, true);
+    std::unique_ptr<RawDecoder> decoder;
+    if (stat_.comp_method == kMethodZstd) {
+      decoder = std::make_unique<ZstdDecoder>();
+    } else {
+      auto lzma = std::make_unique<LzmaDecoder>(stat_.comp_method == kMethodXz);
+      if (auto started = lzma->start(stat_.size); !started) return started;
+      decoder = std::move(lzma);
+    }
+    std::vector<uint8_t> buffer(chunk_for(stat_, true));
+    for (;;) {
+      const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
+      if (n < 0) return fail(zip_error_strerror(zip_file_get_error(file_)));
+      if (n == 0) break;
+      if (auto fed = decoder->feed(buffer.data(), static_cast<size_t>(n), out); !fed) return fed;
+    }
+    if (auto ended = decoder->end(out); !ended) return ended;
+    return out.finish();
+  }
+
+  zip_file_t* file_;
+  zip_stat_t stat_;
+  bool raw_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ZipEntryReader>> new_libzip_entry_reader(zip_t* archive, zip_uint64_t index) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0) return fail(zip_error_text(archive));
@@ -183,51 +231,7 @@ Result<EntryReader> EntryReader::open(zip_t* archive, zip_uint64_t index) {
   }
   zip_file_t* file = zip_fopen_index(archive, index, raw ? ZIP_FL_COMPRESSED : 0);
   if (file == nullptr) return fail(zip_error_text(archive));
-  return EntryReader(file, stat, raw);
-}
-
-EntryReader::EntryReader(EntryReader&& other) noexcept : file_(other.file_), stat_(other.stat_), raw_(other.raw_) {
-  other.file_ = nullptr;
-}
-
-EntryReader::~EntryReader() {
-  if (file_ != nullptr) zip_fclose(file_);
-}
-
-Status EntryReader::read_all(const ByteSink& sink) { return raw_ ? read_raw(sink) : read_decoded(sink); }
-
-Status EntryReader::read_decoded(const ByteSink& sink) {
-  // libzip checks the CRC itself when it reaches the end.
-  CheckedSink out(stat_, sink, false);
-  std::vector<char> buffer(chunk_for(stat_, false));
-  for (;;) {
-    const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
-    if (n < 0) return fail(zip_error_strerror(zip_file_get_error(file_)));
-    if (n == 0) break;
-    if (auto put = out.put(buffer.data(), static_cast<size_t>(n)); !put) return put;
-  }
-  return out.finish();
-}
-
-Status EntryReader::read_raw(const ByteSink& sink) {
-  CheckedSink out(stat_, sink, true);
-  std::unique_ptr<RawDecoder> decoder;
-  if (stat_.comp_method == kMethodZstd) {
-    decoder = std::make_unique<ZstdDecoder>();
-  } else {
-    auto lzma = std::make_unique<LzmaDecoder>(stat_.comp_method == kMethodXz);
-    if (auto started = lzma->start(stat_.size); !started) return started;
-    decoder = std::move(lzma);
-  }
-  std::vector<uint8_t> buffer(chunk_for(stat_, true));
-  for (;;) {
-    const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
-    if (n < 0) return fail(zip_error_strerror(zip_file_get_error(file_)));
-    if (n == 0) break;
-    if (auto fed = decoder->feed(buffer.data(), static_cast<size_t>(n), out); !fed) return fed;
-  }
-  if (auto ended = decoder->end(out); !ended) return ended;
-  return out.finish();
+  return std::make_unique<LibzipEntryReader>(file, stat, raw);
 }
 
 }  // namespace vardik_lib::backup_commands

@@ -1,11 +1,12 @@
-#include "crypto/aes_gcm.h"
-
+// AES-256-GCM over OpenSSL's libcrypto (in the cipher module).
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <climits>
 #include <memory>
 
+#include "crypto/aes_gcm.h"
+#include "crypto/cipher_module.h"
 #include "crypto/parameters.h"
 
 namespace vardik_lib::crypto {
@@ -60,7 +61,7 @@ Result<Context> make_context(bool encrypting, const Key& key, std::string_view n
 
 }  // namespace
 
-Result<std::string> gcm_seal(const Key& key, std::string_view nonce, std::string_view plaintext) {
+Result<std::string> libcrypto_gcm_seal(const Key& key, std::string_view nonce, std::string_view plaintext) {
   auto ctx = make_context(true, key, nonce);
   if (!ctx) return fail(ctx.error());
   std::string out(plaintext.size() + kTagBytes, '\0');
@@ -75,7 +76,7 @@ Result<std::string> gcm_seal(const Key& key, std::string_view nonce, std::string
   return out;
 }
 
-Result<std::string> gcm_open(const Key& key, std::string_view nonce, std::string_view sealed) {
+Result<std::string> libcrypto_gcm_open(const Key& key, std::string_view nonce, std::string_view sealed) {
   if (sealed.size() < kTagBytes) return fail(std::string(kAuthenticationFailed));
   const std::string_view body = sealed.substr(0, sealed.size() - kTagBytes);
   std::string tag(sealed.substr(body.size()));

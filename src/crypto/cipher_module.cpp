@@ -1,0 +1,8 @@
+// The entry point of the cipher module (vardik-cipher.so).
+#include "crypto/cipher_module.h"
+
+namespace crypto = vardik_lib::crypto;
+
+extern "C" __attribute__((visibility("default"))) void vardik_cipher_functions(crypto::CipherFunctions& out) {
+  out = {crypto::libcrypto_gcm_seal, crypto::libcrypto_gcm_open, crypto::libargon2_argon2id};
+}
