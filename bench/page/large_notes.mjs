@@ -14,7 +14,7 @@
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { startSession, waitFor } from '../../tests/e2e/harness.mjs';
+import { startSessionWithNotes, waitFor } from '../../tests/e2e/harness.mjs';
 import { listNote, logNote, noteFile, proseNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
 import { measureFindBar } from './find_bar.mjs';
 
@@ -142,16 +142,11 @@ function line(label, value, reference, target, unit = '×') {
 }
 
 async function main() {
-  session = await startSession();
+  session = await startSessionWithNotes(Object.fromEntries(NOTES.map((note, i) => [note.file, noteFile(`bench-${i}`, note.name, note.body)])));
   const results = new Map();
   let allMet = true;
   try {
-    const notesDir = path.join(session.home, 'vardik-workspace', 'notes');
-    await waitFor(() => fs.existsSync(notesDir), { timeoutMs: 20000, what: 'the workspace' });
-    NOTES.forEach((note, i) => fs.writeFileSync(path.join(notesDir, note.file), noteFile(`bench-${i}`, note.name, note.body)));
-    await session.driver.navigate().refresh();
-    await waitFor(async () => (await session.driver.findElements(By.css('.file-tree-item'))).length >= NOTES.length,
-      { timeoutMs: 30000, what: 'the notes in the tree' });
+    const { notesDir } = session;
 
     for (const note of NOTES) {
       const open = [];

@@ -297,14 +297,17 @@ export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what 
 /**
  * Starts the program through record-exit.sh, so a test can see how it ended. Adds to the
  * session: exited() and exitCode(timeoutMs), which waits for the code; cleanup() removes
- * the exit file's folder.
+ * the exit file's folder. With `notes` (and startSessionWithNotes' options), the session
+ * starts as startSessionWithNotes makes it.
  */
-export async function startSessionWithExitCode() {
+export async function startSessionWithExitCode({ notes, ...withNotes } = {}) {
   const exitFile = path.join(fs.mkdtempSync(path.join(repoRoot, 'build', 'e2e-exit-')), 'code');
-  const session = await startSession({
+  const options = {
+    ...withNotes,
     binary: path.join(repoRoot, 'tests', 'e2e', 'record-exit.sh'),
     env: { VARDIK_TEST_PROGRAM: automationBinary, VARDIK_TEST_EXIT_FILE: exitFile },
-  });
+  };
+  const session = notes ? await startSessionWithNotes(notes, options) : await startSession(options);
   const exited = () => fs.existsSync(exitFile);
   const exitCode = (timeoutMs = 10000) => waitFor(
     () => exited() && fs.readFileSync(exitFile, 'utf8').trim(), { timeoutMs, what: 'the program to end' });

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { closeFromWindowManager, startSession, startSessionWithExitCode, waitFor } from '../harness.mjs';
+import { closeFromWindowManager, startSessionWithExitCode, startSessionWithNotes, waitFor } from '../harness.mjs';
 import { noteFile, proseNote, smallNote } from '../../../ui/src/test-support/largeNotes.js';
 
 const BIG = 'big.md';
@@ -16,21 +16,9 @@ const BODY = proseNote(2000);
 const LAST = 'Step 1999: check it with kubectl get pods -n ns1999 or see docs first.';
 const LAST_MARKDOWN = BODY.trimEnd().split('\n').pop();
 
-/** A workspace with the large note and a small one, English texts and the shortest autosave. */
-async function openWorkspace(session) {
-  const { driver } = session;
-  const workspace = path.join(session.home, 'vardik-workspace');
-  const settingsFile = path.join(workspace, 'settings.json');
-  await waitFor(() => fs.existsSync(settingsFile), { timeoutMs: 20000, what: 'the workspace' });
-  const settings = JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
-  fs.writeFileSync(settingsFile, JSON.stringify({ ...settings, language: 'en', autoSaveInterval: 10 }));
-  fs.writeFileSync(path.join(workspace, 'notes', BIG), noteFile('big-1', 'big', BODY));
-  fs.writeFileSync(path.join(workspace, 'notes', OTHER), noteFile('other-1', 'other', smallNote()));
-  await driver.navigate().refresh();
-  await waitFor(async () => (await driver.findElements(By.css(`.file-tree-item[data-path="${BIG}"]`))).length > 0,
-    { timeoutMs: 20000, what: 'the note in the tree' });
-  return path.join(workspace, 'notes', BIG);
-}
+// The large note and a small one, English texts and the shortest autosave.
+const NOTES = { [BIG]: noteFile('big-1', 'big', BODY), [OTHER]: noteFile('other-1', 'other', smallNote()) };
+const SETTINGS = { language: 'en', autoSaveInterval: 10 };
 
 const row = (driver, file) => driver.findElement(By.css(`.file-tree-item[data-path="${file}"]`));
 
@@ -57,9 +45,9 @@ let driver;
 let bigFile;
 
 before(async () => {
-  session = await startSession();
+  session = await startSessionWithNotes(NOTES, { settings: SETTINGS });
   ({ driver } = session);
-  bigFile = await openWorkspace(session);
+  bigFile = path.join(session.notesDir, BIG);
 });
 after(async () => { await session?.close(); });
 
@@ -145,9 +133,9 @@ for (const [way, close] of [
   }],
 ]) {
   test(`closing the window from ${way} writes the key typed just before`, async () => {
-    const { session: program, exitCode, cleanup } = await startSessionWithExitCode();
+    const { session: program, exitCode, cleanup } = await startSessionWithExitCode({ notes: NOTES, settings: SETTINGS });
     try {
-      const file = await openWorkspace(program);
+      const file = path.join(program.notesDir, BIG);
       await openAtEnd(program.driver);
       await close(program, exitCode);
       assert.equal(await exitCode(20000), '0');

@@ -28,6 +28,9 @@ export function loadContent(editor: Editor, html: string): void {
       tr.setStoredMarks([]);
       return true;
     })
+    // The view shows the start it selects. Otherwise the editor keeps an element it reuses where
+    // it was on screen, and the empty editor's one paragraph can become the note's last block.
+    .scrollIntoView()
     .setMeta('addToHistory', false)
     .setMeta(NOTE_LOAD, true)
     .run();

@@ -165,13 +165,22 @@ function atStart(rule: RegExp): RegExp {
   return new RuleAtStart(rule.source, `${rule.flags}y`);
 }
 
-function convertGroup(group: RuleGroup, special: Record<string, (rule: RegExp) => RegExp>): RuleGroup {
+interface Conversion {
+  /** Rules with an expression of their own. */
+  special?: Record<string, (rule: RegExp) => RegExp>;
+  /** When given, only these rules are tried at the start; the others run on lines or items. */
+  onlyAtStart?: ReadonlySet<string>;
+}
+
+function convertGroup(group: RuleGroup, { special = {}, onlyAtStart }: Conversion): RuleGroup {
   const converted: RuleGroup = {};
   for (const [name, value] of Object.entries(group)) {
-    if (value instanceof RegExp) {
+    if (onlyAtStart && !onlyAtStart.has(name)) {
+      converted[name] = value;
+    } else if (value instanceof RegExp) {
       converted[name] = special[name]?.(value) ?? atStart(value);
     } else if (typeof value === 'function') {
-      // Rules made per list item or per indent, over and over with the same few texts.
+      // Rules made per list or per indent, over and over with the same few texts.
       const make = value as (...args: unknown[]) => unknown;
       const made = new Map<string, unknown>();
       converted[name] = (...args: unknown[]) => {
@@ -189,24 +198,32 @@ function convertGroup(group: RuleGroup, special: Record<string, (rule: RegExp) =
   return converted;
 }
 
-const BLOCK_SPECIAL = {
-  lheading: (rule: RegExp) => new SetextHeadingRule(rule.source, `${rule.flags}y`),
-  lheadingAfterDef: (rule: RegExp) => new SetextHeadingRule(rule.source, `${rule.flags}y`),
+const BLOCK: Conversion = {
+  special: {
+    lheading: (rule) => new SetextHeadingRule(rule.source, `${rule.flags}y`),
+    lheadingAfterDef: (rule) => new SetextHeadingRule(rule.source, `${rule.flags}y`),
+  },
 };
-const INLINE_SPECIAL = {
-  link: (rule: RegExp) => new LinkRule(rule.source, `${rule.flags}y`),
-  blockSkip: (rule: RegExp) => new BlockSkipRule(rule.source, rule.flags, '[[`<]'),
-  // A reference link or image: "[" or "!".
-  reflinkSearch: (rule: RegExp) => new SearchFromCandidates(rule.source, rule.flags, '[[!]'),
+const INLINE: Conversion = {
+  special: {
+    link: (rule) => new LinkRule(rule.source, `${rule.flags}y`),
+    blockSkip: (rule) => new BlockSkipRule(rule.source, rule.flags, '[[`<]'),
+    // A reference link or image: "[" or "!".
+    reflinkSearch: (rule) => new SearchFromCandidates(rule.source, rule.flags, '[[!]'),
+  },
+};
+// Of the shared rules, those run on the rest of the text.
+const OTHER: Conversion = {
+  onlyAtStart: new Set(['listInterruptsParagraph', 'listItemRegex', 'htmlBeginRegex', 'tableHeader', 'textIndentedContinuation']),
 };
 
 // The converter's rule groups are shared objects, one set per dialect: each is converted once.
 const convertedGroups = new WeakMap<object, RuleGroup>();
 
-function converted(group: RuleGroup, special: Record<string, (rule: RegExp) => RegExp>): RuleGroup {
+function converted(group: RuleGroup, conversion: Conversion): RuleGroup {
   let result = convertedGroups.get(group);
   if (!result) {
-    result = convertGroup(group, special);
+    result = convertGroup(group, conversion);
     convertedGroups.set(group, result);
   }
   return result;
@@ -218,9 +235,9 @@ class LexerAtPosition extends Lexer {
     const tokenizer = (this as unknown as { tokenizer: { rules: Rules } }).tokenizer;
     const { other, block, inline } = tokenizer.rules;
     tokenizer.rules = {
-      other: converted(other, {}),
-      block: converted(block, BLOCK_SPECIAL),
-      inline: converted(inline, INLINE_SPECIAL),
+      other: converted(other, OTHER),
+      block: converted(block, BLOCK),
+      inline: converted(inline, INLINE),
     };
   }
 }
