@@ -72,10 +72,12 @@ const FLOOR = `
   const editor = document.querySelector('.editor-surface').editor;
   const html = editor.getHTML();
   const options = { emitUpdate: false, parseOptions: { preserveWhitespace: 'full' } };
-  if (fresh) editor.commands.setContent('<p></p>', options);
+  // As the page loads a note: its blocks do not enter one by one.
+  const load = (content) => editor.chain().setContent(content, options).setMeta('vardik:note-load', true).run();
+  if (fresh) load('<p></p>');
   requestAnimationFrame(() => setTimeout(() => {
     const start = performance.now();
-    editor.commands.setContent(html, options);
+    load(html);
     const blocks = editor.view.dom.children;
     blocks[blocks.length - 1].getBoundingClientRect();
     requestAnimationFrame(() => done(performance.now() - start));

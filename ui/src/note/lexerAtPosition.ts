@@ -2,9 +2,10 @@
 // expressions run on the whole rest of the text, and some of its expressions are beyond the web
 // view's regular-expression compiler: its interpreter then tries the expression at every position
 // of that text (opening a note grew with the square of its size), or a few microseconds per
-// character where it does try once. The same expressions, sticky from index 0, or tried only at
-// the positions where a match can begin, or skipped where a necessary condition fails, give the
-// same matches. Nothing here changes what the converter produces.
+// character where it does try once. The same expressions sticky from index 0, tried only at the
+// positions where a match can begin, skipped where a necessary condition fails, or, for plain
+// links, a simpler expression the compiler takes, give the same matches. Nothing here changes
+// what the converter produces; a test holds it against the converter as configured without it.
 import { Lexer, type MarkedExtension, type MarkedOptions, type TokensList } from 'marked';
 
 type RuleGroup = Record<string, unknown>;
