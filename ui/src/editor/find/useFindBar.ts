@@ -7,7 +7,8 @@ import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../windowEvents';
 import { needleOf } from './findMatches';
 import { MatchList } from './matchList';
 import { MatchTracker } from './matchTracker';
-import { replaceAllTransaction, replaceMatchTransaction } from './replaceMatches';
+import { replaceAllTransaction } from './replaceAll';
+import { replaceMatchTransaction } from './replaceMatches';
 import { showHighlights, useFindHighlights } from './useFindHighlights';
 import { useFindMarkers } from './useFindMarkers';
 
