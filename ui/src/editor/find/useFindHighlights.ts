@@ -1,6 +1,6 @@
 // The highlights of the find bar: drawn for the matches in and near the shown part of the
 // scroll area, and for the active match wherever it is; drawn again when scrolling goes beyond
-// them. Where nothing is laid out, every match is drawn.
+// them. While the matches are few, or where nothing is laid out, every match is drawn.
 import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
 import { useCallback, useEffect, useRef, type RefObject } from 'react';
@@ -35,6 +35,9 @@ function metaFor(matches: MatchList, active: number, near: DocRange | null): Fin
   return { matches: drawn, activeIndex: active < first ? 0 : active >= end ? drawn.length - 1 : active - first };
 }
 
+// Up to this many matches, all are drawn: so few highlights cost next to nothing wherever they are.
+const DRAW_ALL_UP_TO = 100;
+
 /**
  * The highlights as drawn for the matches and the active one, or null when those drawn already
  * do. The part drawn is kept while it covers what is shown: a step to the next match then
@@ -42,10 +45,11 @@ function metaFor(matches: MatchList, active: number, near: DocRange | null): Fin
  */
 function nextDrawing(editor: Editor, element: HTMLElement | null, matches: MatchList, activeIndex: number, last: Drawn | null) {
   const active = Math.min(activeIndex, matches.length - 1);
-  const shown = element && visibleRange(editor.view, element);
-  const kept = last?.matches === matches && last.near && shown && covers(last.near, shown) ? last.near : null;
-  if (kept && last?.active === active) return null;
-  const near = kept ?? (shown ? withMargin(shown, editor.state.doc.content.size) : null);
+  const shown = element && matches.length > DRAW_ALL_UP_TO ? visibleRange(editor.view, element) : null;
+  const same = last?.matches === matches;
+  let near: DocRange | null = null;
+  if (shown) near = same && last.near && covers(last.near, shown) ? last.near : withMargin(shown, editor.state.doc.content.size);
+  if (same && last.active === active && last.near === near) return null;
   return { drawn: { matches, active, near }, meta: metaFor(matches, active, near) };
 }
 
