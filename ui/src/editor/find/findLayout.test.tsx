@@ -89,6 +89,34 @@ describe('highlights in a laid-out note', () => {
     expect(Number(from.split(' ')[0].slice(1))).toBeGreaterThan(100);
     hook.unmount();
   });
+
+  it('are all drawn while the matches are few, however far from what is shown', () => {
+    const { editor, container } = laidOut(numbered(300).replace(/<p>m(\d+) /g, (all, i) => (Number(i) % 10 === 0 ? all : `<p>k${i} `)));
+    const hook = renderHook(() => useFindBar(editor, { current: container }));
+    act(() => {
+      window.dispatchEvent(new Event(FIND_IN_NOTE));
+    });
+    act(() => hook.result.current.setQuery('m'));
+    expect(highlightedTexts(editor)).toHaveLength(30);
+    hook.unmount();
+  });
+
+  it('change nothing but the two classes when stepping through a run full of matches', () => {
+    const { editor, container } = laidOut(`<pre><code>${'line x\n'.repeat(40)}</code></pre>`);
+    const hook = renderHook(() => useFindBar(editor, { current: container }));
+    act(() => {
+      window.dispatchEvent(new Event(FIND_IN_NOTE));
+    });
+    act(() => hook.result.current.setQuery('x'));
+    const changes: string[] = [];
+    const observer = new MutationObserver((records) => records.forEach((r) => changes.push(r.type)));
+    observer.observe(editor.view.dom, { subtree: true, childList: true, characterData: true, attributes: true });
+    act(() => hook.result.current.next());
+    observer.takeRecords().forEach((r) => changes.push(r.type));
+    observer.disconnect();
+    expect(changes.filter((type) => type !== 'attributes')).toEqual([]);
+    hook.unmount();
+  });
 });
 
 describe('markers', () => {
