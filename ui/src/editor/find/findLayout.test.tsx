@@ -56,6 +56,16 @@ function highlightedTexts(editor: Editor): string[] {
     });
 }
 
+/** The find bar of `editor`, opened, with `query` typed. */
+function searching(editor: Editor, container: HTMLElement, query: string) {
+  const hook = renderHook(() => useFindBar(editor, { current: container }));
+  act(() => {
+    window.dispatchEvent(new Event(FIND_IN_NOTE));
+  });
+  act(() => hook.result.current.setQuery(query));
+  return hook;
+}
+
 const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
 
 // Paragraphs "m0 ..." .. "m{n-1} ...", each holding one match of "m".
@@ -64,11 +74,7 @@ const numbered = (n: number) => Array.from({ length: n }, (_, i) => `<p>m${i} ${
 describe('highlights in a laid-out note', () => {
   it('are drawn near what is shown, keep the active match, and follow scrolling', async () => {
     const { editor, container } = laidOut(numbered(200));
-    const hook = renderHook(() => useFindBar(editor, { current: container }));
-    act(() => {
-      window.dispatchEvent(new Event(FIND_IN_NOTE));
-    });
-    act(() => hook.result.current.setQuery('m'));
+    const hook = searching(editor, container, 'm');
     const first = highlightedTexts(editor);
     // Five blocks shown, a screen's worth either side: far fewer than the 200 matches.
     expect(first.length).toBeGreaterThan(5);
@@ -92,22 +98,14 @@ describe('highlights in a laid-out note', () => {
 
   it('are all drawn while the matches are few, however far from what is shown', () => {
     const { editor, container } = laidOut(numbered(300).replace(/<p>m(\d+) /g, (all, i) => (Number(i) % 10 === 0 ? all : `<p>k${i} `)));
-    const hook = renderHook(() => useFindBar(editor, { current: container }));
-    act(() => {
-      window.dispatchEvent(new Event(FIND_IN_NOTE));
-    });
-    act(() => hook.result.current.setQuery('m'));
+    const hook = searching(editor, container, 'm');
     expect(highlightedTexts(editor)).toHaveLength(30);
     hook.unmount();
   });
 
   it('change nothing but the two classes when stepping through a run full of matches', () => {
     const { editor, container } = laidOut(`<pre><code>${'line x\n'.repeat(40)}</code></pre>`);
-    const hook = renderHook(() => useFindBar(editor, { current: container }));
-    act(() => {
-      window.dispatchEvent(new Event(FIND_IN_NOTE));
-    });
-    act(() => hook.result.current.setQuery('x'));
+    const hook = searching(editor, container, 'x');
     const changes: string[] = [];
     const observer = new MutationObserver((records) => records.forEach((r) => changes.push(r.type)));
     observer.observe(editor.view.dom, { subtree: true, childList: true, characterData: true, attributes: true });
@@ -151,11 +149,7 @@ describe('markers', () => {
 
   it('mark the one holding the active match, and a click goes to its first match', async () => {
     const { editor, container } = laidOut(numbered(300), { viewHeight: 50 });
-    const hook = renderHook(() => useFindBar(editor, { current: container }));
-    act(() => {
-      window.dispatchEvent(new Event(FIND_IN_NOTE));
-    });
-    act(() => hook.result.current.setQuery('m'));
+    const hook = searching(editor, container, 'm');
     await nextFrame();
     const view = render(<FindMarkers find={hook.result.current} />);
     const buttons = () => [...view.container.querySelectorAll('.editor-find-marker')];
