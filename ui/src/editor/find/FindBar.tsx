@@ -1,9 +1,11 @@
 // The strip between the formatting toolbar and the text: find and replace inputs, the count,
 // the case toggle and the buttons.
 import { ChevronDown, ChevronUp, Search, X } from 'lucide-react';
-import type { KeyboardEvent } from 'react';
+import { memo, type KeyboardEvent } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
+import type { FindMarker } from './markerLayout';
 import { findCountText, type FindBarState } from './useFindBar';
+import { markerOf } from './useFindMarkers';
 
 export function FindBar({ find, readOnly = false }: { find: FindBarState; readOnly?: boolean }) {
   const { t } = useLanguage();
@@ -48,9 +50,7 @@ export function FindBar({ find, readOnly = false }: { find: FindBarState; readOn
           onKeyDown={keys(find.replaceCurrent, find.replaceAll)}
         />
       </div>
-      <span className={find.notFound ? 'editor-find-count is-not-found' : 'editor-find-count'} aria-live="polite">
-        {findCountText(find, t('noMatchesFound'))}
-      </span>
+      <FindCount text={findCountText(find, t('noMatchesFound'))} notFound={find.notFound} />
       <button
         type="button"
         className={find.matchCase ? 'editor-find-toggle is-active' : 'editor-find-toggle'}
@@ -92,22 +92,40 @@ export function FindBar({ find, readOnly = false }: { find: FindBarState; readOn
   );
 }
 
-/** The strip of markers along the right edge of the scroll area; a click goes to the match. */
+// The count's width comes from a copy of its text with every digit made 0, which changes only
+// with the number of digits; the text itself is laid out on top. Otherwise every step to the
+// next match would lay out the whole editor column again (the bar sits in it).
+function FindCount({ text, notFound }: { text: string; notFound: boolean }) {
+  return (
+    <span className={notFound ? 'editor-find-count is-not-found' : 'editor-find-count'} data-width={text.replace(/[0-9]/g, '0')} aria-live="polite">
+      <span className="editor-find-count-text">{text}</span>
+    </span>
+  );
+}
+
+/** The strip of markers along the right edge of the scroll area; a click goes to the marker's first match. */
 export function FindMarkers({ find }: { find: FindBarState }) {
   if (!find.open || find.markers.length === 0) return null;
+  const active = markerOf(find.markers, find.activeIndex);
   return (
     <div className="editor-find-markers" aria-hidden="true">
-      {find.markers.map((marker) => (
-        <button
-          key={marker.index}
-          type="button"
-          tabIndex={-1}
-          className={marker.index === find.activeIndex ? 'editor-find-marker is-active' : 'editor-find-marker'}
-          style={{ top: `${marker.topPercent}%` }}
-          onMouseDown={(event) => event.preventDefault()}
-          onClick={() => find.goTo(marker.index)}
-        />
+      {find.markers.map((marker, i) => (
+        <MarkerButton key={marker.index} marker={marker} active={i === active} goTo={find.goTo} />
       ))}
     </div>
   );
 }
+
+// A step to the next match redraws the two markers whose state changed, not all of them.
+const MarkerButton = memo(function MarkerButton({ marker, active, goTo }: { marker: FindMarker; active: boolean; goTo: (index: number) => void }) {
+  return (
+    <button
+      type="button"
+      tabIndex={-1}
+      className={active ? 'editor-find-marker is-active' : 'editor-find-marker'}
+      style={{ top: `${marker.topPercent}%` }}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={() => goTo(marker.index)}
+    />
+  );
+});

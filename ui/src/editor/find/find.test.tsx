@@ -136,4 +136,15 @@ describe('find bar', () => {
     act(() => bar().replaceCurrent());
     expect([editor.getHTML(), count()]).toEqual(['<p>aa b a c a</p>', '1/4']);
   });
+
+  it.each([
+    ['replace all', (bar: ReturnType<typeof openBar>['bar']) => bar().replaceAll()],
+    ['replace the only match', (bar: ReturnType<typeof openBar>['bar']) => bar().replaceCurrent()],
+  ])('warns once %s leaves nothing to find', (_name, replace) => {
+    const editor = makeEditor('<p>a x b</p>');
+    const { bar, count } = openBar(editor);
+    act(() => bar().setQuery('x'));
+    act(() => replace(bar));
+    expect([count(), bar().notFound, editor.getHTML()]).toEqual(['Not found', true, '<p>a  b</p>']);
+  });
 });

@@ -18,7 +18,12 @@ const MATCH_CLASS = 'editor-find-match';
 const ACTIVE_CLASS = 'editor-find-match editor-find-match-active';
 
 function decorate(state: EditorState, { matches, activeIndex }: FindHighlightMeta): DecorationSet {
-  const decorations = matches.map((m, i) => Decoration.inline(m.from, m.to, { class: i === activeIndex ? ACTIVE_CLASS : MATCH_CLASS }));
+  // Each highlight tells its match apart from the others (by where it starts): the view pairs
+  // old and new highlights of a text by their looks otherwise, and in a run full of the same
+  // word it paired each with its neighbour and wrote the whole run anew at every step.
+  const decorations = matches.map((m, i) =>
+    Decoration.inline(m.from, m.to, { class: i === activeIndex ? ACTIVE_CLASS : MATCH_CLASS }, { findMatchAt: m.from }),
+  );
   return DecorationSet.create(state.doc, decorations);
 }
 

@@ -1,25 +1,34 @@
 // Plain-text search over the editor's document. A match lies inside one text run (one text
 // node, one set of marks): a word half in bold, or split by a hard break, is not found.
+// Matches do not overlap: each run is searched from its start, going on after each match.
 import type { Node as PmNode } from '@tiptap/pm/model';
+import { MatchList } from './matchList';
+import { RunSearch } from './runSearch';
 
 export interface FindMatch {
   from: number;
   to: number;
 }
 
-export function findMatches(doc: PmNode, query: string, matchCase: boolean): FindMatch[] {
+/** What is searched for: the trimmed query, lower-cased unless the case must match. */
+export function needleOf(query: string, matchCase: boolean): string {
   const trimmed = query.trim();
-  const needle = matchCase ? trimmed : trimmed.toLowerCase();
-  if (!needle) return [];
-  const matches: FindMatch[] = [];
+  return matchCase ? trimmed : trimmed.toLowerCase();
+}
+
+/** Every match of `needle` in the document. */
+export function scanDocument(doc: PmNode, needle: string, matchCase: boolean): MatchList {
+  if (!needle) return MatchList.empty;
+  const starts: number[] = [];
   doc.descendants((node, pos) => {
     if (!node.isText || !node.text) return;
-    const text = matchCase ? node.text : node.text.toLowerCase();
-    // Lower-casing can change a text's length (İ); such a run is searched as written.
-    const haystack = text.length === node.text.length ? text : node.text;
-    for (let at = haystack.indexOf(needle); at !== -1; at = haystack.indexOf(needle, at + Math.max(needle.length, 1))) {
-      matches.push({ from: pos + at, to: pos + at + needle.length });
-    }
+    const run = new RunSearch(node.text, needle, matchCase, true);
+    for (let at = run.find(0); at !== -1; at = run.find(at + needle.length)) starts.push(pos + at);
   });
-  return matches;
+  return new MatchList(starts, needle.length);
+}
+
+export function findMatches(doc: PmNode, query: string, matchCase: boolean): FindMatch[] {
+  const list = scanDocument(doc, needleOf(query, matchCase), matchCase);
+  return list.slice(0, list.length);
 }

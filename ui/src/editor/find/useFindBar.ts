@@ -1,45 +1,21 @@
 // The find bar's state for one editor: opening on the window event, matches that follow every
-// edit, the active match, replacing, and the markers along the scroll area.
+// edit, the active match, replacing; the highlights and the markers come from hooks of their own.
 import type { Editor } from '@tiptap/core';
-import { TextSelection } from '@tiptap/pm/state';
+import { TextSelection, type Transaction } from '@tiptap/pm/state';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../windowEvents';
-import { findMatches, type FindMatch } from './findMatches';
-import { findHighlightKey, highlightTransaction } from './findHighlight';
-import { replaceAllTransaction, replaceMatchTransaction } from './replaceMatches';
-
-export interface FindMarker {
-  index: number;
-  topPercent: number;
-}
-
-function showHighlights(editor: Editor | null, matches: FindMatch[], activeIndex: number) {
-  if (!editor || editor.isDestroyed) return;
-  // Nothing shown and nothing to show: no transaction at all.
-  if (matches.length === 0 && findHighlightKey.getState(editor.state)?.find().length === 0) return;
-  editor.view.dispatch(highlightTransaction(editor.state.tr, { matches, activeIndex }));
-}
+import { needleOf } from './findMatches';
+import { MatchList } from './matchList';
+import { MatchTracker } from './matchTracker';
+import { replaceAllTransaction } from './replaceAll';
+import { replaceMatchTransaction } from './replaceMatches';
+import { showHighlights, useFindHighlights } from './useFindHighlights';
+import { useFindMarkers } from './useFindMarkers';
 
 /** Offset of a document position from the top of the scroll content. */
 function contentOffset(editor: Editor, container: HTMLElement, pos: number): number {
   const coords = editor.view.coordsAtPos(pos);
   return container.scrollTop + coords.top - container.getBoundingClientRect().top;
-}
-
-/** Counts every change of the document, so the matches can follow it. */
-function useDocVersion(editor: Editor | null): number {
-  const [version, setVersion] = useState(0);
-  useEffect(() => {
-    if (!editor) return;
-    const onTransaction = ({ transaction }: { transaction: { docChanged: boolean } }) => {
-      if (transaction.docChanged) setVersion((v) => v + 1);
-    };
-    editor.on('transaction', onTransaction);
-    return () => {
-      editor.off('transaction', onTransaction);
-    };
-  }, [editor]);
-  return version;
 }
 
 /** With no note open, a find request goes to the global search instead. */
@@ -56,13 +32,10 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
   const [query, setQueryState] = useState('');
   const [replacement, setReplacement] = useState('');
   const [matchCase, setMatchCaseState] = useState(false);
-  const [matches, setMatches] = useState<FindMatch[]>([]);
+  const [matches, setMatches] = useState(MatchList.empty);
   const [activeIndex, setActiveIndex] = useState(0);
   const [notFound, setNotFound] = useState(false);
-  const [markers, setMarkers] = useState<FindMarker[]>([]);
   const findInput = useRef<HTMLInputElement>(null);
-  // Edits only matter while the bar is open.
-  const docVersion = useDocVersion(open ? editor : null);
 
   const focusFindInput = useCallback(() => {
     findInput.current?.focus();
@@ -85,69 +58,55 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
     if (focusRequest > 0) focusFindInput();
   }, [focusRequest, focusFindInput]);
 
-  // The matches, after every change of the bar or of the document.
+  // The matches: searched for when the bar, the query or the case rule change, then followed
+  // through every change of the document.
   useEffect(() => {
-    const active = open && editor !== null && !editor.isDestroyed && query.trim() !== '';
-    if (!active) {
-      setMatches([]);
-      setMarkers([]);
+    if (!open || !editor || editor.isDestroyed || query.trim() === '') {
+      setMatches(MatchList.empty);
       setActiveIndex(0);
       setNotFound(false);
       showHighlights(editor, [], -1);
       return;
     }
-    const found = findMatches(editor.state.doc, query, matchCase);
-    setMatches(found);
-    setNotFound(found.length === 0);
-    setActiveIndex((current) => (found.length === 0 ? 0 : Math.min(current, found.length - 1)));
-  }, [open, query, matchCase, editor, docVersion]);
-
-  // The highlights, with the active one marked.
-  useEffect(() => {
-    if (!open || query.trim() === '') return;
-    if (matches.length === 0) showHighlights(editor, [], -1);
-    else showHighlights(editor, matches, Math.min(activeIndex, matches.length - 1));
-  }, [open, query, matches, activeIndex, editor]);
-
-  // The markers: where each match sits in the whole scroll content, in percent.
-  useEffect(() => {
-    const element = container.current;
-    if (!open || !editor || !element || matches.length === 0) {
-      setMarkers([]);
-      return;
-    }
-    const compute = () => {
-      if (editor.isDestroyed) return;
-      const height = Math.max(element.scrollHeight, 1);
-      setMarkers(
-        matches.map((m, index) => {
-          const percent = (contentOffset(editor, element, m.from) / height) * 100;
-          return { index, topPercent: Math.min(100, Math.max(0, percent)) };
-        }),
-      );
+    const tracker = new MatchTracker(editor.state.doc, needleOf(query, matchCase), matchCase);
+    const take = () => {
+      const found = tracker.list;
+      setMatches(found);
+      setNotFound(found.length === 0);
+      setActiveIndex((current) => (found.length === 0 ? 0 : Math.min(current, found.length - 1)));
     };
-    const frame = requestAnimationFrame(compute);
-    window.addEventListener('resize', compute);
+    take();
+    const onTransaction = ({ transaction, appendedTransactions }: { transaction: Transaction; appendedTransactions: Transaction[] }) => {
+      if (editor.state.doc === tracker.doc) return;
+      for (const tr of [transaction, ...appendedTransactions]) tracker.follow(tr);
+      if (tracker.doc !== editor.state.doc) tracker.searchAgain(editor.state.doc);
+      take();
+    };
+    editor.on('transaction', onTransaction);
     return () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener('resize', compute);
+      editor.off('transaction', onTransaction);
     };
-  }, [open, matches, editor, container, docVersion]);
+  }, [open, query, matchCase, editor]);
+
+  const withHighlights = useFindHighlights(editor, container, open && query.trim() !== '', matches, activeIndex);
+  const markers = useFindMarkers(editor, container, open, matches);
 
   const goTo = useCallback(
     (index: number) => {
-      const match = matches[index];
-      if (!editor || editor.isDestroyed || !match) return;
+      if (!editor || editor.isDestroyed || index < 0 || index >= matches.length) return;
+      const match = matches.at(index);
       const { state, view } = editor;
-      view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView());
       const element = container.current;
-      if (element) {
-        const target = contentOffset(editor, element, match.from) - element.clientHeight / 2;
-        element.scrollTo({ top: Math.max(0, target), behavior: 'smooth' });
-      }
+      // Measured before the change, while nothing waits to be laid out; the offset in the
+      // scroll content does not move when the view scrolls.
+      const offset = element ? contentOffset(editor, element, match.from) : 0;
+      // The highlights go with the selection: one change of the view, not two.
+      const tr = state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView();
+      view.dispatch(withHighlights(tr, index));
+      element?.scrollTo({ top: Math.max(0, offset - element.clientHeight / 2), behavior: 'smooth' });
       setActiveIndex(index);
     },
-    [editor, matches, container],
+    [editor, matches, container, withHighlights],
   );
 
   const next = useCallback(() => {
@@ -166,18 +125,19 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
     if (!editor || editor.isDestroyed || matches.length === 0) return setNotFound(true);
     if (!editor.isEditable) return;
     const index = Math.min(activeIndex, matches.length - 1);
-    editor.view.dispatch(replaceMatchTransaction(editor.state, matches[index], replacement));
+    // Before the change: the matches it brings (taken while it is dispatched) have the last word.
     setNotFound(false);
     setActiveIndex(index);
+    editor.view.dispatch(replaceMatchTransaction(editor.state, matches.at(index), replacement));
     setTimeout(focusFindInput, 0);
   }, [editor, matches, activeIndex, replacement, focusFindInput]);
 
   const replaceAll = useCallback(() => {
     if (!editor || editor.isDestroyed || matches.length === 0) return setNotFound(true);
     if (!editor.isEditable) return;
-    editor.view.dispatch(replaceAllTransaction(editor.state, matches, replacement));
     setNotFound(false);
     setActiveIndex(0);
+    editor.view.dispatch(replaceAllTransaction(editor.state, matches, replacement));
     focusFindInput();
   }, [editor, matches, replacement, focusFindInput]);
 
@@ -185,8 +145,7 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
     setOpen(false);
     setQueryState('');
     setReplacement('');
-    setMatches([]);
-    setMarkers([]);
+    setMatches(MatchList.empty);
     setActiveIndex(0);
     setNotFound(false);
     showHighlights(editor, [], -1);

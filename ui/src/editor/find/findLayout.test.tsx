@@ -1,0 +1,164 @@
+// Highlights and markers in a note that is laid out: jsdom lays nothing out, so each top-level
+// block is given a box, one under the other, and the scroll area a height.
+import { Editor } from '@tiptap/core';
+import { act, fireEvent, render, renderHook } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installLayoutStubs } from '../../test-support/editorHarness';
+import { PARSE_OPTIONS } from '../content';
+import { editorExtensions } from '../extensions';
+import { FIND_IN_NOTE } from '../../windowEvents';
+import { FindMarkers } from './FindBar';
+import { FindHighlight, findHighlightKey } from './findHighlight';
+import { needleOf, scanDocument } from './findMatches';
+import { layoutMarkers } from './markerLayout';
+import { useFindBar } from './useFindBar';
+
+const editors: Editor[] = [];
+afterEach(() => editors.splice(0).forEach((e) => e.destroy()));
+
+const box = (top: number, height: number) => ({ x: 0, y: top, left: 0, right: 100, top, bottom: top + height, width: 100, height, toJSON() {} }) as DOMRect;
+
+/** A note whose top-level blocks are `blockHeight` high each, in a scroll area `viewHeight` high. */
+function laidOut(html: string, { blockHeight = 20, viewHeight = 100, heights = [] as number[] } = {}) {
+  installLayoutStubs();
+  const editor = new Editor({
+    element: document.createElement('div'),
+    extensions: editorExtensions({ placeholder: '', extra: [FindHighlight] }),
+    content: html,
+    parseOptions: PARSE_OPTIONS,
+    injectCSS: false,
+  });
+  editors.push(editor);
+  const container = document.body.appendChild(document.createElement('div'));
+  container.appendChild(editor.view.dom.parentElement!);
+  const blocks = () => [...editor.view.dom.children];
+  const heightOf = (i: number) => heights[i] ?? blockHeight;
+  const topOf = (i: number) => blocks().slice(0, i).reduce((sum, _b, j) => sum + heightOf(j), 0);
+  const contentHeight = () => topOf(blocks().length);
+  Object.defineProperty(container, 'clientHeight', { get: () => viewHeight });
+  Object.defineProperty(container, 'scrollHeight', { get: contentHeight });
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+    if (this === container) return box(0, viewHeight);
+    const i = blocks().indexOf(this);
+    return i >= 0 ? box(topOf(i) - container.scrollTop, heightOf(i)) : box(0, 0);
+  });
+  Element.prototype.scrollTo ??= () => {};
+  return { editor, container };
+}
+
+function highlightedTexts(editor: Editor): string[] {
+  return findHighlightKey
+    .getState(editor.state)!
+    .find()
+    .map((d) => {
+      const active = String((d as unknown as { type: { attrs: { class: string } } }).type.attrs.class).includes('active');
+      return `${editor.state.doc.textBetween(d.from, d.to)}${active ? '*' : ''}`;
+    });
+}
+
+/** The find bar of `editor`, opened, with `query` typed. */
+function searching(editor: Editor, container: HTMLElement, query: string) {
+  const hook = renderHook(() => useFindBar(editor, { current: container }));
+  act(() => {
+    window.dispatchEvent(new Event(FIND_IN_NOTE));
+  });
+  act(() => hook.result.current.setQuery(query));
+  return hook;
+}
+
+const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+
+// Paragraphs "m0 ..." .. "m{n-1} ...", each holding one match of "m".
+const numbered = (n: number) => Array.from({ length: n }, (_, i) => `<p>m${i} ${'x'.repeat(60)}</p>`).join('');
+
+describe('highlights in a laid-out note', () => {
+  it('are drawn near what is shown, keep the active match, and follow scrolling', async () => {
+    const { editor, container } = laidOut(numbered(200));
+    const hook = searching(editor, container, 'm');
+    const first = highlightedTexts(editor);
+    // Five blocks shown, a screen's worth either side: far fewer than the 200 matches.
+    expect(first.length).toBeGreaterThan(5);
+    expect(first.length).toBeLessThan(40);
+    expect(first[0]).toBe('m*');
+
+    // Going to the last match draws it, and the highlights near the top stay as they were.
+    act(() => hook.result.current.previous());
+    const afterStep = highlightedTexts(editor);
+    expect(afterStep.filter((t) => t.endsWith('*'))).toEqual(['m*']);
+    expect(afterStep.length).toBe(first.length + 1);
+
+    // Scrolled far down: the highlights move there.
+    container.scrollTop = 150 * 20;
+    fireEvent.scroll(container);
+    await nextFrame();
+    const from = editor.state.doc.resolve(findHighlightKey.getState(editor.state)!.find()[0].from).parent.textContent;
+    expect(Number(from.split(' ')[0].slice(1))).toBeGreaterThan(100);
+    hook.unmount();
+  });
+
+  it('are all drawn while the matches are few, however far from what is shown', () => {
+    const { editor, container } = laidOut(numbered(300).replace(/<p>m(\d+) /g, (all, i) => (Number(i) % 10 === 0 ? all : `<p>k${i} `)));
+    const hook = searching(editor, container, 'm');
+    expect(highlightedTexts(editor)).toHaveLength(30);
+    hook.unmount();
+  });
+
+  it('change nothing but the two classes when stepping through a run full of matches', () => {
+    const { editor, container } = laidOut(`<pre><code>${'line x\n'.repeat(40)}</code></pre>`);
+    const hook = searching(editor, container, 'x');
+    const changes: string[] = [];
+    const observer = new MutationObserver((records) => records.forEach((r) => changes.push(r.type)));
+    observer.observe(editor.view.dom, { subtree: true, childList: true, characterData: true, attributes: true });
+    act(() => hook.result.current.next());
+    observer.takeRecords().forEach((r) => changes.push(r.type));
+    observer.disconnect();
+    expect(changes.filter((type) => type !== 'attributes')).toEqual([]);
+    hook.unmount();
+  });
+});
+
+describe('markers', () => {
+  const markersOf = (html: string, query: string, layout: Parameters<typeof laidOut>[1]) => {
+    const { editor, container } = laidOut(html, layout);
+    const matches = scanDocument(editor.state.doc, needleOf(query, false), false);
+    return { markers: layoutMarkers(editor.view, container, matches), matches };
+  };
+
+  it('stand one for each match while the matches are fewer than the rows of the strip', () => {
+    const { markers } = markersOf(numbered(10), 'm', { viewHeight: 100 });
+    expect(markers.map((m) => [m.index, m.end, m.topPercent])).toEqual(Array.from({ length: 10 }, (_, i) => [i, i + 1, i * 10]));
+  });
+
+  it('share a row once the matches outnumber the rows, and together cover every match', () => {
+    const { markers, matches } = markersOf(numbered(300), 'm', { viewHeight: 50 });
+    expect(markers.length).toBeLessThanOrEqual(50);
+    expect(markers[0].index).toBe(0);
+    markers.forEach((m, i) => expect(m.index).toBe(i === 0 ? 0 : markers[i - 1].end));
+    expect(markers[markers.length - 1].end).toBe(matches.length);
+  });
+
+  it('are placed inside a tall block by the offset of the match in it', () => {
+    const lines = Array.from({ length: 100 }, (_, i) => (i % 25 === 0 ? 'hit' : 'line')).join('\n');
+    // A short paragraph, then a code block as tall as the rest of the note.
+    const { markers } = markersOf(`<p>top</p><pre><code>${lines}</code></pre>`, 'hit', { heights: [20, 980], viewHeight: 200 });
+    const tops = markers.map((m) => Math.round(m.topPercent));
+    expect(tops[0]).toBe(2);
+    expect(tops.every((top, i) => i === 0 || top > tops[i - 1] + 15)).toBe(true);
+    expect(tops[3]).toBeGreaterThan(70);
+  });
+
+  it('mark the one holding the active match, and a click goes to its first match', async () => {
+    const { editor, container } = laidOut(numbered(300), { viewHeight: 50 });
+    const hook = searching(editor, container, 'm');
+    await nextFrame();
+    const view = render(<FindMarkers find={hook.result.current} />);
+    const buttons = () => [...view.container.querySelectorAll('.editor-find-marker')];
+    expect(buttons().length).toBeLessThanOrEqual(50);
+    const second = hook.result.current.markers[1];
+    fireEvent.click(buttons()[1]);
+    expect(hook.result.current.activeIndex).toBe(second.index);
+    view.rerender(<FindMarkers find={hook.result.current} />);
+    expect(buttons().map((b) => b.classList.contains('is-active'))).toEqual(buttons().map((_b, i) => i === 1));
+    hook.unmount();
+  });
+});

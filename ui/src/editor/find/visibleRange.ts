@@ -1,0 +1,71 @@
+// The part of the document shown in the scroll container, as document positions, found from
+// the boxes of blocks (no hit testing, which costs milliseconds a point in a long note).
+// Highlights are drawn for it and for about a screen's worth of text on either side, so that
+// scrolling a little needs no new ones.
+import type { Node as PmNode } from '@tiptap/pm/model';
+import type { EditorView } from '@tiptap/pm/view';
+
+export interface DocRange {
+  from: number;
+  to: number;
+}
+
+const boxOf = (view: EditorView, pos: number): DOMRect | null => {
+  const dom = view.nodeDOM(pos);
+  return dom instanceof HTMLElement ? dom.getBoundingClientRect() : null;
+};
+
+/**
+ * The position shown at the height `y` (in client coordinates). The block there is found among
+ * its siblings by their boxes; a block taller than `span` that holds blocks is searched in turn,
+ * and inside any other block the position is interpolated.
+ */
+function positionAt(view: EditorView, y: number, span: number): number {
+  let parent: PmNode = view.state.doc;
+  let contentStart = 0;
+  for (;;) {
+    if (parent.childCount === 0) return contentStart;
+    const starts: number[] = [];
+    parent.forEach((_child, offset) => starts.push(contentStart + offset));
+    // The last block whose top is at `y` or above it.
+    let low = 0;
+    let high = starts.length - 1;
+    let found = 0;
+    while (low <= high) {
+      const middle = (low + high) >> 1;
+      const box = boxOf(view, starts[middle]);
+      if (box && box.top <= y) {
+        found = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    const child = parent.child(found);
+    const pos = starts[found];
+    const box = boxOf(view, pos);
+    if (!box || child.isLeaf) return pos;
+    if (!child.isTextblock && child.childCount > 0 && box.height > span) {
+      parent = child;
+      contentStart = pos + 1;
+      continue;
+    }
+    const fraction = box.height > 0 ? Math.min(1, Math.max(0, (y - box.top) / box.height)) : 0;
+    return pos + 1 + Math.round(fraction * child.content.size);
+  }
+}
+
+/** The shown range, or null where nothing is laid out (the container has no height). */
+export function visibleRange(view: EditorView, container: HTMLElement): DocRange | null {
+  const box = container.getBoundingClientRect();
+  if (box.height <= 0) return null;
+  return { from: positionAt(view, box.top, box.height), to: positionAt(view, box.bottom, box.height) };
+}
+
+/** The shown range with a screen's worth of text added on either side. */
+export function withMargin(range: DocRange, size: number): DocRange {
+  const margin = range.to - range.from + 200;
+  return { from: Math.max(0, range.from - margin), to: Math.min(size, range.to + margin) };
+}
+
+export const covers = (outer: DocRange, inner: DocRange): boolean => outer.from <= inner.from && inner.to <= outer.to;
