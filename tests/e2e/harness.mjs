@@ -275,8 +275,8 @@ export function pixel(png, x, y) {
   return [...png.data.subarray(at, at + 4)];
 }
 
-// Polls until `check` gives a true value. An element that went away while the check looked at
-// it counts as "not yet": the page is still changing. The limit is generous for slow machines;
+// Polls until `check` gives a true value. An element that went away, or a page that unloaded,
+// while the check looked at it counts as "not yet": the page is still changing. The limit is generous for slow machines;
 // it only matters when the condition never comes.
 export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what = 'condition' } = {}) {
   const deadline = Date.now() + timeoutMs;
@@ -285,7 +285,9 @@ export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what 
     try {
       last = await check();
     } catch (error) {
-      if (!(error instanceof webdriverError.StaleElementReferenceError)) throw error;
+      const changing = error instanceof webdriverError.StaleElementReferenceError
+        || error instanceof webdriverError.NoSuchFrameError;
+      if (!changing) throw error;
       last = false;
     }
     if (last) return last;

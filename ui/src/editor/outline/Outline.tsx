@@ -14,39 +14,20 @@ function scrollToHeading(entry: OutlineEntry) {
   heading?.scrollIntoView({ behavior: 'smooth', block: 'start' });
 }
 
-/** Runs `callback` once the next frame is drawn; answers a cancel. */
-function afterNextFrame(callback: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(callback, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
-
-/**
- * The headings as the editor holds them, followed through every change of its document. Read
- * once the note's first frame is drawn: a long note's text comes before its outline.
- */
-function useEditorOutline(editor: Editor): OutlineEntry[] | null {
-  const [entries, setEntries] = useState<OutlineEntry[] | null>(null);
+/** The headings as the editor holds them, followed through every change of its document. */
+function useEditorOutline(editor: Editor): OutlineEntry[] {
+  const [tracker] = useState(() => new OutlineTracker(editor.state.doc));
+  const [entries, setEntries] = useState(tracker.entries);
   useEffect(() => {
-    let tracker: OutlineTracker | null = null;
     const follow = () => {
-      if (tracker?.update(editor.state.doc)) setEntries(tracker.entries);
+      if (tracker.update(editor.state.doc)) setEntries(tracker.entries);
     };
-    const cancel = afterNextFrame(() => {
-      tracker = new OutlineTracker(editor.state.doc);
-      setEntries(tracker.entries);
-      editor.on('transaction', follow);
-    });
+    follow();
+    editor.on('transaction', follow);
     return () => {
-      cancel();
       editor.off('transaction', follow);
     };
-  }, [editor]);
+  }, [editor, tracker]);
   return entries;
 }
 

@@ -134,14 +134,11 @@ describe('outline of the editor, followed edit by edit', () => {
     editor.destroy();
   });
 
-  it('is what the panel lists while the editor is open, once its first frame is drawn, following its changes', async () => {
+  it('is what the panel lists while the editor is open, following its changes', () => {
     const editor = makeEditor('<h1>One</h1><p>x</p>');
     useNoteStore.setState({ currentContent: '<h2>stored</h2>' });
     act(() => setOpenEditor(editor));
     render(<Outline />);
-    expect(screen.queryByTitle('One')).toBeNull();
-    expect(screen.queryByText('No headings found')).toBeNull();
-    expect(await screen.findByTitle('One')).toBeTruthy();
     expect(screen.getByTitle('One').className).toBe('outline-item h1');
     act(() => void editor.commands.insertContentAt(editor.state.doc.content.size, '<h2>Two</h2>'));
     expect(screen.getByTitle('Two').className).toBe('outline-item h2');
