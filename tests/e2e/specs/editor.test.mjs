@@ -10,6 +10,7 @@ import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const NOTE = 'editor-e2e';
 const LOCKED = 'locked-e2e';
+const SHORT = 'short-e2e';
 const T = '2026-01-01T00:00:00.000Z';
 const block = (id, title) =>
   `---\nid: ${id}\ntitle: ${title}\nverified: false\nfavorite: false\ncreated: ${T}\nupdated: ${T}\n---\n`;
@@ -21,6 +22,7 @@ before(async () => {
   session = await startSessionWithNotes({
     [`${NOTE}.md`]: `${block('e1', NOTE)}First line\n`,
     [`${LOCKED}.md`]: `${block('l1', LOCKED)}secret body\n`,
+    [`${SHORT}.md`]: `${block('s1', SHORT)}`,
   }, {
     prepare: ({ invoke, workspace }) =>
       invoke('lock_note', { workspacePath: workspace, filePath: `${LOCKED}.md`, password: 'pw-e2e-1' }),
@@ -133,6 +135,33 @@ test('Ctrl+A and Ctrl+C inside a code block take only its text, through the syst
   await ctrl('a');
   await ctrl('c');
   await waitFor(async () => (await session.invoke('read_clipboard_text')) === 'ls -la\necho done', { what: 'the code on the clipboard' });
+});
+
+test('the editor fills its pane below an empty note, also after a key, so a click there lands in it', async () => {
+  const { driver } = session;
+  await openFromTree(SHORT);
+  // Once the surface has entered and holds the focus, a key lays the editor out again on its own,
+  // which once left the surface as short as its text (from the second key: the first one also
+  // takes the placeholder away).
+  await waitFor(() => driver.executeScript(`const surface = document.querySelector('.editor-surface');
+    return surface.getAnimations().length === 0 && document.activeElement === surface;`), { what: 'the editor settled' });
+  const text = () => driver.executeScript('return document.querySelector(".editor-surface").editor.getText()');
+  await driver.actions().sendKeys('a').perform();
+  await waitFor(async () => (await text()) === 'a', { what: 'the first key in the note' });
+  await driver.actions().sendKeys('b').perform();
+  const [surfaceHeight, paneHeight] = await driver.executeAsyncScript(`const done = arguments[0];
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const pane = document.querySelector('.editor-content');
+      const style = getComputedStyle(pane);
+      done([document.querySelector('.editor-surface').getBoundingClientRect().height,
+            pane.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)]);
+    }));`);
+  assert.ok(Math.abs(surfaceHeight - paneHeight) < 1, `surface ${surfaceHeight} px in a pane of ${paneHeight} px`);
+  const pane = await driver.findElement(By.css('.editor-content'));
+  const { height } = await pane.getRect();
+  await driver.actions().move({ origin: pane, x: 0, y: Math.floor(height / 2) - 60 }).click().perform();
+  await driver.actions().sendKeys('c').perform();
+  await waitFor(async () => (await text()) === 'abc', { what: 'every key in the note' });
 });
 
 test('a locked note is shown read-only with a notice, and Ctrl+S leaves its file alone', async () => {
