@@ -1,8 +1,8 @@
-// The standard's text and its examples, for the converter's tests.
+// The CommonMark package's text and its numbered examples, for the converter's tests.
 declare module 'commonmark-spec' {
-  const spec: {
+  const reference: {
     text: string;
     tests: { markdown: string; html: string; section: string; number: number }[];
   };
-  export default spec;
+  export default reference;
 }
