@@ -1,5 +1,6 @@
 // The matches of one query, kept as their start positions: every match has the query's length,
 // so following an edit shifts numbers instead of making objects.
+import { firstIndexWhere } from '../firstIndexWhere';
 import type { FindMatch } from './findMatches';
 
 export class MatchList {
@@ -22,14 +23,7 @@ export class MatchList {
 
   /** The index of the first match that starts at `pos` or later (the length when none does). */
   firstStartingAt(pos: number): number {
-    let low = 0;
-    let high = this.starts.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (this.starts[middle] >= pos) high = middle;
-      else low = middle + 1;
-    }
-    return low;
+    return firstIndexWhere(this.starts.length, (i) => this.starts[i] >= pos);
   }
 
   /** The index of the first match that ends after `pos`. */

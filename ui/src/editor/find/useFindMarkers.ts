@@ -2,6 +2,7 @@
 // Scrolling moves nothing: they stand for the whole scroll content.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useState, type RefObject } from 'react';
+import { firstIndexWhere } from '../firstIndexWhere';
 import { layoutMarkers, type FindMarker } from './markerLayout';
 import type { MatchList } from './matchList';
 
@@ -30,12 +31,6 @@ export function useFindMarkers(editor: Editor | null, container: RefObject<HTMLE
 
 /** The index of the marker that holds match `index`, or -1. */
 export function markerOf(markers: FindMarker[], index: number): number {
-  let low = 0;
-  let high = markers.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (markers[middle].end > index) high = middle;
-    else low = middle + 1;
-  }
+  const low = firstIndexWhere(markers.length, (i) => markers[i].end > index);
   return low < markers.length && markers[low].index <= index ? low : -1;
 }

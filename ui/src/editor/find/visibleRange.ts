@@ -4,6 +4,7 @@
 // scrolling a little needs no new ones.
 import type { Node as PmNode } from '@tiptap/pm/model';
 import type { EditorView } from '@tiptap/pm/view';
+import { firstIndexWhere } from '../firstIndexWhere';
 
 export interface DocRange {
   from: number;
@@ -27,20 +28,12 @@ function positionAt(view: EditorView, y: number, span: number): number {
     if (parent.childCount === 0) return contentStart;
     const starts: number[] = [];
     parent.forEach((_child, offset) => starts.push(contentStart + offset));
-    // The last block whose top is at `y` or above it.
-    let low = 0;
-    let high = starts.length - 1;
-    let found = 0;
-    while (low <= high) {
-      const middle = (low + high) >> 1;
-      const box = boxOf(view, starts[middle]);
-      if (box && box.top <= y) {
-        found = middle;
-        low = middle + 1;
-      } else {
-        high = middle - 1;
-      }
-    }
+    // The last block whose top is at `y` or above it (the first block when none is).
+    const below = firstIndexWhere(starts.length, (i) => {
+      const box = boxOf(view, starts[i]);
+      return !(box && box.top <= y);
+    });
+    const found = Math.max(0, below - 1);
     const child = parent.child(found);
     const pos = starts[found];
     const box = boxOf(view, pos);

@@ -1,6 +1,7 @@
 // The headings of the editor's document, followed edit by edit: only the part of the document
 // that changed is read again, so typing in a long note costs what the edit touched.
 import type { Node as PmNode } from '@tiptap/pm/model';
+import { firstIndexWhere } from '../firstIndexWhere';
 import type { OutlineEntry } from './outlineEntries';
 
 interface TrackedHeading {
@@ -31,16 +32,8 @@ function headingsBetween(doc: PmNode, from: number, to: number): TrackedHeading[
 }
 
 /** The first index whose heading passes `test`, for a test that holds from some index on. */
-function firstPassing(headings: TrackedHeading[], test: (heading: TrackedHeading) => boolean): number {
-  let low = 0;
-  let high = headings.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (test(headings[middle])) high = middle;
-    else low = middle + 1;
-  }
-  return low;
-}
+const firstPassing = (headings: TrackedHeading[], test: (heading: TrackedHeading) => boolean): number =>
+  firstIndexWhere(headings.length, (i) => test(headings[i]));
 
 const sameHeadings = (a: TrackedHeading[], b: TrackedHeading[]): boolean =>
   a.length === b.length && a.every((heading, i) => heading.level === b[i].level && heading.text === b[i].text);
