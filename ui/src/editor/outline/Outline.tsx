@@ -1,6 +1,6 @@
 // The panel beside the editor: the open note's headings; a click scrolls the editor to one.
 import type { Editor } from '@tiptap/core';
-import { memo, useEffect, useState } from 'react';
+import { memo, useEffect, useMemo, useReducer, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useNoteStore } from '../../stores/noteStore';
 import { getOpenEditor, useOpenEditor } from '../openEditor';
@@ -16,11 +16,11 @@ function scrollToHeading(entry: OutlineEntry) {
 
 /** The headings as the editor holds them, followed through every change of its document. */
 function useEditorOutline(editor: Editor): OutlineEntry[] {
-  const [tracker] = useState(() => new OutlineTracker(editor.state.doc));
-  const [entries, setEntries] = useState(tracker.entries);
+  const tracker = useMemo(() => new OutlineTracker(editor.state.doc), [editor]);
+  const [, entriesChanged] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     const follow = () => {
-      if (tracker.update(editor.state.doc)) setEntries(tracker.entries);
+      if (tracker.update(editor.state.doc)) entriesChanged();
     };
     follow();
     editor.on('transaction', follow);
@@ -28,19 +28,7 @@ function useEditorOutline(editor: Editor): OutlineEntry[] {
       editor.off('transaction', follow);
     };
   }, [editor, tracker]);
-  return entries;
-}
-
-// A key per editor: another editor gets a fresh tracker.
-const editorKeys = new WeakMap<Editor, number>();
-let lastEditorKey = 0;
-function editorKey(editor: Editor): number {
-  let key = editorKeys.get(editor);
-  if (key === undefined) {
-    key = (lastEditorKey += 1);
-    editorKeys.set(editor, key);
-  }
-  return key;
+  return tracker.entries;
 }
 
 /**
@@ -112,9 +100,9 @@ export default function Outline() {
       <div className="outline-header">{t('outline')}</div>
       <div className="outline-content">
         {editor ? (
-          <EditorOutline key={editorKey(editor)} editor={editor} activeId={activeId} onChoose={onChoose} />
+          <EditorOutline editor={editor} activeId={activeId} onChoose={onChoose} />
         ) : (
-          <StoredOutline key="stored" activeId={activeId} onChoose={onChoose} />
+          <StoredOutline activeId={activeId} onChoose={onChoose} />
         )}
       </div>
     </div>
