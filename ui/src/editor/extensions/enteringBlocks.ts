@@ -8,15 +8,21 @@ import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 /** The meta of the transaction that loads a note into the editor. */
 export const NOTE_LOAD = 'vardik:note-load';
 
+// The style sheet's fadeInUp: an animation started from script cannot name its keyframes.
 const FADE_IN_UP: Keyframe[] = [
   { opacity: 0, transform: 'translateY(8px)' },
   { opacity: 1, transform: 'translateY(0)' },
 ];
 
-function durationMs(element: Element): number {
-  const text = getComputedStyle(element).getPropertyValue('--duration-base').trim();
+/** The timing of the style sheet's own entering animation, from its design tokens. */
+function timingOf(element: Element): KeyframeAnimationOptions {
+  const style = getComputedStyle(element);
+  const text = style.getPropertyValue('--duration-base').trim();
   const seconds = text.endsWith('ms') ? Number.parseFloat(text) / 1000 : Number.parseFloat(text);
-  return Number.isFinite(seconds) ? seconds * 1000 : 200;
+  return {
+    duration: Number.isFinite(seconds) ? seconds * 1000 : 200,
+    easing: style.getPropertyValue('--ease-out').trim() || 'ease-out',
+  };
 }
 
 const loadKey = new PluginKey<boolean>('enteringBlocks');
@@ -36,14 +42,14 @@ export const EnteringBlocks = Extension.create({
         },
         view(view) {
           const surface = view.dom;
-          let duration: number | null = null;
+          let timing: KeyframeAnimationOptions | null = null;
           const animate = (records: MutationRecord[]) => {
             if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
             for (const record of records) {
               for (const node of record.addedNodes) {
                 if (!(node instanceof HTMLElement) || typeof node.animate !== 'function') continue;
-                duration ??= durationMs(surface);
-                node.animate(FADE_IN_UP, { duration, easing: 'cubic-bezier(.16, 1, .3, 1)' });
+                timing ??= timingOf(surface);
+                node.animate(FADE_IN_UP, timing);
               }
             }
           };
