@@ -165,9 +165,9 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 
   markChanged() {
-    const { isLocked, isDirty, changeCount } = get();
+    const { isLocked, changeCount } = get();
     if (isLocked) return;
-    set(isDirty ? { changeCount: changeCount + 1 } : { isDirty: true, changeCount: changeCount + 1 });
+    set({ isDirty: true, changeCount: changeCount + 1 });
   },
 
   takeContent() {
