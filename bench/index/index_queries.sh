@@ -141,10 +141,11 @@ PY
 }
 read -r o s <<<"$(pairs "$work/ours.0")"
 read -r e es <<<"$(pairs /dev/null)"
-libraries=$(ldd "$invoke" | wc -l)
-desktop=$(ldd "$invoke" | grep -ciE 'libgtk|libgdk|libX11|libxcb|wayland|libdbus' || true)
+linked=$(ldd "$invoke")
+libraries=$(wc -l <<<"$linked")
+desktop=$(grep -ciE 'libgtk|libgdk|libX11|libxcb|wayland|libdbus' <<<"$linked" || true)
 # What the modules bring is mapped only by the commands that load them.
-modular=$(ldd "$invoke" | grep -ciE 'libzip|libcrypto|libargon2|libfontconfig|libfreetype|libcairo' || true)
+modular=$(grep -ciE 'libzip|libcrypto|libargon2|libfontconfig|libfreetype|libcairo' <<<"$linked" || true)
 printf 'vardik-invoke start + init_db 20k: %d us against sqlite3 SELECT 1: %d us (%.2fx); with no input: %d us against %d us (%.2fx)\n' \
   "$o" "$s" "$(awk -v a="$o" -v b="$s" 'BEGIN {print a / b}')" "$e" "$es" "$(awk -v a="$e" -v b="$es" 'BEGIN {print a / b}')"
 printf 'vardik-invoke: %d shared libraries linked, %d of GTK/GDK/X11/Wayland/D-Bus, %d that the modules bring\n' \

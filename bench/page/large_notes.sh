@@ -12,10 +12,5 @@ if [[ ! -d $repo/tests/e2e/node_modules ]]; then
   (cd "$repo/tests/e2e" && npm ci --no-audit --no-fund >/dev/null)
 fi
 export VARDIK_AUTOMATION_BINARY=$automation
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  trap "kill $wm 2>/dev/null || true" EXIT
-  until xdotool get_desktop >/dev/null 2>&1; do sleep 0.1; done
-  node "$0" "$1"
-' "$here/large_notes.mjs" "$rounds"
+mkdir -p "$repo/build"
+bash "$repo/tests/e2e/with-display.sh" "$repo/build/bench-openbox.log" node "$here/large_notes.mjs" "$rounds"

@@ -11,37 +11,34 @@ namespace {
 using db::schema::Statement;
 using db::schema::take_column;
 
-constexpr std::array<std::string_view, 5> kSchema = {
-    "CREATE TABLE IF NOT EXISTS assets (\n"
-    "                id TEXT PRIMARY KEY,\n"
-    "                hash TEXT NOT NULL,\n"
-    "                ext TEXT NOT NULL,\n"
-    "                storage_path TEXT NOT NULL,\n"
-    "                original_name TEXT,\n"
-    "                mime_type TEXT,\n"
-    "                size_bytes INTEGER NOT NULL,\n"
-    "                created_at TEXT NOT NULL,\n"
-    "                updated_at TEXT NOT NULL,\n"
-    "                status TEXT NOT NULL DEFAULT 'active'\n"
-    "            )",
-    "CREATE INDEX IF NOT EXISTS idx_assets_hash ON assets(hash)",
-    "CREATE TABLE IF NOT EXISTS asset_references (\n"
-    "                id TEXT PRIMARY KEY,\n"
-    "                asset_id TEXT NOT NULL,\n"
-    "                note_id TEXT NOT NULL,\n"
-    "                created_at TEXT NOT NULL,\n"
-    "                FOREIGN KEY(asset_id) REFERENCES assets(id)\n"
-    "            )",
-    "CREATE INDEX IF NOT EXISTS idx_asset_ref_asset ON asset_references(asset_id)",
-    "CREATE INDEX IF NOT EXISTS idx_asset_ref_note ON asset_references(note_id)",
-};
-
-constexpr std::array<db::schema::SchemaObject, 5> kSchemaObjects = {{
-    {"table", "assets", true},
-    {"index", "idx_assets_hash"},
-    {"table", "asset_references", true},
-    {"index", "idx_asset_ref_asset"},
-    {"index", "idx_asset_ref_note"},
+constexpr std::array<db::schema::SchemaObject, 5> kSchema = {{
+    {"CREATE TABLE IF NOT EXISTS assets (\n"
+     "                id TEXT PRIMARY KEY,\n"
+     "                hash TEXT NOT NULL,\n"
+     "                ext TEXT NOT NULL,\n"
+     "                storage_path TEXT NOT NULL,\n"
+     "                original_name TEXT,\n"
+     "                mime_type TEXT,\n"
+     "                size_bytes INTEGER NOT NULL,\n"
+     "                created_at TEXT NOT NULL,\n"
+     "                updated_at TEXT NOT NULL,\n"
+     "                status TEXT NOT NULL DEFAULT 'active'\n"
+     "            )",
+     "table", "assets", true},
+    {"CREATE INDEX IF NOT EXISTS idx_assets_hash ON assets(hash)",
+     "index", "idx_assets_hash"},
+    {"CREATE TABLE IF NOT EXISTS asset_references (\n"
+     "                id TEXT PRIMARY KEY,\n"
+     "                asset_id TEXT NOT NULL,\n"
+     "                note_id TEXT NOT NULL,\n"
+     "                created_at TEXT NOT NULL,\n"
+     "                FOREIGN KEY(asset_id) REFERENCES assets(id)\n"
+     "            )",
+     "table", "asset_references", true},
+    {"CREATE INDEX IF NOT EXISTS idx_asset_ref_asset ON asset_references(asset_id)",
+     "index", "idx_asset_ref_asset"},
+    {"CREATE INDEX IF NOT EXISTS idx_asset_ref_note ON asset_references(note_id)",
+     "index", "idx_asset_ref_note"},
 }};
 
 #define VARDIK_ASSET_SELECT                                                     \
@@ -91,7 +88,7 @@ Result<std::unique_ptr<AssetManager>> AssetManager::open(const std::filesystem::
   std::unique_ptr<AssetManager> manager(new AssetManager(std::move(*conn)));
   {
     std::lock_guard lock(manager->mutex_);
-    if (auto made = db::schema::create_schema(manager->conn_, kSchema, kSchemaObjects); !made) {
+    if (auto made = db::schema::create_schema(manager->conn_, kSchema); !made) {
       return fail(made.error());
     }
   }

@@ -6,6 +6,9 @@
 
 #include "lib/result.h"
 
+// A module's entry point: a C name, seen from outside the module.
+#define VARDIK_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+
 namespace vardik_lib {
 
 // The address of `symbol` in the module `file_name` ("vardik-pdf.so"), which is looked for

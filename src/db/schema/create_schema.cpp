@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "lib/ascii_text.h"
+
 namespace vardik_lib::db::schema {
 namespace {
 
@@ -9,8 +11,7 @@ namespace {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
 }
@@ -20,7 +21,7 @@ bool same_name(std::string_view a, std::string_view b) {
 bool schema_holds(Connection& conn, std::span<const SchemaObject> objects) {
   auto rows = conn.prepare("SELECT type, name, rootpage FROM sqlite_schema");
   if (!rows) return false;
-  std::vector<int> seen(objects.size(), 0);
+  std::vector<char> seen(objects.size(), 0);
   for (;;) {
     auto row = rows->step();
     if (!row) return false;
@@ -31,22 +32,23 @@ bool schema_holds(Connection& conn, std::span<const SchemaObject> objects) {
     for (size_t i = 0; i < objects.size(); ++i) {
       if (!same_name(*name, objects[i].name)) continue;
       const bool fits = *type == objects[i].type && (!objects[i].indexed || rows->i64(2).value_or(0) > 0);
-      seen[i] += fits ? 1 : 2;  // anything but one fitting row fails the look
+      // Anything but one fitting row fails the look.
+      if (!fits || seen[i]) return false;
+      seen[i] = 1;
     }
   }
-  for (const int count : seen) {
-    if (count != 1) return false;
+  for (const char found : seen) {
+    if (!found) return false;
   }
   return true;
 }
 
 }  // namespace
 
-Status create_schema(Connection& conn, std::span<const std::string_view> statements,
-                     std::span<const SchemaObject> objects) {
+Status create_schema(Connection& conn, std::span<const SchemaObject> objects) {
   if (schema_holds(conn, objects)) return {};
-  for (const auto statement : statements) {
-    if (auto done = conn.execute(statement); !done) return fail(done.error());
+  for (const auto& object : objects) {
+    if (auto done = conn.execute(object.statement); !done) return fail(done.error());
   }
   return {};
 }

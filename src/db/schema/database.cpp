@@ -7,35 +7,32 @@
 namespace vardik_lib::db::schema {
 namespace {
 
-constexpr std::array<std::string_view, 5> kSchema = {
-    "CREATE TABLE IF NOT EXISTS notes (\n"
-    "                id TEXT PRIMARY KEY,\n"
-    "                title TEXT NOT NULL,\n"
-    "                file_path TEXT NOT NULL UNIQUE,\n"
-    "                platform TEXT,\n"
-    "                category TEXT,\n"
-    "                tags TEXT,\n"
-    "                risk_level TEXT,\n"
-    "                verified INTEGER DEFAULT 0,\n"
-    "                favorite INTEGER DEFAULT 0,\n"
-    "                created TEXT NOT NULL,\n"
-    "                updated TEXT NOT NULL\n"
-    "            )",
-    "CREATE INDEX IF NOT EXISTS idx_notes_title ON notes(title)",
-    "CREATE INDEX IF NOT EXISTS idx_notes_favorite ON notes(favorite)",
-    "CREATE TABLE IF NOT EXISTS tags (\n"
-    "                name TEXT PRIMARY KEY,\n"
-    "                color TEXT DEFAULT '#4FC3F7'\n"
-    "            )",
-    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(id, title, content)",
-};
-
-constexpr std::array<SchemaObject, 5> kSchemaObjects = {{
-    {"table", "notes", true},
-    {"index", "idx_notes_title"},
-    {"index", "idx_notes_favorite"},
-    {"table", "tags"},
-    {"table", "notes_fts"},
+constexpr std::array<SchemaObject, 5> kSchema = {{
+    {"CREATE TABLE IF NOT EXISTS notes (\n"
+     "                id TEXT PRIMARY KEY,\n"
+     "                title TEXT NOT NULL,\n"
+     "                file_path TEXT NOT NULL UNIQUE,\n"
+     "                platform TEXT,\n"
+     "                category TEXT,\n"
+     "                tags TEXT,\n"
+     "                risk_level TEXT,\n"
+     "                verified INTEGER DEFAULT 0,\n"
+     "                favorite INTEGER DEFAULT 0,\n"
+     "                created TEXT NOT NULL,\n"
+     "                updated TEXT NOT NULL\n"
+     "            )",
+     "table", "notes", true},
+    {"CREATE INDEX IF NOT EXISTS idx_notes_title ON notes(title)",
+     "index", "idx_notes_title"},
+    {"CREATE INDEX IF NOT EXISTS idx_notes_favorite ON notes(favorite)",
+     "index", "idx_notes_favorite"},
+    {"CREATE TABLE IF NOT EXISTS tags (\n"
+     "                name TEXT PRIMARY KEY,\n"
+     "                color TEXT DEFAULT '#4FC3F7'\n"
+     "            )",
+     "table", "tags"},
+    {"CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(id, title, content)",
+     "table", "notes_fts"},
 }};
 
 }  // namespace
@@ -46,7 +43,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
   std::unique_ptr<Database> database(new Database(std::move(*conn)));
   {
     std::lock_guard lock(database->mutex_);
-    if (auto made = create_schema(database->conn_, kSchema, kSchemaObjects); !made) return fail(made.error());
+    if (auto made = create_schema(database->conn_, kSchema); !made) return fail(made.error());
   }
   return database;
 }

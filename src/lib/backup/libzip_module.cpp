@@ -1,7 +1,6 @@
 // The entry points of the zip module (vardik-zip.so).
 #include "lib/backup/libzip_module.h"
-
-#define VARDIK_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+#include "lib/on_demand_module.h"
 
 namespace backup = vardik_lib::backup_commands;
 
