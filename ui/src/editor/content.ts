@@ -3,7 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
-import { NOTE_LOAD } from './extensions/enteringBlocks';
+import { asNoteLoad, NOTE_LOAD } from './extensions/noteLoad';
 import { imageRefsToAssetUrls } from './imageRefs';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
@@ -14,26 +14,31 @@ export function contentForEditor(storedHtml: string, workspacePath: string | nul
 
 /**
  * Replaces the document without raising a change and without an undo step, so that a load
- * neither marks the note dirty nor can be undone into an empty page. The caret goes to the start
- * of the first text, with no mark to carry on: what is typed first is plain text at the top,
- * never inside the code span that ends most notes.
+ * neither marks the note dirty nor can be undone into an empty page. No plugin adds to it (see
+ * noteLoad): the paragraph the document always ends with comes with the load. The caret goes to
+ * the start of the first text, with no mark to carry on: what is typed first is plain text at
+ * the top, never inside the code span that ends most notes.
  */
 export function loadContent(editor: Editor, html: string): void {
-  editor
-    .chain()
-    .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
-    .command(({ tr }) => {
-      const start = Selection.findFrom(tr.doc.resolve(0), 1, true);
-      if (start) tr.setSelection(start);
-      tr.setStoredMarks([]);
-      return true;
-    })
-    // The view shows the start it selects. Otherwise the editor keeps an element it reuses where
-    // it was on screen, and the empty editor's one paragraph can become the note's last block.
-    .scrollIntoView()
-    .setMeta('addToHistory', false)
-    .setMeta(NOTE_LOAD, true)
-    .run();
+  asNoteLoad(editor.storage.noteLoad, () =>
+    editor
+      .chain()
+      .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+      .command(({ tr }) => {
+        const { paragraph } = tr.doc.type.schema.nodes;
+        if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());
+        const start = Selection.findFrom(tr.doc.resolve(0), 1, true);
+        if (start) tr.setSelection(start);
+        tr.setStoredMarks([]);
+        return true;
+      })
+      // The view shows the start it selects. Otherwise the editor keeps an element it reuses where
+      // it was on screen, and the empty editor's one paragraph can become the note's last block.
+      .scrollIntoView()
+      .setMeta('addToHistory', false)
+      .setMeta(NOTE_LOAD, true)
+      .run(),
+  );
 }
 
 /**

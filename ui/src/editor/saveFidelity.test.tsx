@@ -1,66 +1,16 @@
 // Notes in the shapes a command notebook holds, through the real opening and saving: the note
 // store reads the file, the Editor mounts it as the page does, Ctrl+S writes it.
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
-import type { JSONContent, Editor as TiptapEditor } from '@tiptap/core';
+import type { JSONContent } from '@tiptap/core';
 import type { Token } from 'marked';
-import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { installFakeHost, type FakeHost } from '../host/fakeHost';
-import { splitNoteFile } from '../note/frontmatter';
+import { afterAll, describe, expect, it } from 'vitest';
 import { markdownParser } from '../note/markdownToHtml';
-import { useNoteStore } from '../stores/noteStore';
-import { resetStores } from '../stores/resetStores';
-import { useWorkspaceStore } from '../stores/workspaceStore';
-import { installLayoutStubs, pressKey, typeText } from '../test-support/editorHarness';
-import Editor from './Editor';
+import { typeAndDelete, typeAndUndo, useNoteRoundTrip } from '../test-support/noteRoundTrip';
 
-const W = '/home/u/vardik-workspace';
 const notes = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true }))
   .map(([path, text]) => ({ name: path.replace(/^.*\/|\.md$/g, ''), body: (text as string).replace(/\n$/, '') }))
   .sort((a, b) => a.name.localeCompare(b.name));
 
-let host: FakeHost;
-let file = '';
-let written: string[] = [];
-
-beforeEach(() => {
-  installLayoutStubs();
-  resetStores();
-  written = [];
-  host = installFakeHost({
-    read_note: () => ({ raw: file }),
-    save_note: ({ content }) => void written.push(content as string),
-  });
-  useWorkspaceStore.setState({ workspacePath: W });
-});
-afterEach(() => {
-  cleanup();
-  host.restore();
-});
-
-type Edit = (editor: TiptapEditor) => void;
-// The view deletes a character from the changed DOM, which jsdom does not edit: the same step.
-const typeAndDelete: Edit = (editor) => {
-  typeText(editor, 'x');
-  const { from } = editor.state.selection;
-  editor.view.dispatch(editor.state.tr.delete(from - 1, from));
-};
-const typeAndUndo: Edit = (editor) => {
-  typeText(editor, 'x');
-  pressKey(editor, 'z', { ctrl: true });
-};
-
-/** Opens a body as the sidebar does, optionally edits it, saves with Ctrl+S; the document and the body written. */
-async function openAndSave(body: string, edit?: Edit) {
-  file = `${body}\n`;
-  await act(() => useNoteStore.getState().openNote('commands/note.md', W));
-  render(<Editor />);
-  const editor = (document.querySelector('.editor-surface') as HTMLElement & { editor: TiptapEditor }).editor;
-  const opened = shown(editor.getJSON());
-  if (edit) act(() => edit(editor));
-  await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
-  cleanup();
-  return { opened, saved: splitNoteFile(written.pop() ?? '').body.replace(/\n$/, '') };
-}
+const { openAndSave } = useNoteRoundTrip();
 
 function codeOf(body: string): string[] {
   const found: string[] = [];
@@ -77,7 +27,6 @@ function shown(node: JSONContent, inCode = false): JSONContent {
   return { ...node, ...(text !== undefined && { text }), ...(node.content && { content: node.content.map((c) => shown(c, code)) }) };
 }
 
-const withoutAddedLastLine = (saved: string) => saved.replace(/\n\n<!-- vardik-empty-line -->$/, '');
 const blankOnlyLines = (text: string) => text.split('\n').filter((line) => /^[ \t]+$/.test(line)).length;
 const outcome = { identical: [] as string[], equivalent: [] as string[] };
 
@@ -88,11 +37,10 @@ describe('a command notebook note', () => {
     expect(codeOf(first.saved)).toEqual(code);
     // Only code may hold a line of blanks.
     expect(blankOnlyLines(first.saved)).toBeLessThanOrEqual(blankOnlyLines(code.join('\n')));
-    // After a real change the editor's own last paragraph (after a last block that is no paragraph)
-    // is written as the empty-line marker; apart from it, an undone edit saves what no edit saves.
-    for (const edit of [typeAndDelete, typeAndUndo]) expect(withoutAddedLastLine((await openAndSave(body, edit)).saved)).toBe(first.saved);
+    // An edit taken back saves what no edit saves, the editor's own last paragraph not added.
+    for (const edit of [typeAndDelete, typeAndUndo]) expect((await openAndSave(body, edit)).saved).toBe(first.saved);
     const again = await openAndSave(first.saved);
-    expect(again.opened).toEqual(first.opened);
+    expect(shown(again.opened)).toEqual(shown(first.opened));
     expect(again.saved).toBe(first.saved);
     (first.saved === body ? outcome.identical : outcome.equivalent).push(name);
   }, 60_000);

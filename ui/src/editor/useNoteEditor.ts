@@ -69,7 +69,10 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly,
     // before any other transaction (a focus) could add it as a change.
     const { currentContent, currentBody, openGeneration } = useNoteStore.getState();
     loadNoteContent(created, contentForEditor(currentContent, workspacePath), currentBody);
-    const source = { openGeneration, read: () => created.getHTML() };
+    // Back to the document as loaded (an edit undone) is back to the note as stored: the save
+    // writes what a save without the edit writes, not the editor's own trailing paragraph.
+    const loaded = created.state.doc;
+    const source = { openGeneration, read: () => (created.state.doc.eq(loaded) ? currentContent : created.getHTML()) };
     useNoteStore.getState().attachContentSource(source);
     setOpenEditor(created);
     focusNow(created);

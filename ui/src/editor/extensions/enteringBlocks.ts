@@ -4,9 +4,7 @@
 // afterwards are animated, each as its element enters.
 import { Extension } from '@tiptap/core';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
-
-/** The meta of the transaction that loads a note into the editor. */
-export const NOTE_LOAD = 'vardik:note-load';
+import { NOTE_LOAD } from './noteLoad';
 
 // The style sheet's fadeInUp: an animation started from script cannot name its keyframes.
 const FADE_IN_UP: Keyframe[] = [
@@ -36,9 +34,8 @@ export const EnteringBlocks = Extension.create({
         key: loadKey,
         state: {
           init: () => false,
-          // Whether the view's last update came from a load (the trailing paragraph appended to
-          // it included).
-          apply: (tr: Transaction, loading: boolean) => (tr.getMeta(NOTE_LOAD) ? true : tr.getMeta('appendedTransaction') ? loading : false),
+          // Whether the view's last update came from a load.
+          apply: (tr: Transaction) => tr.getMeta(NOTE_LOAD) === true,
         },
         view(view) {
           const surface = view.dom;

@@ -15,6 +15,7 @@ import { EnteringBlocks } from './enteringBlocks';
 import { FontSize } from './fontSize';
 import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
+import { NoteLoad } from './noteLoad';
 import { NoteTableCell, NoteTableHeader } from './tableCells';
 import { ColorTextStyle } from './textColor';
 
@@ -27,6 +28,7 @@ export interface EditorExtensionOptions {
 
 export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOptions): AnyExtension[] {
   return [
+    NoteLoad,
     EditorShortcuts,
     CodeBlockTrailingParagraph,
     StarterKit.configure({

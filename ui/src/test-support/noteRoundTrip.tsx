@@ -1,0 +1,72 @@
+// A note through the real opening and saving, for tests: the note store reads the file, the
+// Editor mounts it as the page does, an optional edit, then Ctrl+S writes it.
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import type { JSONContent, Editor as TiptapEditor } from '@tiptap/core';
+import { afterEach, beforeEach } from 'vitest';
+import Editor from '../editor/Editor';
+import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { splitNoteFile } from '../note/frontmatter';
+import { useNoteStore } from '../stores/noteStore';
+import { resetStores } from '../stores/resetStores';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { installLayoutStubs, pressKey, typeText } from './editorHarness';
+
+const W = '/home/u/vardik-workspace';
+
+export type Edit = (editor: TiptapEditor) => void;
+
+// The view deletes a character from the changed DOM, which jsdom does not edit: the same step.
+export const typeAndDelete: Edit = (editor) => {
+  typeText(editor, 'x');
+  const { from } = editor.state.selection;
+  editor.view.dispatch(editor.state.tr.delete(from - 1, from));
+};
+
+export const typeAndUndo: Edit = (editor) => {
+  typeText(editor, 'x');
+  pressKey(editor, 'z', { ctrl: true });
+};
+
+export interface RoundTrip {
+  /** The editor's HTML and document right after opening, before any edit. */
+  openedHtml: string;
+  opened: JSONContent;
+  /** The body Ctrl+S wrote, without its final line break. */
+  saved: string;
+}
+
+/** Registers the fake host and stores for each test of the calling file. */
+export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit): Promise<RoundTrip> } {
+  let host: FakeHost;
+  let file = '';
+  let written: string[] = [];
+  beforeEach(() => {
+    installLayoutStubs();
+    resetStores();
+    written = [];
+    host = installFakeHost({
+      read_note: () => ({ raw: file }),
+      save_note: ({ content }) => void written.push(content as string),
+    });
+    useWorkspaceStore.setState({ workspacePath: W });
+  });
+  afterEach(() => {
+    cleanup();
+    host.restore();
+  });
+
+  return {
+    async openAndSave(body, edit) {
+      file = `${body}\n`;
+      await act(() => useNoteStore.getState().openNote('commands/note.md', W));
+      render(<Editor />);
+      const editor = (document.querySelector('.editor-surface') as HTMLElement & { editor: TiptapEditor }).editor;
+      const openedHtml = editor.getHTML();
+      const opened = editor.getJSON();
+      if (edit) act(() => edit(editor));
+      await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
+      cleanup();
+      return { openedHtml, opened, saved: splitNoteFile(written.pop() ?? '').body.replace(/\n$/, '') };
+    },
+  };
+}
