@@ -3,6 +3,8 @@
 // capture phase, before the page's own handlers) to the second animation frame after the
 // count shows the result. A change shown in the frame whose callbacks saw it is painted by
 // that frame, so the stamp is taken in the callbacks of the frame after it.
+// Keys typed in the note with the bar open, right after the first match, are timed from keydown
+// to the next frame, as at the end of a note (large_notes.mjs).
 // Replace all is undone afterwards and the bar closed, so the note can be measured again.
 // Usage (under a display with a window manager): node find_bar.mjs [sections|log|prose] [query] [rounds]
 import fs from 'node:fs';
@@ -15,6 +17,7 @@ import { logNote, noteFile, proseNote, sectionsNote } from '../../ui/src/test-su
 // The driver's client is installed with the end-to-end tests.
 const { By, Key } = createRequire(new URL('../../tests/e2e/harness.mjs', import.meta.url))('selenium-webdriver');
 const STEPS = 10;
+const KEYS = 12;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Arms a watch on the next keydowns: once `keys` of them have come and `ready()` holds in a
@@ -60,6 +63,31 @@ async function timed(driver, { keys, query = null, expectCount = null, changeFro
 const pressEnter = (driver, shift) => (shift
   ? driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).perform()
   : driver.actions().sendKeys(Key.ENTER).perform());
+
+// Key down until the next frame, for each key typed.
+const WATCH_KEYS = `
+  window.__findKeyTimes = [];
+  if (window.__findTypeWatch) window.removeEventListener('keydown', window.__findTypeWatch, true);
+  window.__findTypeWatch = () => {
+    const start = performance.now();
+    requestAnimationFrame(() => window.__findKeyTimes.push(performance.now() - start));
+  };
+  window.addEventListener('keydown', window.__findTypeWatch, true);
+`;
+
+/** Keys typed in the note just after the active match (the selection), the bar staying open. */
+async function typeInNote(driver) {
+  await driver.executeScript(`const e = document.querySelector('.editor-surface').editor;
+    e.commands.setTextSelection(e.state.selection.to); e.view.focus();`);
+  await sleep(300);
+  await driver.executeScript(WATCH_KEYS);
+  for (let i = 0; i < KEYS; i += 1) {
+    await driver.actions().sendKeys('x').perform();
+    await waitFor(() => driver.executeScript('return window.__findKeyTimes.length').then((n) => n > i), { timeoutMs: 60000, what: 'the key\'s frame' });
+    await sleep(120);
+  }
+  return driver.executeScript('window.removeEventListener("keydown", window.__findTypeWatch, true); return window.__findKeyTimes');
+}
 
 const countText = (driver) => driver.executeScript('return document.querySelector(".editor-find-count").textContent');
 
@@ -108,6 +136,8 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   for (let i = 0; i < STEPS; i += 1) nextMs.push(await step(false));
   const previousMs = [];
   for (let i = 0; i < STEPS; i += 1) previousMs.push(await step(true));
+  const keyMs = await typeInNote(driver);
+  await waitFor(async () => (await countText(driver)) === `1/${total}`, { timeoutMs: 30000, what: 'the count after typing' });
 
   await replace.sendKeys(replacement);
   await sleep(300);
@@ -120,31 +150,35 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   await waitFor(async () => (await countText(driver)) === `1/${total}`, { timeoutMs: 30000, what: 'the matches back after undo' });
   await input.sendKeys(Key.ESCAPE);
   await waitFor(async () => (await driver.findElements(By.css('.editor-find-bar'))).length === 0, { what: 'the find bar closed' });
-  return { typeToCountMs, nextMs, previousMs, replaceAllMs };
+  return { total, typeToCountMs, nextMs, previousMs, keyMs, replaceAllMs };
 }
 
+// Each note with a query that finds 1,000, 16,000 and 4,000 matches in it.
 const SHAPES = {
-  sections: () => sectionsNote(1000),
-  log: () => logNote(16000),
-  prose: () => proseNote(2000),
+  sections: { body: () => sectionsNote(1000), query: 'restart' },
+  log: { body: () => logNote(16000), query: 'api/v1/' },
+  prose: { body: () => proseNote(2000), query: 'it' },
 };
 
+export const FIND_QUERIES = Object.fromEntries(Object.entries(SHAPES).map(([shape, { query }]) => [shape, query]));
+
 async function main() {
-  const [shape = 'sections', query = 'restart', roundsText = '3'] = process.argv.slice(2);
+  const [shape = 'sections', given, roundsText = '3'] = process.argv.slice(2);
+  const query = given || SHAPES[shape].query;
   const file = `find-${shape}.md`;
   const session = await startSession();
   try {
     const notesDir = path.join(session.home, 'vardik-workspace', 'notes');
     await waitFor(() => fs.existsSync(notesDir), { timeoutMs: 20000, what: 'the workspace' });
-    fs.writeFileSync(path.join(notesDir, file), noteFile('find-bench', shape, SHAPES[shape]()));
+    fs.writeFileSync(path.join(notesDir, file), noteFile('find-bench', shape, SHAPES[shape].body()));
     await session.driver.navigate().refresh();
     await waitFor(async () => (await session.driver.findElements(By.css(`.file-tree-item[data-path="${file}"]`))).length > 0,
       { timeoutMs: 30000, what: 'the note in the tree' });
     const ms = (value) => `${value.toFixed(0)} ms`;
     for (let round = 0; round < Number(roundsText); round += 1) {
       const r = await measureFindBar(session, { notePath: file, query });
-      console.log(`${shape}, "${query}": typed to count ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(' ')}; ` +
-        `previous ${r.previousMs.map(ms).join(' ')}; replace all ${ms(r.replaceAllMs)}`);
+      console.log(`${shape}, "${query}" (${r.total} matches): typed to count ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(' ')}; ` +
+        `previous ${r.previousMs.map(ms).join(' ')}; keys in the note ${r.keyMs.map(ms).join(' ')}; replace all ${ms(r.replaceAllMs)}`);
     }
   } finally {
     await session.close();
