@@ -21,11 +21,9 @@ import { ColorTextStyle } from './textColor';
 export interface EditorExtensionOptions {
   /** The placeholder of the empty document, fixed when the editor is created. */
   placeholder: string;
-  /** Further extensions (find highlighting and the like), after the built-in ones. */
-  extra?: AnyExtension[];
 }
 
-export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOptions): AnyExtension[] {
+export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyExtension[] {
   return [
     EditorShortcuts,
     CodeBlockTrailingParagraph,
@@ -56,6 +54,5 @@ export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOpt
     NoteTableHeader,
     Placeholder.configure({ placeholder }),
     EnteringBlocks,
-    ...extra,
   ];
 }
