@@ -3,8 +3,9 @@
 // capture phase, before the page's own handlers) to the second animation frame after the
 // count shows the result. A change shown in the frame whose callbacks saw it is painted by
 // that frame, so the stamp is taken in the callbacks of the frame after it.
-// Keys typed in the note with the bar open, right after the first match, are timed from keydown
-// to the next frame, as at the end of a note (large_notes.mjs).
+// Keys typed in the note with the bar open, at its end and right after the first match, are timed
+// from keydown to the next frame (as large_notes.mjs times them); those after the first match
+// also with the bar closed, before it opens, which is the editor's own cost there.
 // Replace all is undone afterwards and the bar closed, so the note can be measured again.
 // Usage (under a display with a window manager): node find_bar.mjs [sections|log|prose] [query] [rounds]
 import fs from 'node:fs';
@@ -75,10 +76,27 @@ const WATCH_KEYS = `
   window.addEventListener('keydown', window.__findTypeWatch, true);
 `;
 
-/** Keys typed in the note just after the active match (the selection), the bar staying open. */
-async function typeInNote(driver) {
-  await driver.executeScript(`const e = document.querySelector('.editor-surface').editor;
-    e.commands.setTextSelection(e.state.selection.to); e.view.focus();`);
+// Where the caret goes before keys are typed: the note's end (as large_notes.mjs types there),
+// or just after the first match of the query (the editor's selection when a match is active).
+const PUT_CARET = `
+  const [where, query] = arguments;
+  const editor = document.querySelector('.editor-surface').editor;
+  if (where === 'end') {
+    editor.commands.focus('end');
+  } else {
+    let at = -1;
+    const needle = query.toLowerCase();
+    editor.state.doc.descendants((node, pos) => {
+      if (at === -1 && node.isText && node.text.toLowerCase().includes(needle)) at = pos + node.text.toLowerCase().indexOf(needle) + needle.length;
+    });
+    editor.commands.setTextSelection(at);
+    editor.view.focus();
+  }
+`;
+
+/** Twelve keys typed in the note at `where`, each timed from keydown to the next frame. */
+async function typeInNote(driver, where, query) {
+  await driver.executeScript(PUT_CARET, where, query);
   await sleep(300);
   await driver.executeScript(WATCH_KEYS);
   for (let i = 0; i < KEYS; i += 1) {
@@ -104,6 +122,8 @@ async function openNote(driver, notePath) {
 export async function measureFindBar(session, { notePath, query = 'restart', replacement = 'reboot' }) {
   const { driver } = session;
   await openNote(driver, notePath);
+  // The editor's own cost of keys typed where the matches are, with the bar closed.
+  const closedMatchKeyMs = await typeInNote(driver, 'match', query);
   await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
   const [input, replace] = await waitFor(async () => {
     const inputs = await driver.findElements(By.css('.editor-find-input'));
@@ -136,7 +156,8 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   for (let i = 0; i < STEPS; i += 1) nextMs.push(await step(false));
   const previousMs = [];
   for (let i = 0; i < STEPS; i += 1) previousMs.push(await step(true));
-  const keyMs = await typeInNote(driver);
+  const keyMs = await typeInNote(driver, 'end', query);
+  const matchKeyMs = await typeInNote(driver, 'match', query);
   await waitFor(async () => (await countText(driver)) === `1/${total}`, { timeoutMs: 30000, what: 'the count after typing' });
 
   await replace.sendKeys(replacement);
@@ -150,7 +171,7 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   await waitFor(async () => (await countText(driver)) === `1/${total}`, { timeoutMs: 30000, what: 'the matches back after undo' });
   await input.sendKeys(Key.ESCAPE);
   await waitFor(async () => (await driver.findElements(By.css('.editor-find-bar'))).length === 0, { what: 'the find bar closed' });
-  return { total, typeToCountMs, nextMs, previousMs, keyMs, replaceAllMs };
+  return { total, typeToCountMs, nextMs, previousMs, keyMs, matchKeyMs, closedMatchKeyMs, replaceAllMs };
 }
 
 // Each note with a query that finds 1,000, 16,000 and 4,000 matches in it.
@@ -178,7 +199,8 @@ async function main() {
     for (let round = 0; round < Number(roundsText); round += 1) {
       const r = await measureFindBar(session, { notePath: file, query });
       console.log(`${shape}, "${query}" (${r.total} matches): typed to count ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(' ')}; ` +
-        `previous ${r.previousMs.map(ms).join(' ')}; keys in the note ${r.keyMs.map(ms).join(' ')}; replace all ${ms(r.replaceAllMs)}`);
+        `previous ${r.previousMs.map(ms).join(' ')}; keys at the end ${r.keyMs.map(ms).join(' ')}; ` +
+        `keys after the first match ${r.matchKeyMs.map(ms).join(' ')} (bar closed: ${r.closedMatchKeyMs.map(ms).join(' ')}); replace all ${ms(r.replaceAllMs)}`);
     }
   } finally {
     await session.close();

@@ -180,7 +180,9 @@ async function main() {
       const r = await measureFindBar(session, { notePath: file, query });
       finds.push({ note, query, r });
       console.log(`find in ${note.name}: "${query}" to 1/${r.total} ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(', ')}; ` +
-        `previous ${r.previousMs.map(ms).join(', ')}; keys in the note ${r.keyMs.map(ms).join(', ')}; replace all ${ms(r.replaceAllMs)}`);
+        `previous ${r.previousMs.map(ms).join(', ')}; keys at the end ${r.keyMs.map(ms).join(', ')}; ` +
+        `keys after the first match ${r.matchKeyMs.map(ms).join(', ')} (bar closed: ${r.closedMatchKeyMs.map(ms).join(', ')}); ` +
+        `replace all ${ms(r.replaceAllMs)}`);
     }
 
     console.log('\nratios');
@@ -210,8 +212,12 @@ async function main() {
       };
       console.log(`  find in ${note.name}, "${query}", ${r.total} matches: ${bound('typed to count', r.typeToCountMs, 1000)}; ` +
         `${bound('next max', Math.max(...r.nextMs), 50)}; ${bound('previous max', Math.max(...r.previousMs), 50)}; ` +
-        `${bound('key median', median(r.keyMs), 50)}; ${bound('key max', Math.max(...r.keyMs), 100)}; ` +
+        `${bound('key at the end median', median(r.keyMs), 50)}; ${bound('max', Math.max(...r.keyMs), 100)}; ` +
         `${bound('replace all', r.replaceAllMs, 1000)}`);
+      // Where the matches are, the editor's own cost of a key (the bar closed) is the reference.
+      console.log(`    keys after the first match, bar open against closed: median ${ms(median(r.matchKeyMs))} against ` +
+        `${ms(median(r.closedMatchKeyMs))}: ${(median(r.matchKeyMs) / median(r.closedMatchKeyMs)).toFixed(2)}×, ` +
+        `max ${ms(Math.max(...r.matchKeyMs))} against ${ms(Math.max(...r.closedMatchKeyMs))}`);
     }
   } finally {
     await session.close();
