@@ -126,7 +126,7 @@ describe('find bar', () => {
     act(() => bar().close());
     changes.push(...observer.takeRecords());
     observer.disconnect();
-    expect(changes.map((r) => [r.type, r.attributeName, [...r.addedNodes, ...r.removedNodes].map((n) => n.nodeName + (n as Element).outerHTML)])).toEqual([]);
+    expect(changes.map((r) => `${r.type} ${r.attributeName ?? ''} on ${(r.target as Element).outerHTML?.slice(0, 60)}`)).toEqual([]);
     expect(editor.view.dom.innerHTML).toBe(before);
   });
 

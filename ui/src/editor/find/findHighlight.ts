@@ -27,6 +27,10 @@ interface DomSpan {
 
 function domSpanOf(view: EditorView, { from, to }: FindMatch): DomSpan {
   const start = view.domAtPos(from, 1);
+  // A match lies in one run of text, which is one text node as a rule: its end is found there.
+  if (start.node instanceof Text && start.offset + to - from <= start.node.length) {
+    return { startContainer: start.node, startOffset: start.offset, endContainer: start.node, endOffset: start.offset + to - from };
+  }
   const end = view.domAtPos(to, -1);
   return { startContainer: start.node, startOffset: start.offset, endContainer: end.node, endOffset: end.offset };
 }
@@ -65,14 +69,19 @@ export class FindHighlights {
     this.ring = scroller && canPaintHighlights() ? new ActiveRing(view, scroller) : null;
   }
 
-  /** Paints `matches` and, over them, the active match (which need not be among them). */
-  paint(matches: readonly FindMatch[], active: FindMatch | null): void {
+  /** Paints `matches`: all of them, or those near what is shown. */
+  paintMatches(matches: readonly FindMatch[]): void {
     if (!canPaintHighlights()) return;
     const spans = matches.map((match) => domSpanOf(this.view, match));
     if (!sameSpans(spans, this.spans) || !this.holds(MATCH_HIGHLIGHT, this.matchHighlight)) {
       this.spans = spans;
       this.matchHighlight = this.register(MATCH_HIGHLIGHT, spans, 0);
     }
+  }
+
+  /** Paints the active match over the others (it need not be among those painted). */
+  paintActive(active: FindMatch | null): void {
+    if (!canPaintHighlights()) return;
     const activeSpan = active ? domSpanOf(this.view, active) : null;
     if (!sameSpan(activeSpan, this.activeSpan) || !this.holds(ACTIVE_HIGHLIGHT, this.activeHighlight)) {
       this.activeSpan = activeSpan;

@@ -22,7 +22,7 @@ function matchesNear(matches: MatchList, near: DocRange | null): FindMatch[] {
   return matches.slice(first, Math.max(first, matches.firstStartingAt(near.to)));
 }
 
-// Up to this many matches, all are painted: so few ranges cost next to nothing wherever they are.
+// Up to this many matches, all are painted: few enough to cost little, and scrolling then needs no more.
 const PAINT_ALL_UP_TO = 100;
 
 /**
@@ -36,7 +36,9 @@ function nextPainting(editor: Editor, element: HTMLElement | null, matches: Matc
   let near: DocRange | null = null;
   if (shown) near = same && last.near && covers(last.near, shown) ? last.near : withMargin(shown, editor.state.doc.content.size);
   if (same && last.active === active && last.near === near) return null;
-  return { painted: { matches, active, near }, near: matchesNear(matches, near), active: matches.at(active) };
+  // The same part of the same matches: only the active one changes.
+  const kept = same && last.near === near;
+  return { painted: { matches, active, near }, near: kept ? null : matchesNear(matches, near), active: matches.at(active) };
 }
 
 export function useFindHighlights(
@@ -72,7 +74,8 @@ export function useFindHighlights(
       const next = nextPainting(editor, element, matches, activeIndex, painted.current);
       if (!next) return;
       painted.current = next.painted;
-      target.paint(next.near, next.active);
+      if (next.near) target.paintMatches(next.near);
+      target.paintActive(next.active);
     };
     paint();
     if (!element) return;
