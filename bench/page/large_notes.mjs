@@ -9,14 +9,16 @@
 //   typing       key at the note's end until the next frame, against the small note's keys;
 //   saving       Ctrl+S until the file on disk holds the key typed before it, against the
 //                serialisation the save itself did (the page's "note serialised" measure);
-//   finding      the find bar in the 1,000-section note (find_bar.mjs).
+//   finding      the find bar (find_bar.mjs) in the 1,000 sections, the 1 MB log and the 190 KB
+//                prose: typing the query until the count shows, each next and previous, keys
+//                typed in the note with the bar open, and replace all, against fixed bounds.
 // Usage (under a display with a window manager): node large_notes.mjs [rounds]
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { startSessionWithNotes, waitFor } from '../../tests/e2e/harness.mjs';
 import { listNote, logNote, noteFile, proseNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
-import { measureFindBar } from './find_bar.mjs';
+import { FIND_QUERIES, measureFindBar } from './find_bar.mjs';
 
 // The driver's client is installed with the end-to-end tests.
 const { By, Key } = createRequire(new URL('../../tests/e2e/harness.mjs', import.meta.url))('selenium-webdriver');
@@ -171,10 +173,17 @@ async function main() {
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
         (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)}, serialised in ${ms(saved.serialised)}` : ''));
     }
-    const sections = NOTES.find((n) => n.file === 'sections.md');
-    const find = await measureFindBar(session, { notePath: sections.file });
-    console.log(`find in 1,000 sections: "restart" to 1/1000 ${ms(find.typeToCountMs)}; next ${find.nextMs.map(ms).join(', ')}; ` +
-      `previous ${find.previousMs.map(ms).join(', ')}; replace all ${ms(find.replaceAllMs)}`);
+    const finds = [];
+    for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {
+      const note = NOTES.find((n) => n.file === file);
+      const query = FIND_QUERIES[shape];
+      const r = await measureFindBar(session, { notePath: file, query });
+      finds.push({ note, query, r });
+      console.log(`find in ${note.name}: "${query}" to 1/${r.total} ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(', ')}; ` +
+        `previous ${r.previousMs.map(ms).join(', ')}; keys at the end ${r.keyMs.map(ms).join(', ')}; ` +
+        `keys after the first match ${r.matchKeyMs.map(ms).join(', ')} (bar closed: ${r.closedMatchKeyMs.map(ms).join(', ')}); ` +
+        `replace all ${ms(r.replaceAllMs)}`);
+    }
 
     console.log('\nratios');
     const small = results.get(NOTES[0]);
@@ -195,10 +204,21 @@ async function main() {
     const single = results.get(NOTES[1]);
     const double = results.get(NOTES[2]);
     allMet = line('prose 4,000 against 2,000 paragraphs: open', double.open, single.open, 2.3) && allMet;
-    const findMet = find.typeToCountMs <= 1000 && median(find.nextMs) <= 50 && median(find.previousMs) <= 50 && find.replaceAllMs <= 1000;
-    allMet = findMet && allMet;
-    console.log(`  find: "restart" ${ms(find.typeToCountMs)} (≤ 1000 ms), next ${ms(median(find.nextMs))} and previous ` +
-      `${ms(median(find.previousMs))} (≤ 50 ms), replace all ${ms(find.replaceAllMs)} (≤ 1000 ms): ${findMet ? 'met' : 'NOT met'}`);
+    for (const { note, query, r } of finds) {
+      const bound = (label, value, target) => {
+        const met = value <= target;
+        allMet = met && allMet;
+        return `${label} ${ms(value)} (${(value / target).toFixed(2)} of ≤ ${ms(target)}: ${met ? 'met' : 'NOT met'})`;
+      };
+      console.log(`  find in ${note.name}, "${query}", ${r.total} matches: ${bound('typed to count', r.typeToCountMs, 1000)}; ` +
+        `${bound('next max', Math.max(...r.nextMs), 50)}; ${bound('previous max', Math.max(...r.previousMs), 50)}; ` +
+        `${bound('key at the end median', median(r.keyMs), 50)}; ${bound('max', Math.max(...r.keyMs), 100)}; ` +
+        `${bound('replace all', r.replaceAllMs, 1000)}`);
+      // Where the matches are, the editor's own cost of a key (the bar closed) is the reference.
+      console.log(`    keys after the first match, bar open against closed: median ${ms(median(r.matchKeyMs))} against ` +
+        `${ms(median(r.closedMatchKeyMs))}: ${(median(r.matchKeyMs) / median(r.closedMatchKeyMs)).toFixed(2)}×, ` +
+        `max ${ms(Math.max(...r.matchKeyMs))} against ${ms(Math.max(...r.closedMatchKeyMs))}`);
+    }
   } finally {
     await session.close();
   }

@@ -107,8 +107,11 @@ test('find counts and wraps; replace all changes every match in the note', async
   await input.sendKeys('find');
   const count = () => driver.findElement(By.css('.editor-find-count')).getText();
   await waitFor(async () => (await count()) === '1/3', { what: '1/3' });
-  // The highlights follow the count in an effect of their own.
-  await waitFor(async () => (await driver.findElements(By.css('.editor-find-match'))).length === 3, { what: 'three highlights' });
+  // The highlights follow the count in an effect of their own: ranges in the highlight registry,
+  // the active one painted over the others; no element of the note changes for them.
+  await waitFor(() => script(`return CSS.highlights.get('editor-find-match')?.size === 3
+    && CSS.highlights.get('editor-find-match-active')?.size === 1`), { what: 'three highlights' });
+  assert.equal(await script('return document.querySelectorAll(".editor-surface [class*=\\"find\\"]").length'), 0);
   await input.sendKeys(Key.chord(Key.SHIFT, Key.ENTER));
   await waitFor(async () => (await count()) === '3/3', { what: 'wrapped to 3/3' });
   // The markers are placed a frame after the matches change.

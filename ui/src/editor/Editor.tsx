@@ -13,7 +13,6 @@ import { useMenuState } from './menus/useMenuState';
 import { EditorToolbar } from './toolbar/EditorToolbar';
 import { useEditorTick, useNoteEditor } from './useNoteEditor';
 import { FindBar, FindMarkers } from './find/FindBar';
-import { FindHighlight } from './find/findHighlight';
 import { useFindBar, useFindRedirect } from './find/useFindBar';
 import { ImageContextMenu, useImageMenu, type ImageMenuState } from './images/ImageContextMenu';
 import { insertImageFromFile } from './images/insertImage';
@@ -26,8 +25,6 @@ export default function Editor() {
   useSaveShortcut();
   return hasNote ? <NoteEditor /> : <NoNoteSelected />;
 }
-
-const EXTRA_EXTENSIONS = [FindHighlight];
 
 function NoNoteSelected() {
   const { t } = useLanguage();
@@ -52,7 +49,6 @@ function NoteEditor() {
     workspacePath,
     placeholder: t('startTyping'),
     readOnly,
-    extraExtensions: EXTRA_EXTENSIONS,
   });
   const menus = useMenuState();
   const imageMenu = useImageMenu(editor, menus);

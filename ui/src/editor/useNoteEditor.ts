@@ -1,6 +1,6 @@
 // The editor object of one Editor instance: created once the scroll container exists, loaded
 // from the note store, destroyed on unmount (and made anew only for another workspace).
-import { Editor, type AnyExtension } from '@tiptap/core';
+import { Editor } from '@tiptap/core';
 import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import { useNoteStore } from '../stores/noteStore';
 import { contentForEditor, loadNoteContent, PARSE_OPTIONS } from './content';
@@ -17,7 +17,6 @@ export interface NoteEditorOptions {
   workspacePath: string | null;
   placeholder: string;
   readOnly: boolean;
-  extraExtensions?: AnyExtension[];
 }
 
 /**
@@ -29,20 +28,20 @@ function focusNow(editor: Editor): void {
   editor.view.focus();
 }
 
-export function useNoteEditor({ container, workspacePath, placeholder, readOnly, extraExtensions }: NoteEditorOptions) {
+export function useNoteEditor({ container, workspacePath, placeholder, readOnly }: NoteEditorOptions) {
   const [editor, setEditor] = useState<Editor | null>(null);
   // Taken when the editor is created; later changes do not rebuild it.
-  const fixed = useRef({ placeholder, readOnly, extraExtensions });
+  const fixed = useRef({ placeholder, readOnly });
 
   useEffect(() => {
     const element = container.current;
     if (!element) return;
-    const { placeholder: text, readOnly: locked, extraExtensions: extra } = fixed.current;
+    const { placeholder: text, readOnly: locked } = fixed.current;
     let created: Editor;
     try {
       created = new Editor({
         element,
-        extensions: editorExtensions({ placeholder: text, extra }),
+        extensions: editorExtensions({ placeholder: text }),
         // The note comes in once, below.
         content: null,
         parseOptions: PARSE_OPTIONS,

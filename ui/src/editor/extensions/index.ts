@@ -22,11 +22,9 @@ import { ColorTextStyle } from './textColor';
 export interface EditorExtensionOptions {
   /** The placeholder of the empty document, fixed when the editor is created. */
   placeholder: string;
-  /** Further extensions (find highlighting and the like), after the built-in ones. */
-  extra?: AnyExtension[];
 }
 
-export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOptions): AnyExtension[] {
+export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyExtension[] {
   return [
     NoteLoad,
     EditorShortcuts,
@@ -58,6 +56,5 @@ export function editorExtensions({ placeholder, extra = [] }: EditorExtensionOpt
     NoteTableHeader,
     Placeholder.configure({ placeholder }),
     EnteringBlocks,
-    ...extra,
   ];
 }

@@ -1,9 +1,9 @@
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { act, renderHook } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { installHighlightRegistry, paintedTexts } from '../../test-support/highlightRegistry';
 import { FIND_IN_NOTE } from '../../windowEvents';
-import { findHighlightKey, FindHighlight } from './findHighlight';
 import { findMatches } from './findMatches';
 import { findCountText, useFindBar } from './useFindBar';
 
@@ -17,7 +17,7 @@ function makeEditor(html: string): Editor {
   Element.prototype.scrollTo ??= () => {};
   const editor = new Editor({
     element: document.body.appendChild(document.createElement('div')),
-    extensions: [StarterKit, FindHighlight],
+    extensions: [StarterKit],
     content: html,
     injectCSS: false,
   });
@@ -25,20 +25,17 @@ function makeEditor(html: string): Editor {
   return editor;
 }
 
+let removeRegistry = () => {};
+beforeEach(() => {
+  removeRegistry = installHighlightRegistry();
+});
 afterEach(() => {
   editors.splice(0).forEach((e) => e.destroy());
+  removeRegistry();
 });
 
 function matchedTexts(editor: Editor, query: string, matchCase = false): string[] {
   return findMatches(editor.state.doc, query, matchCase).map((m) => editor.state.doc.textBetween(m.from, m.to));
-}
-
-function highlighted(editor: Editor): { text: string; active: boolean }[] {
-  const set = findHighlightKey.getState(editor.state)!;
-  return set.find().map((d) => ({
-    text: editor.state.doc.textBetween(d.from, d.to),
-    active: String((d as unknown as { type: { attrs: { class: string } } }).type.attrs.class).includes('active'),
-  }));
 }
 
 describe('findMatches', () => {
@@ -81,7 +78,7 @@ describe('find bar', () => {
     expect(count()).toBe('0/0');
     act(() => bar().setQuery('x'));
     expect(count()).toBe('1/3');
-    expect(highlighted(editor).map((h) => h.active)).toEqual([true, false, false]);
+    expect(paintedTexts(editor)).toEqual(['x*', 'x', 'x']);
     act(() => bar().next());
     expect(count()).toBe('2/3');
     act(() => bar().previous());
@@ -91,12 +88,13 @@ describe('find bar', () => {
     act(() => bar().next());
     expect(count()).toBe('1/3');
     act(() => bar().setQuery('zzz'));
-    expect([count(), bar().notFound, highlighted(editor)]).toEqual(['Not found', true, []]);
+    expect([count(), bar().notFound, paintedTexts(editor)]).toEqual(['Not found', true, []]);
+    act(() => bar().setQuery('x'));
     act(() => bar().close());
-    expect([bar().open, bar().query, highlighted(editor)]).toEqual([false, '', []]);
+    expect([bar().open, bar().query, paintedTexts(editor)]).toEqual([false, '', []]);
   });
 
-  it('follows edits: highlights map through a change and the count is taken again', () => {
+  it('follows edits: highlights are painted on the new text and the count is taken again', () => {
     const editor = makeEditor('<p>a x b x</p>');
     const { bar, count } = openBar(editor);
     act(() => bar().setQuery('x'));
@@ -105,7 +103,45 @@ describe('find bar', () => {
       editor.view.dispatch(editor.state.tr.insertText('new x ', 1));
     });
     expect(count()).toBe('1/3');
-    expect(highlighted(editor).map((h) => h.text)).toEqual(['x', 'x', 'x']);
+    expect(paintedTexts(editor)).toEqual(['x*', 'x', 'x']);
+    // Deleting the active match leaves two.
+    act(() => {
+      editor.view.dispatch(editor.state.tr.delete(5, 6));
+    });
+    expect([count(), paintedTexts(editor)]).toEqual(['1/2', ['x*', 'x']]);
+  });
+
+  it('changes no element of the note: no element, class or attribute comes or goes', () => {
+    const editor = makeEditor('<p>one x <strong>two x</strong></p><pre><code>x\nx</code></pre><p>end</p>');
+    const before = editor.view.dom.innerHTML;
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(editor.view.dom, { subtree: true, childList: true, characterData: true, attributes: true });
+    const { bar, count } = openBar(editor);
+    act(() => bar().setQuery('x'));
+    act(() => bar().next());
+    act(() => bar().previous());
+    act(() => bar().toggleMatchCase());
+    expect([count(), paintedTexts(editor)]).toEqual(['1/4', ['x*', 'x', 'x', 'x']]);
+    act(() => bar().close());
+    changes.push(...observer.takeRecords());
+    observer.disconnect();
+    expect(changes.map((r) => `${r.type} ${r.attributeName ?? ''} on ${(r.target as Element).outerHTML?.slice(0, 60)}`)).toEqual([]);
+    expect(editor.view.dom.innerHTML).toBe(before);
+  });
+
+  it('without the highlight registry, counts, steps and selects the active match all the same', () => {
+    removeRegistry();
+    expect(typeof CSS === 'undefined' || CSS.highlights === undefined).toBe(true);
+    const editor = makeEditor('<p>one x two x three x</p>');
+    const { bar, count } = openBar(editor);
+    act(() => bar().setQuery('x'));
+    expect(count()).toBe('1/3');
+    act(() => bar().next());
+    const { from, to } = editor.state.selection;
+    expect([count(), from, editor.state.doc.textBetween(from, to)]).toEqual(['2/3', findMatches(editor.state.doc, 'x', false)[1].from, 'x']);
+    act(() => bar().replaceAll());
+    expect([count(), editor.getHTML()]).toEqual(['Not found', '<p>one  two  three </p>']);
   });
 
   it('replaces the current match, then the one that follows', () => {

@@ -2,19 +2,28 @@
 // block is given a box, one under the other, and the scroll area a height.
 import { Editor } from '@tiptap/core';
 import { act, fireEvent, render, renderHook } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installLayoutStubs } from '../../test-support/editorHarness';
+import { firstPainted, installHighlightRegistry, paintedTexts } from '../../test-support/highlightRegistry';
 import { PARSE_OPTIONS } from '../content';
 import { editorExtensions } from '../extensions';
 import { FIND_IN_NOTE } from '../../windowEvents';
 import { FindMarkers } from './FindBar';
-import { FindHighlight, findHighlightKey } from './findHighlight';
+import { ACTIVE_HIGHLIGHT, MATCH_HIGHLIGHT } from './findHighlight';
 import { needleOf, scanDocument } from './findMatches';
 import { layoutMarkers } from './markerLayout';
 import { useFindBar } from './useFindBar';
 
 const editors: Editor[] = [];
-afterEach(() => editors.splice(0).forEach((e) => e.destroy()));
+let removeRegistry = () => {};
+beforeEach(() => {
+  removeRegistry = installHighlightRegistry();
+});
+afterEach(() => {
+  editors.splice(0).forEach((e) => e.destroy());
+  removeRegistry();
+  vi.restoreAllMocks();
+});
 
 const box = (top: number, height: number) => ({ x: 0, y: top, left: 0, right: 100, top, bottom: top + height, width: 100, height, toJSON() {} }) as DOMRect;
 
@@ -23,7 +32,7 @@ function laidOut(html: string, { blockHeight = 20, viewHeight = 100, heights = [
   installLayoutStubs();
   const editor = new Editor({
     element: document.createElement('div'),
-    extensions: editorExtensions({ placeholder: '', extra: [FindHighlight] }),
+    extensions: editorExtensions({ placeholder: '' }),
     content: html,
     parseOptions: PARSE_OPTIONS,
     injectCSS: false,
@@ -46,19 +55,10 @@ function laidOut(html: string, { blockHeight = 20, viewHeight = 100, heights = [
   return { editor, container };
 }
 
-function highlightedTexts(editor: Editor): string[] {
-  return findHighlightKey
-    .getState(editor.state)!
-    .find()
-    .map((d) => {
-      const active = String((d as unknown as { type: { attrs: { class: string } } }).type.attrs.class).includes('active');
-      return `${editor.state.doc.textBetween(d.from, d.to)}${active ? '*' : ''}`;
-    });
-}
-
 /** The find bar of `editor`, opened, with `query` typed. */
 function searching(editor: Editor, container: HTMLElement, query: string) {
-  const hook = renderHook(() => useFindBar(editor, { current: container }));
+  const ref = { current: container };
+  const hook = renderHook(() => useFindBar(editor, ref));
   act(() => {
     window.dispatchEvent(new Event(FIND_IN_NOTE));
   });
@@ -75,7 +75,7 @@ describe('highlights in a laid-out note', () => {
   it('are drawn near what is shown, keep the active match, and follow scrolling', async () => {
     const { editor, container } = laidOut(numbered(200));
     const hook = searching(editor, container, 'm');
-    const first = highlightedTexts(editor);
+    const first = paintedTexts(editor);
     // Five blocks shown, a screen's worth either side: far fewer than the 200 matches.
     expect(first.length).toBeGreaterThan(5);
     expect(first.length).toBeLessThan(40);
@@ -83,7 +83,7 @@ describe('highlights in a laid-out note', () => {
 
     // Going to the last match draws it, and the highlights near the top stay as they were.
     act(() => hook.result.current.previous());
-    const afterStep = highlightedTexts(editor);
+    const afterStep = paintedTexts(editor);
     expect(afterStep.filter((t) => t.endsWith('*'))).toEqual(['m*']);
     expect(afterStep.length).toBe(first.length + 1);
 
@@ -91,28 +91,75 @@ describe('highlights in a laid-out note', () => {
     container.scrollTop = 150 * 20;
     fireEvent.scroll(container);
     await nextFrame();
-    const from = editor.state.doc.resolve(findHighlightKey.getState(editor.state)!.find()[0].from).parent.textContent;
+    const from = editor.state.doc.resolve(firstPainted(editor)).parent.textContent;
     expect(Number(from.split(' ')[0].slice(1))).toBeGreaterThan(100);
+    hook.unmount();
+  });
+
+  it('give the registry new ranges only where they changed: none for a step or an edit elsewhere', () => {
+    const { editor, container } = laidOut(numbered(200));
+    const hook = searching(editor, container, 'm');
+    const matches = () => CSS.highlights.get(MATCH_HIGHLIGHT);
+    const painted = matches();
+    act(() => hook.result.current.next());
+    expect(matches()).toBe(painted);
+    expect([CSS.highlights.get(ACTIVE_HIGHLIGHT)!.size, paintedTexts(editor).slice(0, 2)]).toEqual([1, ['m', 'm*']]);
+    // An edit far below the painted part leaves its text nodes as they were.
+    act(() => {
+      editor.view.dispatch(editor.state.tr.insertText('z', editor.state.doc.content.size - 1));
+    });
+    expect(matches()).toBe(painted);
+    // One before the first match moves it in its text.
+    act(() => {
+      editor.view.dispatch(editor.state.tr.insertText('z', 1));
+    });
+    expect(matches()).not.toBe(painted);
+    expect(paintedTexts(editor).slice(0, 2)).toEqual(['m', 'm*']);
     hook.unmount();
   });
 
   it('are all drawn while the matches are few, however far from what is shown', () => {
     const { editor, container } = laidOut(numbered(300).replace(/<p>m(\d+) /g, (all, i) => (Number(i) % 10 === 0 ? all : `<p>k${i} `)));
     const hook = searching(editor, container, 'm');
-    expect(highlightedTexts(editor)).toHaveLength(30);
+    expect(paintedTexts(editor)).toHaveLength(30);
     hook.unmount();
   });
 
-  it('change nothing but the two classes when stepping through a run full of matches', () => {
-    const { editor, container } = laidOut(`<pre><code>${'line x\n'.repeat(40)}</code></pre>`);
-    const hook = searching(editor, container, 'x');
+  it('change nothing in the note when painted in a run full of matches and stepped through', () => {
+    const { editor, container } = laidOut(`<pre><code>${'line x\n'.repeat(40)}</code></pre><p>end</p>`);
     const changes: string[] = [];
     const observer = new MutationObserver((records) => records.forEach((r) => changes.push(r.type)));
     observer.observe(editor.view.dom, { subtree: true, childList: true, characterData: true, attributes: true });
+    const hook = searching(editor, container, 'x');
     act(() => hook.result.current.next());
+    act(() => hook.result.current.previous());
     observer.takeRecords().forEach((r) => changes.push(r.type));
     observer.disconnect();
-    expect(changes.filter((type) => type !== 'attributes')).toEqual([]);
+    expect(paintedTexts(editor)).toEqual(['x*', ...Array(39).fill('x')]);
+    expect(changes).toEqual([]);
+    expect(editor.view.dom.querySelectorAll('[class*="find"]')).toHaveLength(0);
+    hook.unmount();
+  });
+
+  it('ring the active match in a layer beside the note, placed by the text\'s boxes', async () => {
+    const { editor, container } = laidOut(numbered(10));
+    const lines = [box(40, 20), box(60, 20)].map((r, i) => ({ ...r, left: 300 * i + 10, right: 300 * i + 40, width: 30 }));
+    vi.spyOn(Range.prototype, 'getClientRects').mockImplementation(() => Object.assign(lines, { item: (i: number) => lines[i] }) as unknown as DOMRectList);
+    const hook = searching(editor, container, 'm');
+    await nextFrame();
+    const rings = () => [...container.querySelectorAll<HTMLElement>('.editor-find-ring')];
+    // The layer is positioned in the scroll content, outside the editor's own elements.
+    expect(rings().map((r) => [r.style.left, r.style.top, r.style.width, r.style.height])).toEqual([
+      ['10px', '40px', '30px', '20px'],
+      ['310px', '60px', '30px', '20px'],
+    ]);
+    expect(rings().every((r) => !editor.view.dom.contains(r) && r.parentElement!.parentElement === container)).toBe(true);
+    lines.pop();
+    act(() => hook.result.current.next());
+    await nextFrame();
+    expect(rings()).toHaveLength(1);
+    act(() => hook.result.current.close());
+    expect(rings()).toHaveLength(0);
     hook.unmount();
   });
 });

@@ -2,13 +2,8 @@
 // node, one set of marks): a word half in bold, or split by a hard break, is not found.
 // Matches do not overlap: each run is searched from its start, going on after each match.
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { MatchList } from './matchList';
+import { MatchList, type FindMatch } from './matchList';
 import { RunSearch } from './runSearch';
-
-export interface FindMatch {
-  from: number;
-  to: number;
-}
 
 /** What is searched for: the trimmed query, lower-cased unless the case must match. */
 export function needleOf(query: string, matchCase: boolean): string {

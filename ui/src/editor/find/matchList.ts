@@ -1,7 +1,11 @@
 // The matches of one query, kept as their start positions: every match has the query's length,
 // so following an edit shifts numbers instead of making objects.
 import { firstIndexWhere } from '../firstIndexWhere';
-import type { FindMatch } from './findMatches';
+
+export interface FindMatch {
+  from: number;
+  to: number;
+}
 
 export class MatchList {
   static readonly empty = new MatchList([], 0);

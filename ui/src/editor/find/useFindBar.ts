@@ -9,7 +9,7 @@ import { MatchList } from './matchList';
 import { MatchTracker } from './matchTracker';
 import { replaceAllTransaction } from './replaceAll';
 import { replaceMatchTransaction } from './replaceMatches';
-import { showHighlights, useFindHighlights } from './useFindHighlights';
+import { useFindHighlights } from './useFindHighlights';
 import { useFindMarkers } from './useFindMarkers';
 
 /** Offset of a document position from the top of the scroll content. */
@@ -65,7 +65,6 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
       setMatches(MatchList.empty);
       setActiveIndex(0);
       setNotFound(false);
-      showHighlights(editor, [], -1);
       return;
     }
     const tracker = new MatchTracker(editor.state.doc, needleOf(query, matchCase), matchCase);
@@ -88,7 +87,7 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
     };
   }, [open, query, matchCase, editor]);
 
-  const withHighlights = useFindHighlights(editor, container, open && query.trim() !== '', matches, activeIndex);
+  useFindHighlights(editor, container, open && query.trim() !== '', matches, activeIndex);
   const markers = useFindMarkers(editor, container, open, matches);
 
   const goTo = useCallback(
@@ -100,13 +99,11 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
       // Measured before the change, while nothing waits to be laid out; the offset in the
       // scroll content does not move when the view scrolls.
       const offset = element ? contentOffset(editor, element, match.from) : 0;
-      // The highlights go with the selection: one change of the view, not two.
-      const tr = state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView();
-      view.dispatch(withHighlights(tr, index));
+      view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView());
       element?.scrollTo({ top: Math.max(0, offset - element.clientHeight / 2), behavior: 'smooth' });
       setActiveIndex(index);
     },
-    [editor, matches, container, withHighlights],
+    [editor, matches, container],
   );
 
   const next = useCallback(() => {
@@ -148,7 +145,6 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
     setMatches(MatchList.empty);
     setActiveIndex(0);
     setNotFound(false);
-    showHighlights(editor, [], -1);
     if (editor && !editor.isDestroyed) editor.commands.focus();
   }, [editor]);
 

@@ -1,56 +1,44 @@
-// The highlights of the find bar: drawn for the matches in and near the shown part of the
-// scroll area, and for the active match wherever it is; drawn again when scrolling goes beyond
-// them. While the matches are few, or where nothing is laid out, every match is drawn.
+// The highlights of the find bar: painted for the matches in and near the shown part of the
+// scroll area, and for the active match wherever it is; painted again when scrolling goes beyond
+// them. While the matches are few, or where nothing is laid out, every match is painted.
 import type { Editor } from '@tiptap/core';
-import type { Transaction } from '@tiptap/pm/state';
-import { useCallback, useEffect, useRef, type RefObject } from 'react';
-import { findHighlightKey, highlightTransaction, type FindHighlightMeta } from './findHighlight';
-import type { FindMatch } from './findMatches';
-import type { MatchList } from './matchList';
+import { useEffect, useRef, type RefObject } from 'react';
+import { canPaintHighlights, FindHighlights } from './findHighlight';
+import type { FindMatch, MatchList } from './matchList';
 import { covers, visibleRange, withMargin, type DocRange } from './visibleRange';
 
-export function showHighlights(editor: Editor | null, matches: FindMatch[], activeIndex: number): void {
-  if (!editor || editor.isDestroyed) return;
-  // Nothing shown and nothing to show: no transaction at all.
-  if (matches.length === 0 && findHighlightKey.getState(editor.state)?.find().length === 0) return;
-  editor.view.dispatch(highlightTransaction(editor.state.tr, { matches, activeIndex }));
-}
-
-/** What the highlights were last drawn for. */
-interface Drawn {
+/** What the highlights were last painted for. */
+interface Painted {
   matches: MatchList;
   active: number;
-  /** The part of the document drawn; null for the whole of it. */
+  /** The part of the document painted; null for the whole of it. */
   near: DocRange | null;
 }
 
-/** The matches inside `near` (all of them for none), and the active one wherever it is. */
-function metaFor(matches: MatchList, active: number, near: DocRange | null): FindHighlightMeta {
-  if (!near) return { matches: matches.slice(0, matches.length), activeIndex: active };
+/** The matches inside `near`, all of them for none. */
+function matchesNear(matches: MatchList, near: DocRange | null): FindMatch[] {
+  if (!near) return matches.slice(0, matches.length);
   const first = matches.firstEndingAfter(near.from);
-  const end = Math.max(first, matches.firstStartingAt(near.to));
-  const drawn = matches.slice(first, end);
-  if (active < first) drawn.unshift(matches.at(active));
-  else if (active >= end) drawn.push(matches.at(active));
-  return { matches: drawn, activeIndex: active < first ? 0 : active >= end ? drawn.length - 1 : active - first };
+  return matches.slice(first, Math.max(first, matches.firstStartingAt(near.to)));
 }
 
-// Up to this many matches, all are drawn: so few highlights cost next to nothing wherever they are.
-const DRAW_ALL_UP_TO = 100;
+// Up to this many matches, all are painted: few enough to cost little, and scrolling then needs no more.
+const PAINT_ALL_UP_TO = 100;
 
 /**
- * The highlights as drawn for the matches and the active one, or null when those drawn already
- * do. The part drawn is kept while it covers what is shown: a step to the next match then
- * changes two highlights and nothing else.
+ * What to paint for the matches and the active one (wherever it is), or null when what is
+ * painted already shows them. The part painted is kept while it covers what is shown.
  */
-function nextDrawing(editor: Editor, element: HTMLElement | null, matches: MatchList, activeIndex: number, last: Drawn | null) {
+function nextPainting(editor: Editor, element: HTMLElement | null, matches: MatchList, activeIndex: number, last: Painted | null) {
   const active = Math.min(activeIndex, matches.length - 1);
-  const shown = element && matches.length > DRAW_ALL_UP_TO ? visibleRange(editor.view, element) : null;
+  const shown = element && matches.length > PAINT_ALL_UP_TO ? visibleRange(editor.view, element) : null;
   const same = last?.matches === matches;
   let near: DocRange | null = null;
   if (shown) near = same && last.near && covers(last.near, shown) ? last.near : withMargin(shown, editor.state.doc.content.size);
   if (same && last.active === active && last.near === near) return null;
-  return { drawn: { matches, active, near }, meta: metaFor(matches, active, near) };
+  // The same part of the same matches: only the active one changes.
+  const kept = same && last.near === near;
+  return { painted: { matches, active, near }, near: kept ? null : matchesNear(matches, near), active: matches.at(active) };
 }
 
 export function useFindHighlights(
@@ -59,32 +47,47 @@ export function useFindHighlights(
   shown: boolean,
   matches: MatchList,
   activeIndex: number,
-) {
-  const drawn = useRef<Drawn | null>(null);
+): void {
+  const highlights = useRef<FindHighlights | null>(null);
+  const painted = useRef<Painted | null>(null);
+  useEffect(() => {
+    if (!editor || editor.isDestroyed) return;
+    const owned = new FindHighlights(editor.view, container.current);
+    highlights.current = owned;
+    return () => {
+      owned.destroy();
+      highlights.current = null;
+      painted.current = null;
+    };
+  }, [editor, container]);
+
   useEffect(() => {
     const element = container.current;
-    if (!shown || !editor || editor.isDestroyed || matches.length === 0) {
-      drawn.current = null;
-      if (shown) showHighlights(editor, [], -1);
+    const target = highlights.current;
+    if (!target || !editor || editor.isDestroyed) return;
+    if (!shown || matches.length === 0 || !canPaintHighlights()) {
+      painted.current = null;
+      target.clear();
       return;
     }
-    const draw = () => {
-      const next = nextDrawing(editor, element, matches, activeIndex, drawn.current);
+    const paint = () => {
+      const next = nextPainting(editor, element, matches, activeIndex, painted.current);
       if (!next) return;
-      drawn.current = next.drawn;
-      showHighlights(editor, next.meta.matches, next.meta.activeIndex);
+      painted.current = next.painted;
+      if (next.near) target.paintMatches(next.near);
+      target.paintActive(next.active);
     };
-    draw();
+    paint();
     if (!element) return;
     let frame = 0;
     const onMove = () => {
       if (frame) return;
       frame = requestAnimationFrame(() => {
         frame = 0;
-        const near = drawn.current?.near;
+        const near = painted.current?.near;
         if (editor.isDestroyed || !near) return;
         const range = visibleRange(editor.view, element);
-        if (range && !covers(near, range)) draw();
+        if (range && !covers(near, range)) paint();
       });
     };
     element.addEventListener('scroll', onMove, { passive: true });
@@ -95,16 +98,4 @@ export function useFindHighlights(
       window.removeEventListener('resize', onMove);
     };
   }, [shown, matches, activeIndex, editor, container]);
-
-  /** Carries the highlights for another active match in `tr`, so that one change draws both. */
-  return useCallback(
-    (tr: Transaction, index: number): Transaction => {
-      if (!editor || editor.isDestroyed || matches.length === 0) return tr;
-      const next = nextDrawing(editor, container.current, matches, index, drawn.current);
-      if (!next) return tr;
-      drawn.current = next.drawn;
-      return tr.setMeta(findHighlightKey, next.meta);
-    },
-    [editor, container, matches],
-  );
 }

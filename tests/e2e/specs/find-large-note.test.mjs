@@ -1,0 +1,93 @@
+// The find bar in a pasted log of 16,000 lines in one code block (about 1 MB): the count shows
+// every match, the highlights are ranges in the page's highlight registry (no element of the
+// note changes for them), Enter selects the second match, and Replace All leaves none in the
+// file Ctrl+S writes.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { By, Key } from 'selenium-webdriver';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
+import { logNote, noteFile } from '../../../ui/src/test-support/largeNotes.js';
+
+const FILE = 'log.md';
+const LINES = 16000;
+const BODY = logNote(LINES);
+const QUERY = 'api/v1/';
+const REPLACEMENT = 'api/v2/';
+
+let session;
+let driver;
+const script = (code, ...args) => driver.executeScript(code, ...args);
+const count = () => script('return document.querySelector(".editor-find-count").textContent');
+const findInputs = () => driver.findElements(By.css('.editor-find-input'));
+
+before(async () => {
+  session = await startSessionWithNotes({ [FILE]: noteFile('log-1', 'log', BODY) }, { settings: { language: 'en' } });
+  ({ driver } = session);
+  await (await driver.findElement(By.css(`.file-tree-item[data-path="${FILE}"]`))).click();
+  await waitFor(() => script(`const surface = document.querySelector('.editor-surface');
+    return !!surface?.editor && surface.textContent.includes(arguments[0]);`, `/api/v1/items/${LINES - 1} `), { timeoutMs: 60000, what: 'the log' });
+});
+after(async () => { await session?.close(); });
+
+test('typing the query shows the count of every match, painted as ranges beside the note\'s elements', async () => {
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
+  const [input] = await waitFor(async () => {
+    const inputs = await findInputs();
+    return inputs.length === 2 && inputs;
+  }, { what: 'the find bar' });
+  await input.sendKeys(QUERY);
+  await waitFor(async () => (await count()) === `1/${LINES}`, { timeoutMs: 30000, what: `1/${LINES}` });
+  const painted = await waitFor(() => script(`
+    const matches = CSS.highlights.get('editor-find-match');
+    const active = CSS.highlights.get('editor-find-match-active');
+    return matches?.size > 0 && active?.size === 1 && {
+      matches: matches.size,
+      texts: [...matches].map((r) => r.startContainer.data.slice(r.startOffset, r.endOffset)),
+      findClasses: document.querySelectorAll('.editor-surface [class*="find"]').length,
+      ringsInNote: document.querySelectorAll('.editor-surface .editor-find-ring').length,
+      ringsBeside: document.querySelectorAll('.editor-content > .editor-find-ring-layer > .editor-find-ring').length,
+    };`), { what: 'the highlights' });
+  // Only the matches near what is shown are painted, each over the query's text.
+  assert.ok(painted.matches < 1000, `${painted.matches} ranges painted`);
+  assert.deepEqual(new Set(painted.texts), new Set([QUERY]));
+  assert.deepEqual([painted.findClasses, painted.ringsInNote], [0, 0]);
+  await waitFor(() => script('return document.querySelectorAll(".editor-content > .editor-find-ring-layer > .editor-find-ring").length === 1'),
+    { what: 'the ring of the active match' });
+});
+
+test('Enter selects the second match', async () => {
+  const [input] = await findInputs();
+  await input.sendKeys(Key.ENTER);
+  await waitFor(async () => (await count()) === `2/${LINES}`, { what: `2/${LINES}` });
+  const selected = await script(`
+    const { state } = document.querySelector('.editor-surface').editor;
+    const { from, to } = state.selection;
+    const starts = [];
+    state.doc.descendants((node, pos) => {
+      if (!node.isText) return;
+      for (let at = node.text.indexOf(arguments[0]); at !== -1 && starts.length < 2; at = node.text.indexOf(arguments[0], at + 1)) starts.push(pos + at);
+    });
+    return { from, text: state.doc.textBetween(from, to), second: starts[1] };`, QUERY);
+  assert.deepEqual(selected, { from: selected.second, text: QUERY, second: selected.second });
+});
+
+test('Replace All leaves no match in the file Ctrl+S writes', async () => {
+  const [input, replace] = await findInputs();
+  await replace.sendKeys(REPLACEMENT, Key.chord(Key.SHIFT, Key.ENTER));
+  await waitFor(async () => (await count()) === 'Not found', { timeoutMs: 30000, what: 'nothing left to find' });
+  assert.equal(await script(`return CSS.highlights.get('editor-find-match') === undefined
+    && CSS.highlights.get('editor-find-match-active') === undefined`), true);
+  await input.sendKeys(Key.ESCAPE);
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  const file = path.join(session.notesDir, FILE);
+  const saved = await waitFor(() => {
+    const text = fs.readFileSync(file, 'utf8');
+    return text.includes(REPLACEMENT) && text;
+  }, { timeoutMs: 30000, what: 'the file saved' });
+  assert.equal(saved.includes(QUERY), false);
+  // The block as it was, each match replaced (the empty paragraph the editor keeps after a
+  // closing code block is written after it, as on every save).
+  assert.ok(saved.slice(saved.indexOf('```')).startsWith(BODY.replaceAll(QUERY, REPLACEMENT)), saved.slice(0, 400));
+});

@@ -1,0 +1,49 @@
+// A stand-in for the style sheet's highlight registry (`CSS.highlights`, `Highlight`), which
+// jsdom lacks; what the find bar hands to it is read back as text of the editor's document.
+import type { Editor } from '@tiptap/core';
+import { ACTIVE_HIGHLIGHT, MATCH_HIGHLIGHT } from '../editor/find/findHighlight';
+
+type Globals = { CSS?: unknown; Highlight?: unknown };
+
+/** Installs the registry; answers the function that takes it away again. */
+export function installHighlightRegistry(): () => void {
+  const globals = globalThis as Globals;
+  const saved = { CSS: globals.CSS, Highlight: globals.Highlight };
+  class FakeHighlight extends Set<AbstractRange> {
+    priority = 0;
+    constructor(...ranges: AbstractRange[]) {
+      super(ranges);
+    }
+  }
+  globals.CSS = { ...(saved.CSS as object | undefined), highlights: new Map<string, FakeHighlight>() };
+  globals.Highlight = FakeHighlight;
+  return () => {
+    globals.CSS = saved.CSS;
+    globals.Highlight = saved.Highlight;
+  };
+}
+
+/** The painted matches in document order, as their text; the active one ends in "*". */
+export function paintedTexts(editor: Editor): string[] {
+  const painted = new Map<number, string>();
+  const read = (name: string, mark: string) => {
+    for (const range of CSS.highlights.get(name) ?? []) {
+      const from = editor.view.posAtDOM(range.startContainer, range.startOffset);
+      const to = editor.view.posAtDOM(range.endContainer, range.endOffset);
+      painted.set(from, `${editor.state.doc.textBetween(from, to)}${mark}`);
+    }
+  };
+  read(MATCH_HIGHLIGHT, '');
+  // Painted over the others, or on its own when it lies outside the part painted.
+  read(ACTIVE_HIGHLIGHT, '*');
+  return [...painted].sort(([a], [b]) => a - b).map(([, text]) => text);
+}
+
+/** The first painted position (in document order), or -1. */
+export function firstPainted(editor: Editor): number {
+  let first = Infinity;
+  for (const name of [MATCH_HIGHLIGHT, ACTIVE_HIGHLIGHT]) {
+    for (const range of CSS.highlights.get(name) ?? []) first = Math.min(first, editor.view.posAtDOM(range.startContainer, range.startOffset));
+  }
+  return first === Infinity ? -1 : first;
+}
