@@ -71,6 +71,8 @@ const OPEN = `
 //            of the same schema with none of the page's plugins, laid out, to the next frame;
 //   html     the same HTML as innerHTML of an element, laid out, to the next frame: what the web
 //            view alone needs.
+// The work starts in a frame's callback, so that the next frame comes after the one that draws
+// it, as the opening's last frame does (its check runs in a frame's callback too).
 // The ProseMirror classes are the page's own: the view's, the state's and the schema's parser
 // (which the schema caches once the editor has parsed with it).
 const FLOOR = `
@@ -99,7 +101,7 @@ const FLOOR = `
   const mount = document.createElement('div');
   surface.style.display = 'none';
   surface.after(mount);
-  requestAnimationFrame(() => setTimeout(() => {
+  requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => {
     const start = performance.now();
     let view = null;
     if (kind === 'bare') {
@@ -119,7 +121,7 @@ const FLOOR = `
       surface.style.display = '';
       requestAnimationFrame(() => done(time));
     });
-  }, 50));
+  }), 50));
 `;
 
 // Key down until the next frame, for each key the driver types.
