@@ -5,6 +5,7 @@ import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
 import { NOTE_LOAD } from './extensions/enteringBlocks';
 import { imageRefsToAssetUrls } from './imageRefs';
+import { parseNoteHtml } from './noteHtml';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
 
@@ -21,7 +22,7 @@ export function contentForEditor(storedHtml: string, workspacePath: string | nul
 export function loadContent(editor: Editor, html: string): void {
   editor
     .chain()
-    .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+    .setContent(parseNoteHtml(editor.schema, html, PARSE_OPTIONS).content, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
     .command(({ tr }) => {
       const start = Selection.findFrom(tr.doc.resolve(0), 1, true);
       if (start) tr.setSelection(start);
