@@ -22,7 +22,7 @@ export function contentForEditor(storedHtml: string, workspacePath: string | nul
 export function loadContent(editor: Editor, html: string): void {
   editor
     .chain()
-    .setContent(parseNoteHtml(editor.schema, html, PARSE_OPTIONS).content, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+    .setContent(parseNoteHtml(editor.schema, html, PARSE_OPTIONS), { emitUpdate: false, parseOptions: PARSE_OPTIONS })
     .command(({ tr }) => {
       const start = Selection.findFrom(tr.doc.resolve(0), 1, true);
       if (start) tr.setSelection(start);

@@ -1,7 +1,7 @@
 // Note HTML into the editor's document, read the way the editor reads HTML: by the schema's own
 // parser, after the text nodes that are only a line break (or a line break and two blanks) are
 // dropped. The converter writes such a line break after every block.
-import { DOMParser as SchemaParser, type Node as PmNode, type ParseOptions, type Schema } from '@tiptap/pm/model';
+import { DOMParser as SchemaParser, type Fragment, type ParseOptions, type Schema } from '@tiptap/pm/model';
 
 const BREAK_BETWEEN_ELEMENTS = /^(\n\s\s|\n)$/;
 
@@ -19,6 +19,12 @@ export function noteHtmlBody(html: string): HTMLElement {
   return body;
 }
 
-export function parseNoteHtml(schema: Schema, html: string, options: ParseOptions): PmNode {
-  return SchemaParser.fromSchema(schema).parse(noteHtmlBody(html), options);
+/**
+ * The blocks of the HTML, read as content to insert (a slice, as the framework reads HTML): what
+ * the schema cannot hold (a table left without cells by markup that nests it where it cannot
+ * stand) stays invalid for the check that refuses it, where reading a whole document would fit
+ * it in and drop the text after it.
+ */
+export function parseNoteHtml(schema: Schema, html: string, options: ParseOptions): Fragment {
+  return SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content;
 }
