@@ -3,9 +3,9 @@
 // the event (a click, a key) to an animation frame, and compared with a reference measured in
 // the same page and run:
 //   opening      click on the note's row until the frame after its last line is laid out,
-//                against the editor's own floor: setContent of the same HTML without raising
-//                a change, laid out, to the next frame (printed too: the same HTML set into the
-//                emptied editor, which builds and lays out every block);
+//                against the editor's floor: the same HTML in a bare ProseMirror view of the
+//                same schema, laid out, to the next frame (printed beside it: the web view's
+//                own floor, the same HTML as innerHTML, laid out);
 //   typing       key at the note's end until the next frame, against the small note's keys;
 //   saving       Ctrl+S until the file on disk holds the key typed before it, against the
 //                serialisation the save itself did (the page's "note serialised" measure);
@@ -66,24 +66,64 @@ const OPEN = `
   row.click();
 `;
 
-// The same HTML set again without raising a change, laid out, to the next frame. The editor
-// keeps the elements of blocks that did not change, so this is the cost of reading the HTML;
-// with \`fresh\`, the editor is emptied first and builds and lays out every block again.
+// The editor's floors, in the page that shows the note, with the open editor's HTML. The editor
+// surface is hidden meanwhile and the floor is placed where it is, with the same classes:
+//   bare     the HTML parsed by the schema's own parser (whitespace kept, after the same removal
+//            of whitespace-only text nodes the editor's loading does) into a ProseMirror view
+//            of the same schema with none of the page's plugins, laid out, to the next frame;
+//   html     the same HTML as innerHTML of an element, laid out, to the next frame: what the web
+//            view alone needs.
+// The work starts in a frame's callback, so that the next frame comes after the one that draws
+// it, as the opening's last frame does (its check runs in a frame's callback too).
+// The ProseMirror classes are the page's own: the view's, the state's and the schema's parser
+// (which the schema caches once the editor has parsed with it).
 const FLOOR = `
-  const [fresh, done] = arguments;
+  const [kind, done] = arguments;
   const editor = document.querySelector('.editor-surface').editor;
+  const surface = editor.view.dom;
   const html = editor.getHTML();
-  const options = { emitUpdate: false, parseOptions: { preserveWhitespace: 'full' } };
-  // As the page loads a note: its blocks do not enter one by one.
-  const load = (content) => editor.chain().setContent(content, options).setMeta('vardik:note-load', true).run();
-  if (fresh) load('<p></p>');
-  requestAnimationFrame(() => setTimeout(() => {
+  const classes = [...surface.classList].filter((c) => c !== 'ProseMirror' && c !== 'ProseMirror-focused').join(' ');
+  const attributes = { class: classes };
+  for (const name of ['spellcheck', 'autocorrect', 'autocapitalize', 'autocomplete']) {
+    if (surface.hasAttribute(name)) attributes[name] = surface.getAttribute(name);
+  }
+  const parser = editor.schema.cached.domParser;
+  if (!parser) throw new Error('the schema has no cached parser');
+  const EditorView = editor.view.constructor;
+  const EditorState = editor.state.constructor;
+  const stripWhitespace = (node) => {
+    const children = node.childNodes;
+    for (let i = children.length - 1; i >= 0; i -= 1) {
+      const child = children[i];
+      if (child.nodeType === 3 && child.nodeValue && /^(\\n\\s\\s|\\n)$/.test(child.nodeValue)) node.removeChild(child);
+      else if (child.nodeType === 1) stripWhitespace(child);
+    }
+    return node;
+  };
+  const mount = document.createElement('div');
+  surface.style.display = 'none';
+  surface.after(mount);
+  requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => {
     const start = performance.now();
-    load(html);
-    const blocks = editor.view.dom.children;
+    let view = null;
+    if (kind === 'bare') {
+      const body = new window.DOMParser().parseFromString('<body>' + html + '</body>', 'text/html').body;
+      const doc = parser.parse(stripWhitespace(body), { preserveWhitespace: 'full' });
+      view = new EditorView({ mount }, { state: EditorState.create({ doc }), attributes });
+    } else {
+      mount.className = 'ProseMirror ' + classes;
+      mount.innerHTML = html;
+    }
+    const blocks = mount.children;
     blocks[blocks.length - 1].getBoundingClientRect();
-    requestAnimationFrame(() => done(performance.now() - start));
-  }, 50));
+    requestAnimationFrame(() => {
+      const time = performance.now() - start;
+      view?.destroy();
+      mount.remove();
+      surface.style.display = '';
+      requestAnimationFrame(() => done(time));
+    });
+  }), 50));
 `;
 
 // Key down until the next frame, for each key the driver types.
@@ -154,22 +194,22 @@ async function main() {
 
     for (const note of NOTES) {
       const open = [];
-      const floor = [];
-      const built = [];
+      const bare = [];
+      const html = [];
       for (let round = 0; round < rounds; round += 1) {
         open.push(await openNote(note));
-        floor.push(await asyncScript(FLOOR, false));
-        built.push(await asyncScript(FLOOR, true));
+        bare.push(await asyncScript(FLOOR, 'bare'));
+        html.push(await asyncScript(FLOOR, 'html'));
         // Back to the small note, so the next round opens this one afresh.
         if (note !== NOTES[0]) await openNote(NOTES[0]);
       }
       await openNote(note);
       const keys = await typeAtEnd();
       const saved = note.save ? await saveToDisk(note, notesDir) : null;
-      results.set(note, { open: median(open), floor: median(floor), built: median(built), keys, saved });
+      results.set(note, { open: median(open), bare: median(bare), html: median(html), keys, saved });
       const kb = (Buffer.byteLength(note.body) / 1024).toFixed(0);
-      console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; floor ${floor.map(ms).join(', ')}; ` +
-        `built afresh ${built.map(ms).join(', ')}; ` +
+      console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; bare view ${bare.map(ms).join(', ')}; ` +
+        `innerHTML ${html.map(ms).join(', ')}; ` +
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
         (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)}, serialised in ${ms(saved.serialised)}` : ''));
     }
@@ -188,11 +228,13 @@ async function main() {
     console.log('\nratios');
     const small = results.get(NOTES[0]);
     const smallKeys = median(small.keys);
-    console.log(`  small note: open ${ms(small.open)} (floor ${ms(small.floor)}), key median ${ms(smallKeys)}, max ${ms(Math.max(...small.keys))}`);
+    console.log(`  small note: open ${ms(small.open)} (bare view ${ms(small.bare)}, innerHTML ${ms(small.html)}), ` +
+      `key median ${ms(smallKeys)}, max ${ms(Math.max(...small.keys))}`);
     for (const note of NOTES.slice(1)) {
       const r = results.get(note);
-      allMet = line(`${note.name}: open`, r.open, r.floor, 3) && allMet;
-      console.log(`    (the same HTML built and laid out afresh takes ${ms(r.built)}: open is ${(r.open / r.built).toFixed(2)}× that)`);
+      allMet = line(`${note.name}: open against the bare view`, r.open, r.bare, 1.5) && allMet;
+      console.log(`    (innerHTML of the same HTML, laid out: ${ms(r.html)}; open is ${(r.open / r.html).toFixed(2)}× that, ` +
+        `the bare view ${(r.bare / r.html).toFixed(2)}×)`);
       const keyBound = Math.max(50, 3 * smallKeys);
       const keyMedian = median(r.keys);
       const keyMax = Math.max(...r.keys);
@@ -204,6 +246,11 @@ async function main() {
     const single = results.get(NOTES[1]);
     const double = results.get(NOTES[2]);
     allMet = line('prose 4,000 against 2,000 paragraphs: open', double.open, single.open, 2.3) && allMet;
+    const endKeyMax = Math.max(...double.keys);
+    const endKeyMet = endKeyMax <= 100;
+    allMet = endKeyMet && allMet;
+    console.log(`  key → next frame at the end of the prose, 4,000 paragraphs: max of ${double.keys.length} keys ${ms(endKeyMax)} ` +
+      `(target ≤ 100 ms: ${endKeyMet ? 'met' : 'NOT met'})`);
     for (const { note, query, r } of finds) {
       const bound = (label, value, target) => {
         const met = value <= target;

@@ -1,6 +1,7 @@
 // Images, find and replace, and the outline in the real program: an imported file shows from
 // the workspace, is saved as images/<file> and shows again after reopening; the find bar
-// counts, wraps and replaces; an outline click brings its heading to the top.
+// counts, wraps and replaces; an outline click brings its heading to the top; a long outline
+// draws only the rows near its visible part, and its last entry still reaches the last heading.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,13 +15,19 @@ const T = '2026-01-01T00:00:00.000Z';
 const BLOCK = `---\nid: x1\ntitle: ${NOTE}\nverified: false\nfavorite: false\ncreated: ${T}\nupdated: ${T}\n---\n`;
 const FILLER = Array.from({ length: 60 }, (_, i) => `Line ${i} of the filler text.`).join('\n\n');
 const BODY = `# Top\n\nfind me here, find me there\n\n${FILLER}\n\n## Bottom heading\n\nlast find\n\n${FILLER}\n`;
+const LONG = 'long-outline';
+const HEADINGS = 500;
+const LONG_BODY = Array.from({ length: HEADINGS }, (_, i) => `${i % 3 === 2 ? '###' : '##'} Heading ${i}\n\ntext ${i}`).join('\n\n');
 
 let session;
 let notesDir;
 let picture;
 
 before(async () => {
-  session = await startSessionWithNotes({ [`${NOTE}.md`]: BLOCK + BODY });
+  session = await startSessionWithNotes({
+    [`${NOTE}.md`]: BLOCK + BODY,
+    [`${LONG}.md`]: BLOCK.replace('x1', 'x2').replace(NOTE, LONG) + LONG_BODY,
+  });
   ({ notesDir } = session);
   const png = new PNG({ width: 7, height: 5 });
   png.data.fill(200);
@@ -35,10 +42,10 @@ const html = () => script('return document.querySelector(".editor-surface").edit
 const fileText = () => fs.readFileSync(path.join(notesDir, `${NOTE}.md`), 'utf8');
 const ctrl = (key) => session.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
 
-async function openNote() {
+async function openNote(name = NOTE) {
   const { driver } = session;
   await script('const s = document.querySelector(".editor-surface"); if (s) s.dataset.previous = "1";');
-  await driver.findElement(By.css(`.file-tree-item[data-path="${NOTE}.md"]`)).click();
+  await driver.findElement(By.css(`.file-tree-item[data-path="${name}.md"]`)).click();
   return waitFor(async () => (await driver.findElements(By.css('.editor-surface:not([data-previous])')))[0],
                  { timeoutMs: 10000, what: 'the editor' });
 }
@@ -136,4 +143,31 @@ test('an outline click brings its heading to the top of the editor', async () =>
     const h = document.querySelector('.editor-surface h2').getBoundingClientRect().top;
     return Math.abs(h - top) < 40;`), { timeoutMs: 5000, what: 'the heading at the top' });
   assert.match(await entries[1].getAttribute('class'), /\bactive\b/);
+});
+
+test('a long outline draws the rows near its visible part, and its last entry brings the last heading into view', async () => {
+  const { driver } = session;
+  await openNote(LONG);
+  await waitFor(() => script(`return [...document.querySelectorAll('.outline-item')].some((e) => e.title === 'Heading 0')`), { what: 'the first entry' });
+  const drawn = await script(`return document.querySelectorAll('.outline-item').length`);
+  assert.ok(drawn > 10 && drawn < HEADINGS, `${drawn} rows drawn`);
+  // At the bottom of the panel the last entry ends where the scrolled body ends: the spacers
+  // stand for the rows between as high as they are.
+  await script(`const c = document.querySelector('.outline-content'); c.scrollTop = c.scrollHeight;`);
+  const last = await waitFor(async () => (await driver.findElements(By.css(`.outline-item[title="Heading ${HEADINGS - 1}"]`)))[0], { what: 'the last entry' });
+  const gap = await script(`
+    const c = document.querySelector('.outline-content');
+    const row = [...c.querySelectorAll('.outline-item')].pop();
+    return c.getBoundingClientRect().bottom - parseFloat(getComputedStyle(c).paddingBottom) - row.getBoundingClientRect().bottom;`);
+  assert.ok(Math.abs(gap) < 3, `the last row ends ${gap} px from the end`);
+  await script('document.querySelector(".editor-content").scrollTop = 0');
+  await last.click();
+  // Nothing follows it but a line: the view goes as far down as it can, which shows it.
+  await waitFor(() => script(`
+    const view = document.querySelector('.editor-content');
+    const box = view.getBoundingClientRect();
+    const h = [...document.querySelectorAll('.editor-surface h2, .editor-surface h3')].pop();
+    const top = h.getBoundingClientRect().top;
+    return h.textContent === 'Heading ${HEADINGS - 1}' && top >= box.top && top < box.bottom
+      && view.scrollTop + view.clientHeight >= view.scrollHeight - 2;`), { timeoutMs: 5000, what: 'the last heading in view' });
 });

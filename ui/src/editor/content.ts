@@ -5,6 +5,7 @@ import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
 import { asNoteLoad, NOTE_LOAD } from './extensions/noteLoad';
 import { imageRefsToAssetUrls } from './imageRefs';
+import { parseNoteHtml } from './noteHtml';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
 
@@ -23,7 +24,7 @@ export function loadContent(editor: Editor, html: string): void {
   asNoteLoad(editor.storage.noteLoad, () =>
     editor
       .chain()
-      .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+      .setContent(parseNoteHtml(editor.schema, html, PARSE_OPTIONS), { emitUpdate: false, parseOptions: PARSE_OPTIONS })
       .command(({ tr }) => {
         const { paragraph } = tr.doc.type.schema.nodes;
         if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());

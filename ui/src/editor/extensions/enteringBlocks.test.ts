@@ -26,6 +26,15 @@ describe('blocks entering the text', () => {
     await settled();
     expect(animate).toHaveBeenCalledTimes(1);
     expect(animate.mock.contexts[0]).toBe(editor.view.dom.children[1]);
+    // Loaded again (a reload after a restore): none of its blocks enter, the next new one does.
+    loadContent(editor, `${'<h2>Other</h2><p>text</p>'.repeat(20)}<ul><li><p>item</p></li></ul>`);
+    await settled();
+    expect(animate).toHaveBeenCalledTimes(1);
+    caretAfter(editor, 'Other');
+    pressKey(editor, 'Enter');
+    await settled();
+    expect(animate).toHaveBeenCalledTimes(2);
+    expect(animate.mock.contexts[1]).toBe(editor.view.dom.children[1]);
     editor.destroy();
     delete (HTMLElement.prototype as Partial<HTMLElement>).animate;
   });

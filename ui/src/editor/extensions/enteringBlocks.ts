@@ -3,7 +3,7 @@
 // note seconds: the surface fades in as a whole then (the style sheet), and only blocks added
 // afterwards are animated, each as its element enters.
 import { Extension } from '@tiptap/core';
-import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { NOTE_LOAD } from './noteLoad';
 
 // The style sheet's fadeInUp: an animation started from script cannot name its keyframes.
@@ -23,25 +23,40 @@ function timingOf(element: Element): KeyframeAnimationOptions {
   };
 }
 
-const loadKey = new PluginKey<boolean>('enteringBlocks');
+interface EnteringStorage {
+  /** Stops watching the surface until the answered function is called; null without a view. */
+  pause: (() => () => void) | null;
+}
 
-export const EnteringBlocks = Extension.create({
+export const EnteringBlocks = Extension.create<object, EnteringStorage>({
   name: 'enteringBlocks',
 
+  addStorage() {
+    return { pause: null };
+  },
+
+  // A load writes every block of the note (and the paragraph it may gain at the end): nothing
+  // watches the surface meanwhile, so the web view neither records nor delivers thousands of
+  // additions only to have them dropped.
+  dispatchTransaction({ transaction, next }) {
+    const resume = transaction.getMeta(NOTE_LOAD) ? this.storage.pause?.() : undefined;
+    try {
+      next(transaction);
+    } finally {
+      resume?.();
+    }
+  },
+
   addProseMirrorPlugins() {
+    const storage = this.storage;
     return [
-      new Plugin<boolean>({
-        key: loadKey,
-        state: {
-          init: () => false,
-          // Whether the view's last update came from a load.
-          apply: (tr: Transaction) => tr.getMeta(NOTE_LOAD) === true,
-        },
+      new Plugin({
+        key: new PluginKey('enteringBlocks'),
         view(view) {
           const surface = view.dom;
           let timing: KeyframeAnimationOptions | null = null;
           const animate = (records: MutationRecord[]) => {
-            if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
+            if (records.length === 0 || window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
             for (const record of records) {
               for (const node of record.addedNodes) {
                 if (!(node instanceof HTMLElement) || typeof node.animate !== 'function') continue;
@@ -51,13 +66,18 @@ export const EnteringBlocks = Extension.create({
             }
           };
           const observer = new MutationObserver(animate);
-          observer.observe(surface, { childList: true });
+          const watch = () => observer.observe(surface, { childList: true });
+          watch();
+          storage.pause = () => {
+            // Blocks added before the load still enter.
+            animate(observer.takeRecords());
+            observer.disconnect();
+            return watch;
+          };
           return {
-            update(updated) {
-              if (loadKey.getState(updated.state)) observer.takeRecords();
-            },
             destroy() {
               observer.disconnect();
+              storage.pause = null;
             },
           };
         },

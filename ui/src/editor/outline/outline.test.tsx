@@ -7,7 +7,7 @@ import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { makeEditor } from '../../test-support/editorHarness';
 import { clearOpenEditor, setOpenEditor } from '../openEditor';
-import Outline from './Outline';
+import Outline, { WHOLE_LIST_MAX } from './Outline';
 import { outlineEntries } from './outlineEntries';
 import { OutlineTracker } from './outlineTracker';
 
@@ -60,6 +60,55 @@ describe('outline panel', () => {
     expect(second.className).toBe('outline-item h3 active');
     act(() => useNoteStore.setState({ currentContent: '<h1>a</h1><h1>b</h1><h2>c</h2>' }));
     expect(entry('c').className).toBe('outline-item h2 active');
+  });
+});
+
+describe('a long outline', () => {
+  // Headings of two levels, whose rows are 30 and 20 px high in the stubbed layout below.
+  const headings = (count: number) => Array.from({ length: count }, (_, i) => (i % 2 ? `<h3>Part ${i}</h3>` : `<h2>Section ${i}</h2>`)).join('');
+  const stubLayout = () => {
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const height = !this.classList.contains('outline-item') ? 0 : this.classList.contains('h3') ? 20 : 30;
+      return { x: 0, y: 0, top: 0, left: 0, right: 0, bottom: height, width: 0, height, toJSON() {} } as DOMRect;
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(500);
+  };
+  const rows = () => [...document.querySelector('.outline-content')!.children] as HTMLElement[];
+  const titles = () => rows().filter((row) => row.classList.contains('outline-item')).map((row) => row.title);
+  const spacers = () => rows().filter((row) => row.className === 'outline-spacer').map((row) => row.style.height);
+
+  it('draws every row up to its bound', () => {
+    stubLayout();
+    useNoteStore.setState({ currentContent: headings(WHOLE_LIST_MAX) });
+    render(<Outline />);
+    expect(titles()).toHaveLength(WHOLE_LIST_MAX);
+    expect(spacers()).toEqual([]);
+  });
+
+  it('beyond it, draws the rows near the visible part between spacers as high as the others, following the scrolling', () => {
+    stubLayout();
+    useNoteStore.setState({ currentContent: headings(1000) });
+    render(<Outline />);
+    // The view is 500 px high: its rows and a view's height more below (1000 px, 40 rows).
+    expect(titles()).toEqual(Array.from({ length: 40 }, (_, i) => (i % 2 ? `Part ${i}` : `Section ${i}`)));
+    expect(spacers()).toEqual(['0px', '24000px']);
+    const content = document.querySelector('.outline-content') as HTMLElement;
+    Object.defineProperty(content, 'scrollTop', { value: 5000, configurable: true });
+    fireEvent.scroll(content);
+    // A view's height above and below 5000..5500: rows 180 to 239.
+    expect(titles()[0]).toBe('Section 180');
+    expect(titles()).toHaveLength(60);
+    expect(spacers()).toEqual(['4500px', '19000px']);
+    const surface = document.body.appendChild(document.createElement('div'));
+    surface.className = 'editor-surface';
+    for (let i = 0; i < 1000; i += 1) surface.appendChild(document.createElement(i % 2 ? 'h3' : 'h2')).textContent = `${i}`;
+    const scrolled: string[] = [];
+    Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+      scrolled.push(this.textContent ?? '');
+    });
+    fireEvent.click(screen.getByTitle('Part 201'));
+    expect(scrolled).toEqual(['201']);
+    expect(screen.getByTitle('Part 201').className).toBe('outline-item h3 active');
   });
 });
 
