@@ -77,8 +77,12 @@ async function closeDialog() {
 test('the settings dialog commits a typed autosave interval when the field is left', async () => {
   await (await css('.toolbar button[aria-label="Settings"]')).click();
   const field = await css('#settings-autosave');
-  await field.clear();
-  await field.sendKeys('7');
+  // The dialog fills in the default image folder when it opens, and the re-render that follows
+  // puts back what the page last saw in the field. The driver's clear() raises no input event,
+  // so the page would not have seen it: the text is selected and typed over instead.
+  await waitFor(async () => (await (await css('#settings-image-dir')).getAttribute('value')) !== '', { what: 'the image folder filled in' });
+  await field.click();
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).sendKeys('7').perform();
   await (await css('#settings-backups')).click();
   await waitFor(async () => (await field.getAttribute('value')) === '10', { what: 'the clamped value' });
   const stored = await waitFor(() => {
