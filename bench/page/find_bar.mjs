@@ -77,7 +77,7 @@ const WATCH_KEYS = `
 `;
 
 // Where the caret goes before keys are typed: the note's end (as large_notes.mjs types there),
-// or just after the first match of the query (the editor's selection when a match is active).
+// or just after the first match of the query, where the matches are.
 const PUT_CARET = `
   const [where, query] = arguments;
   const editor = document.querySelector('.editor-surface').editor;

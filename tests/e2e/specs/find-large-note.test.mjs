@@ -38,20 +38,21 @@ test('typing the query shows the count of every match, painted as ranges beside 
     return inputs.length === 2 && inputs;
   }, { what: 'the find bar' });
   await input.sendKeys(QUERY);
-  await waitFor(async () => (await count()) === `1/${LINES}`, { timeoutMs: 30000, what: `1/${LINES}` });
+  // Every start of the query finds as many: the count is read once the whole query is in.
+  await waitFor(async () => (await input.getAttribute('value')) === QUERY && (await count()) === `1/${LINES}`,
+    { timeoutMs: 30000, what: `1/${LINES}` });
+  // The highlights follow in an effect of their own: ranges over the query's text.
   const painted = await waitFor(() => script(`
     const matches = CSS.highlights.get('editor-find-match');
     const active = CSS.highlights.get('editor-find-match-active');
-    return matches?.size > 0 && active?.size === 1 && {
+    const text = (range) => range.startContainer.data.slice(range.startOffset, range.endOffset);
+    return matches?.size > 0 && active?.size === 1 && [...matches, ...active].every((range) => text(range) === arguments[0]) && {
       matches: matches.size,
-      texts: [...matches].map((r) => r.startContainer.data.slice(r.startOffset, r.endOffset)),
       findClasses: document.querySelectorAll('.editor-surface [class*="find"]').length,
       ringsInNote: document.querySelectorAll('.editor-surface .editor-find-ring').length,
-      ringsBeside: document.querySelectorAll('.editor-content > .editor-find-ring-layer > .editor-find-ring').length,
-    };`), { what: 'the highlights' });
-  // Only the matches near what is shown are painted, each over the query's text.
+    };`, QUERY), { what: 'the highlights of the whole query' });
+  // Only the matches near what is shown are painted; no element of the note carries a find class.
   assert.ok(painted.matches < 1000, `${painted.matches} ranges painted`);
-  assert.deepEqual(new Set(painted.texts), new Set([QUERY]));
   assert.deepEqual([painted.findClasses, painted.ringsInNote], [0, 0]);
   await waitFor(() => script('return document.querySelectorAll(".editor-content > .editor-find-ring-layer > .editor-find-ring").length === 1'),
     { what: 'the ring of the active match' });

@@ -1,6 +1,8 @@
 // Highlights and markers in a note that is laid out: jsdom lays nothing out, so each top-level
 // block is given a box, one under the other, and the scroll area a height.
-import { Editor } from '@tiptap/core';
+import { Editor, Extension, type AnyExtension } from '@tiptap/core';
+import { Plugin } from '@tiptap/pm/state';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { act, fireEvent, render, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installLayoutStubs } from '../../test-support/editorHarness';
@@ -28,11 +30,11 @@ afterEach(() => {
 const box = (top: number, height: number) => ({ x: 0, y: top, left: 0, right: 100, top, bottom: top + height, width: 100, height, toJSON() {} }) as DOMRect;
 
 /** A note whose top-level blocks are `blockHeight` high each, in a scroll area `viewHeight` high. */
-function laidOut(html: string, { blockHeight = 20, viewHeight = 100, heights = [] as number[] } = {}) {
+function laidOut(html: string, { blockHeight = 20, viewHeight = 100, heights = [] as number[], extensions = [] as AnyExtension[] } = {}) {
   installLayoutStubs();
   const editor = new Editor({
     element: document.createElement('div'),
-    extensions: editorExtensions({ placeholder: '' }),
+    extensions: [...editorExtensions({ placeholder: '' }), ...extensions],
     content: html,
     parseOptions: PARSE_OPTIONS,
     injectCSS: false,
@@ -174,6 +176,18 @@ describe('markers', () => {
   it('stand one for each match while the matches are fewer than the rows of the strip', () => {
     const { markers } = markersOf(numbered(10), 'm', { viewHeight: 100 });
     expect(markers.map((m) => [m.index, m.end, m.topPercent])).toEqual(Array.from({ length: 10 }, (_, i) => [i, i + 1, i * 10]));
+  });
+
+  it('stand by their blocks when an element that is no block stands among them', () => {
+    // A widget before the first block, as the gap cursor draws one: a box of its own above it.
+    const widget = Extension.create({
+      name: 'widgetFirst',
+      addProseMirrorPlugins: () => [
+        new Plugin({ props: { decorations: (state) => DecorationSet.create(state.doc, [Decoration.widget(0, () => document.createElement('div'))]) } }),
+      ],
+    });
+    const { markers } = markersOf(numbered(9), 'm', { viewHeight: 100, extensions: [widget] });
+    expect(markers.map((m) => Math.round(m.topPercent))).toEqual(Array.from({ length: 9 }, (_, i) => (i + 1) * 10));
   });
 
   it('share a row once the matches outnumber the rows, and together cover every match', () => {

@@ -30,9 +30,8 @@ export function layoutMarkers(view: EditorView, container: HTMLElement, matches:
     else markers.push({ index, end: index + 1, topPercent });
   };
 
-  // The matches first..end, all inside `node` (which starts at `pos`).
-  const placeInBlock = (node: PmNode, pos: number, first: number, end: number) => {
-    const dom = view.nodeDOM(pos);
+  // The matches first..end, all inside `node` (which starts at `pos`, its element `dom`).
+  const placeInBlock = (node: PmNode, pos: number, dom: Node | null, first: number, end: number) => {
     if (!(dom instanceof HTMLElement)) {
       for (let i = first; i < end; i += 1) place(i, view.coordsAtPos(matches.starts[i]).top - boxTop);
       return;
@@ -49,7 +48,9 @@ export function layoutMarkers(view: EditorView, container: HTMLElement, matches:
     }
   };
 
-  const placeInChildren = (parent: PmNode, contentStart: number, first: number, end: number) => {
+  // `elements`: the children's elements in order, where known; otherwise each is looked up
+  // (a look-up walks the blocks before it, which for every block of a long note adds up).
+  const placeInChildren = (parent: PmNode, contentStart: number, first: number, end: number, elements: NodeListOf<ChildNode> | null = null) => {
     let pos = contentStart;
     let i = first;
     for (let c = 0; c < parent.childCount && i < end; c += 1) {
@@ -57,12 +58,16 @@ export function layoutMarkers(view: EditorView, container: HTMLElement, matches:
       const childEnd = pos + child.nodeSize;
       let j = i;
       while (j < end && matches.starts[j] < childEnd) j += 1;
-      if (j > i) placeInBlock(child, pos, i, j);
+      if (j > i) placeInBlock(child, pos, elements ? elements[c] : view.nodeDOM(pos), i, j);
       i = j;
       pos = childEnd;
     }
   };
 
-  placeInChildren(view.state.doc, 0, 0, matches.length);
+  // Each block of the note is one element of the surface, unless something else (a widget, such
+  // as the gap cursor) stands among them.
+  const { doc } = view.state;
+  const elements = view.dom.childNodes.length === doc.childCount ? view.dom.childNodes : null;
+  placeInChildren(doc, 0, 0, matches.length, elements);
   return markers;
 }
