@@ -18,6 +18,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { startSessionWithNotes, waitFor } from '../../tests/e2e/harness.mjs';
 import { listNote, logNote, noteFile, proseNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
+import { BARE_VIEW_SETUP } from './bare_view.mjs';
 import { FIND_QUERIES, measureFindBar } from './find_bar.mjs';
 
 // The driver's client is installed with the end-to-end tests.
@@ -79,31 +80,7 @@ const OPEN = `
 // (which the schema caches once the editor has parsed with it).
 const FLOOR = `
   const [kind, done] = arguments;
-  const editor = document.querySelector('.editor-surface').editor;
-  const surface = editor.view.dom;
-  const html = editor.getHTML();
-  const classes = [...surface.classList].filter((c) => c !== 'ProseMirror' && c !== 'ProseMirror-focused').join(' ');
-  const attributes = { class: classes };
-  for (const name of ['spellcheck', 'autocorrect', 'autocapitalize', 'autocomplete']) {
-    if (surface.hasAttribute(name)) attributes[name] = surface.getAttribute(name);
-  }
-  const parser = editor.schema.cached.domParser;
-  if (!parser) throw new Error('the schema has no cached parser');
-  const EditorView = editor.view.constructor;
-  const EditorState = editor.state.constructor;
-  const stripWhitespace = (node) => {
-    const children = node.childNodes;
-    for (let i = children.length - 1; i >= 0; i -= 1) {
-      const child = children[i];
-      if (child.nodeType === 3 && child.nodeValue && /^(\\n\\s\\s|\\n)$/.test(child.nodeValue)) node.removeChild(child);
-      else if (child.nodeType === 1) stripWhitespace(child);
-    }
-    return node;
-  };
-  const mount = document.createElement('div');
-  surface.style.display = 'none';
-  surface.after(mount);
-  requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => {
+${BARE_VIEW_SETUP}  requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => {
     const start = performance.now();
     let view = null;
     if (kind === 'bare') {

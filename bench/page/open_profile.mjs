@@ -17,6 +17,7 @@
 // line too: a local build can add them where the wrapped functions do not reach.
 import { createRequire } from 'node:module';
 import { startSessionWithNotes } from '../../tests/e2e/harness.mjs';
+import { BARE_VIEW_SETUP } from './bare_view.mjs';
 import { listNote, logNote, noteFile, proseNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
 
 const { By } = createRequire(new URL('../../tests/e2e/harness.mjs', import.meta.url))('selenium-webdriver');
@@ -158,32 +159,13 @@ const OPEN = `
 // The bare-view floor of large_notes.mjs, part by part.
 const FLOOR_PARTS = `
   const done = arguments[0];
-  const editor = document.querySelector('.editor-surface').editor;
-  const surface = editor.view.dom;
-  const html = editor.getHTML();
-  const classes = [...surface.classList].filter((c) => c !== 'ProseMirror' && c !== 'ProseMirror-focused').join(' ');
-  const parser = editor.schema.cached.domParser;
-  const EditorView = editor.view.constructor;
-  const EditorState = editor.state.constructor;
-  const strip = (node) => {
-    const children = node.childNodes;
-    for (let i = children.length - 1; i >= 0; i -= 1) {
-      const child = children[i];
-      if (child.nodeType === 3 && child.nodeValue && /^(\\n\\s\\s|\\n)$/.test(child.nodeValue)) node.removeChild(child);
-      else if (child.nodeType === 1) strip(child);
-    }
-    return node;
-  };
-  const mount = document.createElement('div');
-  surface.style.display = 'none';
-  surface.after(mount);
-  requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => {
+${BARE_VIEW_SETUP}  requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => {
     const t0 = performance.now();
-    const body = strip(new window.DOMParser().parseFromString('<body>' + html + '</body>', 'text/html').body);
+    const body = stripWhitespace(new window.DOMParser().parseFromString('<body>' + html + '</body>', 'text/html').body);
     const t1 = performance.now();
     const doc = parser.parse(body, { preserveWhitespace: 'full' });
     const t2 = performance.now();
-    const view = new EditorView({ mount }, { state: EditorState.create({ doc }), attributes: { class: classes, spellcheck: 'false' } });
+    const view = new EditorView({ mount }, { state: EditorState.create({ doc }), attributes });
     const t3 = performance.now();
     mount.lastElementChild.getBoundingClientRect();
     const t4 = performance.now();
