@@ -278,6 +278,15 @@ export function pixel(png, x, y) {
 // Polls until `check` gives a true value. An element that went away, or a page that unloaded,
 // while the check looked at it counts as "not yet": the page is still changing. The limit is generous for slow machines;
 // it only matters when the condition never comes.
+/**
+ * Resolves once no finite animation of the page runs: a click is aimed at the middle of a box as
+ * it stands when the click is sent, and a dialog that is still bouncing in moves away from it.
+ */
+export async function animationsDone(driver) {
+  await waitFor(() => driver.executeScript(`return document.getAnimations()
+    .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity)`), { what: 'the page\'s animations to end' });
+}
+
 export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what = 'condition' } = {}) {
   const deadline = Date.now() + timeoutMs;
   let last;

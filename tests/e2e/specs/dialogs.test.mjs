@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { PNG } from 'pngjs';
 import { By, Key } from 'selenium-webdriver';
-import { startSessionWithNotes, waitFor } from '../harness.mjs';
+import { animationsDone, startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const NOTE_TEXT = 'kubectl rollout status deployment/web';
 const NOTE = [
@@ -69,13 +69,21 @@ async function openTheNote() {
   await waitForText(/Rollout/, 'the note in the editor');
 }
 
+/** Clicks a button that opens a dialog, and waits until the dialog stands still. */
+async function openDialog(button) {
+  await button.click();
+  await waitFor(async () => (await driver.findElements(By.css('.dialog-overlay'))).length > 0, { what: 'the dialog' });
+  await animationsDone(driver);
+}
+
 async function closeDialog() {
+  await animationsDone(driver);
   await (await css('.dialog-close')).click();
   await waitFor(async () => (await driver.findElements(By.css('.dialog-overlay'))).length === 0, { what: 'the dialog to close' });
 }
 
 test('the settings dialog commits a typed autosave interval when the field is left', async () => {
-  await (await css('.toolbar button[aria-label="Settings"]')).click();
+  await openDialog(await css('.toolbar button[aria-label="Settings"]'));
   const field = await css('#settings-autosave');
   // The dialog fills in the default image folder when it opens, and the re-render that follows
   // puts back what the page last saw in the field. The driver's clear() raises no input event,
@@ -97,8 +105,8 @@ test('the image clean-up lists an image no note refers to and deletes it after t
   const orphan = path.join(workspace, 'images', 'orphan.png');
   fs.mkdirSync(path.dirname(orphan), { recursive: true });
   fs.writeFileSync(orphan, PNG.sync.write(new PNG({ width: 2, height: 2 })));
-  await (await css('.toolbar button[aria-label="Settings"]')).click();
-  await (await byText('button', 'Clean up images')).click();
+  await openDialog(await css('.toolbar button[aria-label="Settings"]'));
+  await openDialog(await byText('button', 'Clean up images'));
   const row = await css('.img-cleanup-item');
   assert.equal(await row.findElement(By.css('.img-cleanup-path')).getAttribute('textContent'), 'images/orphan.png');
   await row.click();
@@ -116,7 +124,7 @@ test('exports the open note as HTML without its script, and as PDF with its text
   const pdf = path.join(session.dir, 'exported.pdf');
   session.dialogs.push(html, pdf);
 
-  await (await toolbarButton('Export')).click();
+  await openDialog(await toolbarButton('Export'));
   await (await css('.export-dialog .btn-primary')).click();
   await waitForText(/Exported to: .*exported\.html/, 'the HTML export');
   const document = fs.readFileSync(html, 'utf8');
@@ -136,7 +144,7 @@ test('exports the open note as HTML without its script, and as PDF with its text
 });
 
 test('creates a backup, lists it, and restores the workspace from it', async () => {
-  await (await toolbarButton('Backup')).click();
+  await openDialog(await toolbarButton('Backup'));
   await (await byText('button', 'Create Backup')).click();
   await waitForText(/Backup created:\n.*backup-.*\.zip/, 'the backup message');
   const backups = fs.readdirSync(path.join(workspace, 'backups'));
