@@ -1,5 +1,6 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { NoteFile } from '../stores/workspaceTypes';
+import { watchScroller } from '../watchScroller';
 import { FileTreeItem, type RowActions } from './FileTreeItem';
 import { TreeContextMenu } from './TreeContextMenu';
 import { placeMenu, type Point } from './tree/menuPlacement';
@@ -102,15 +103,7 @@ export function FileTree({ tree, ...props }: FileTreeProps & { tree: NoteFile[] 
   useLayoutEffect(() => {
     const scroller = treeRef.current?.parentElement;
     if (!scroller) return;
-    scroller.addEventListener('scroll', measure, { passive: true });
-    window.addEventListener('resize', measure);
-    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
-    resized?.observe(scroller);
-    return () => {
-      scroller.removeEventListener('scroll', measure);
-      window.removeEventListener('resize', measure);
-      resized?.disconnect();
-    };
+    return watchScroller(scroller, measure);
   }, [measure]);
 
   // A shorter list (a closed folder, a search) can pull the scroll position up with it.

@@ -3,6 +3,7 @@ import type { Editor } from '@tiptap/core';
 import { memo, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type RefObject } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useNoteStore } from '../../stores/noteStore';
+import { watchScroller } from '../../watchScroller';
 import { getOpenEditor, useOpenEditor } from '../openEditor';
 import { SURFACE_CLASS } from '../useNoteEditor';
 import { outlineEntries, SHOWN_HEADINGS, type OutlineEntry } from './outlineEntries';
@@ -98,15 +99,7 @@ function WindowedRows({ entries, activeId, onChoose, scroller }: Omit<ListProps,
       setView((old) => (old.top === now.top && old.height === now.height ? old : now));
     };
     read();
-    element.addEventListener('scroll', read, { passive: true });
-    window.addEventListener('resize', read);
-    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(read);
-    resized?.observe(element);
-    return () => {
-      element.removeEventListener('scroll', read);
-      window.removeEventListener('resize', read);
-      resized?.disconnect();
-    };
+    return watchScroller(element, read);
   }, [scroller]);
 
   const offsets = useMemo(() => {
