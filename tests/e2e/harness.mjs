@@ -359,7 +359,7 @@ export async function pagePointsInWindow(driver, id) {
 }
 
 /** Asks the window manager to activate (and so de-iconify) the window until it is the active one. */
-export async function activateWindow(id) {
+export async function activateWindow(id, { timeoutMs = 10000 } = {}) {
   await waitFor(() => {
     try {
       xdotool('windowactivate', id);
@@ -367,7 +367,7 @@ export async function activateWindow(id) {
     } catch {
       return false;
     }
-  }, { intervalMs: 250, what: `window ${id} to become active` });
+  }, { timeoutMs, intervalMs: 250, what: `window ${id} to become active` });
 }
 
 /**
@@ -377,12 +377,14 @@ export async function activateWindow(id) {
  */
 export async function closeFromWindowManager(reached, what) {
   for (let attempt = 1; ; attempt += 1) {
-    const id = programWindow({ visible: true });
-    if (id) {
-      await activateWindow(id);
-      xdotool('key', 'alt+F4');
-    }
     try {
+      // The window is looked up again each time: the one found first can be refused by the
+      // window manager (a BadWindow), and waiting longer on it never helps.
+      const id = programWindow({ visible: true });
+      if (id) {
+        await activateWindow(id, { timeoutMs: 4000 });
+        xdotool('key', 'alt+F4');
+      }
       return await waitFor(reached, { timeoutMs: 2000, what });
     } catch (error) {
       if (attempt === 4) throw error;
