@@ -2,9 +2,69 @@
 import TurndownService from 'turndown';
 import { EMPTY_LINE_MARKER } from './markdownToHtml';
 import { escapeMarkupInText } from './tagLikeText';
+import { newUuid } from './time';
 
 const MARKER_BLOCK = `\n\n${EMPTY_LINE_MARKER}\n\n`;
 const IMAGE_HTML_ATTRIBUTES = ['data-width-percent', 'data-align', 'style', 'width', 'height'];
+const HTML_ONLY_INLINE = ['U', 'SUB', 'SUP', 'S', 'DEL', 'STRIKE'];
+const INLINE_PARENTS = /^(?:P|H[1-6]|A|B|STRONG|I|EM|SPAN|MARK|CODE|U|S|DEL|STRIKE|SUB|SUP)$/;
+
+const isKeptImage = (img: Element) => IMAGE_HTML_ATTRIBUTES.some((a) => img.hasAttribute(a));
+
+function isStyledInline(node: Element): boolean {
+  return (node.nodeName === 'SPAN' || node.nodeName === 'MARK') && ['style', 'data-font-size', 'data-color'].some((a) => node.hasAttribute(a));
+}
+
+const isInlineCode = (node: Node) => {
+  const isCodeBlock = node.parentNode?.nodeName === 'PRE' && !node.previousSibling && !node.nextSibling;
+  return node.nodeName === 'CODE' && !isCodeBlock;
+};
+
+/** The converter's own form of inline code: backticks around the text, more where it holds some. */
+function codeSpan(text: string): string {
+  if (!text) return '';
+  const content = text.replace(/\r?\n|\r/g, ' ');
+  const extraSpace = /^`|^ .*?[^ ].* $|`$/.test(content) ? ' ' : '';
+  const runs: string[] = content.match(/`+/gm) ?? [];
+  let delimiter = '`';
+  while (runs.includes(delimiter)) delimiter += '`';
+  return delimiter + extraSpace + content + extraSpace + delimiter;
+}
+
+/** An element's start and end tags as written, without its content. */
+function tagsOf(element: Element): [string, string] {
+  const shell = (element.cloneNode(false) as Element).outerHTML;
+  const end = `</${element.localName}>`;
+  return [shell.slice(0, shell.length - end.length), end];
+}
+
+/** Raw style and script elements of the HTML being converted, each behind a stand-in element. */
+let held: { id: string; blocks: string[] } | null = null;
+const HELD_TAG = 'vardik-held';
+const RAW_ELEMENT = /<(?:style|script)\b/i;
+
+// The converter folds the white space of every text it reads, a style sheet's too: the elements
+// are taken out whole before it runs and written back as they were.
+function holdRawElements(html: string): string {
+  if (!RAW_ELEMENT.test(html)) return html;
+  const body = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body;
+  const raw = [...body.querySelectorAll('style, script')];
+  if (raw.length === 0) return html;
+  held = { id: newUuid(), blocks: [] };
+  for (const element of raw) {
+    const stand = body.ownerDocument.createElement(HELD_TAG);
+    stand.setAttribute('data-held', `${held.id}:${held.blocks.length}`);
+    stand.textContent = '.';
+    held.blocks.push(element.outerHTML);
+    element.replaceWith(stand);
+  }
+  return body.innerHTML;
+}
+
+function heldBlock(node: Element): string | undefined {
+  const [id, index] = (node.getAttribute('data-held') ?? '').split(':');
+  return held && id === held.id ? held.blocks[Number(index)] : undefined;
+}
 
 function isEmptyParagraph(node: HTMLElement): boolean {
   if (node.nodeName !== 'P') return false;
@@ -98,17 +158,53 @@ function createConverter(): TurndownService {
     [
       'htmlOnlyInline',
       {
-        filter: (node) => ['U', 'SUB', 'SUP', 'S', 'DEL', 'STRIKE'].includes(node.nodeName),
+        filter: (node) => HTML_ONLY_INLINE.includes(node.nodeName),
         replacement: (_c, node) => (node as HTMLElement).outerHTML,
       },
     ],
     [
       'styledInline',
       {
-        filter: (node) =>
-          (node.nodeName === 'SPAN' || node.nodeName === 'MARK') &&
-          ['style', 'data-font-size', 'data-color'].some((a) => node.hasAttribute(a)),
+        filter: (node) => isStyledInline(node),
         replacement: (_c, node) => (node as HTMLElement).outerHTML,
+      },
+    ],
+    [
+      // A link around an image kept as HTML is kept as HTML with it: written as Markdown, it
+      // would put the image's block between the link's brackets.
+      'preservedImageLink',
+      {
+        filter: (node) => node.nodeName === 'A' && node.hasAttribute('href') && [...node.querySelectorAll('img')].some(isKeptImage),
+        replacement: (_c, node) => (node as HTMLElement).outerHTML,
+      },
+    ],
+    [
+      'rawElement',
+      {
+        filter: (node) => node.nodeName === HELD_TAG.toUpperCase() && heldBlock(node) !== undefined,
+        replacement: (_c, node) => {
+          const block = heldBlock(node) ?? '';
+          return INLINE_PARENTS.test(node.parentNode?.nodeName ?? '') ? block : `\n\n${block}\n\n`;
+        },
+      },
+    ],
+    [
+      // The Markdown of inline code is its text: formatting inside it has no Markdown form within
+      // backticks. Marks around the whole text are written around the backticks.
+      'inlineCode',
+      {
+        filter: (node) => isInlineCode(node),
+        replacement: (_c, node) => {
+          const around: Element[] = [];
+          let inner: Element = node as Element;
+          while (inner.childNodes.length === 1 && inner.firstChild instanceof Element) {
+            inner = inner.firstChild;
+            around.push(inner);
+          }
+          let out = codeSpan(inner.textContent ?? '');
+          for (const element of around.reverse()) out = markAround(out, element);
+          return out;
+        },
       },
     ],
     [
@@ -152,6 +248,17 @@ function createConverter(): TurndownService {
   ];
   // Each added rule goes in front of the earlier ones: add in reverse to keep this order.
   for (const [name, rule] of [...rules].reverse()) service.addRule(name, rule);
+
+  /** `markdown` inside the formatting of `element`, as the converter writes that element. */
+  function markAround(markdown: string, element: Element): string {
+    if (HTML_ONLY_INLINE.includes(element.nodeName) || isStyledInline(element)) {
+      const [start, end] = tagsOf(element);
+      return start + markdown + end;
+    }
+    const rules = (service as unknown as { rules: { forNode(node: Node): TurndownService.Rule } }).rules;
+    const rule = rules.forNode(element);
+    return rule.replacement?.(markdown, element as HTMLElement, service.options) ?? markdown;
+  }
   const escapeMarkdown = service.escape.bind(service);
   service.escape = (text) => escapeMarkupInText(escapeMarkdown(text));
   return service;
@@ -160,5 +267,9 @@ function createConverter(): TurndownService {
 const converter = createConverter();
 
 export function editorHtmlToMarkdown(html: string): string {
-  return converter.turndown(html).replace(/\s+$/, '');
+  try {
+    return converter.turndown(holdRawElements(html)).replace(/\s+$/, '');
+  } finally {
+    held = null;
+  }
 }

@@ -1,6 +1,7 @@
 // The editor's document model: which node and mark types are enabled, with which options.
 import type { AnyExtension } from '@tiptap/core';
 import Highlight from '@tiptap/extension-highlight';
+import Bold from '@tiptap/extension-bold';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import Subscript from '@tiptap/extension-subscript';
 import Superscript from '@tiptap/extension-superscript';
@@ -13,6 +14,7 @@ import { CodeBlockTrailingParagraph } from './codeBlockTrailingParagraph';
 import { EditorShortcuts } from './editorShortcuts';
 import { EnteringBlocks } from './enteringBlocks';
 import { FontSize } from './fontSize';
+import { NoteCode } from './noteCode';
 import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
 import { NoteLoad } from './noteLoad';
@@ -29,7 +31,12 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
     NoteLoad,
     EditorShortcuts,
     CodeBlockTrailingParagraph,
+    // Ahead of the kit's own marks, so that marks nest as before: bold, code, then italic.
+    Bold,
+    NoteCode,
     StarterKit.configure({
+      bold: false,
+      code: false,
       heading: { levels: [1, 2, 3, 4] },
       codeBlock: { HTMLAttributes: { class: 'code-block' }, exitOnTripleEnter: false },
       undoRedo: { depth: 100, newGroupDelay: 500 },

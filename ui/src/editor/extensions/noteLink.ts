@@ -1,5 +1,6 @@
-// Links: only web, mail and phone addresses, and a click never navigates the page. A primary
-// click hands the address to the system's handler through the host.
+// Links: web, mail and phone addresses, and addresses without a scheme (another note, a heading,
+// a query), which are a note's own data. A click never navigates the page; a primary click hands
+// a web, mail or phone address to the system's handler through the host.
 import type { Attributes } from '@tiptap/core';
 import Link from '@tiptap/extension-link';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
@@ -15,13 +16,19 @@ export function isAllowedLink(href: string | null | undefined): boolean {
   return typeof href === 'string' && ALLOWED_SCHEME.test(href.replace(IGNORED, ''));
 }
 
+// "//host/x" names another host without a scheme of its own; browsers read "\\" as "//".
+const OTHER_HOST = /^[/\\]{2}/;
+
 /**
- * Also a bare address such as "example.org", which typing and pasting find in text and then
- * link with "http://" in front.
+ * An address a link of a note may hold: one with the four schemes, or one without a scheme
+ * ("setup.md", "../docs/tar.md#flags", "#usage", "?q=1"). The bare addresses that typing and
+ * pasting find in text ("example.org") are of the second kind, and get "http://" in front.
  */
-function isAllowedOrBare(url: string): boolean {
-  const text = url.replace(IGNORED, '');
-  return ALLOWED_SCHEME.test(text) || (text !== '' && !ANY_SCHEME.test(text) && !text.startsWith('/'));
+export function isNoteLinkAddress(href: string | null | undefined): boolean {
+  if (typeof href !== 'string') return false;
+  const text = href.replace(IGNORED, '');
+  if (ALLOWED_SCHEME.test(text)) return true;
+  return text !== '' && !ANY_SCHEME.test(text) && !OTHER_HOST.test(text);
 }
 
 const linkClicks = new Plugin({
@@ -51,9 +58,9 @@ export const NoteLink = Link.extend({
     return { href, target, rel, title };
   },
 
-  // Links read from HTML (a note, a paste) must carry one of the four schemes themselves.
+  // Links read from HTML (a note, a paste): any other scheme (javascript:, data:, file:) stays text.
   parseHTML() {
-    return [{ tag: 'a[href]', getAttrs: (dom: HTMLElement) => (isAllowedLink(dom.getAttribute('href')) ? null : false) }];
+    return [{ tag: 'a[href]', getAttrs: (dom: HTMLElement) => (isNoteLinkAddress(dom.getAttribute('href')) ? null : false) }];
   },
 
   addProseMirrorPlugins() {
@@ -63,5 +70,5 @@ export const NoteLink = Link.extend({
   openOnClick: false,
   autolink: true,
   linkOnPaste: true,
-  isAllowedUri: (url) => isAllowedOrBare(url),
+  isAllowedUri: (url) => isNoteLinkAddress(url),
 });

@@ -47,6 +47,7 @@ describe('what each node and mark is written as', () => {
     ['a bare span keeps a bare span, and nothing takes a computed size', '<p><span>bare</span></p>', '<p><span>bare</span></p>'],
     ['a styled span without a colour keeps its parent\'s colour', '<p><span style="color: red"><span style="font-size: 20px">x</span></span></p>', '<p><span style="color: red;"><span data-font-size="20px" style="font-size: 20px;">x</span></span></p>'],
     ['marks nest link outermost, font size innermost', '<p><span data-font-size="14px"><mark><strong><a href="https://x.org"><em>t</em></a></strong></mark></span></p>', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://x.org"><strong><em><mark><span data-font-size="14px" style="font-size: 14px;">t</span></mark></em></strong></a></p>'],
+    ['inline code takes a link, bold, italic and strike around it, and nothing else', '<p><a href="https://x.org"><strong><em><s><u><sup><code>t</code></sup></u></s></em></strong></a></p>', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://x.org"><strong><code><em><s>t</s></em></code></strong></a></p>'],
     ['other blocks keep their text in paragraphs', '<div>div text</div><details><summary>s</summary>body</details>', '<p>div text</p><p>sbody</p>'],
     ['line breaks and blank runs inside text stay', '<p>x  y\nz</p>', '<p>x  y\nz</p>'],
   ])('%s', (_name, input, output) => {
@@ -62,8 +63,19 @@ describe('what each node and mark is written as', () => {
     ['java\tscript:alert(1)', '<p>l</p>'],
     ['data:text/html,x', '<p>l</p>'],
     ['file:///etc/passwd', '<p>l</p>'],
-    ['notes/other.md', '<p>l</p>'],
+    ['VBScript:msgbox(1)', '<p>l</p>'],
+    [' \u0001JAVASCRIPT:alert(1)', '<p>l</p>'],
+    ['c:/Windows/win.ini', '<p>l</p>'],
     ['//evil.example', '<p>l</p>'],
+    ['\\\\evil.example\\share', '<p>l</p>'],
+    ['', '<p>l</p>'],
+    // A note's own addresses: another note, a heading, a query.
+    ['notes/other.md', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="notes/other.md">l</a></p>'],
+    ['../docs/tar.md#flags', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="../docs/tar.md#flags">l</a></p>'],
+    ['/docs/setup.md', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="/docs/setup.md">l</a></p>'],
+    ['#usage', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="#usage">l</a></p>'],
+    ['?q=tar', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="?q=tar">l</a></p>'],
+    ['notes/a%20b.md', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="notes/a%20b.md">l</a></p>'],
   ])('a link to %s', (href, output) => {
     const element = document.createElement('a');
     element.setAttribute('href', href);
