@@ -1,26 +1,17 @@
 // How note content comes into the editor: image references shown through asset URLs, and the
 // HTML parsed with its whitespace kept (a code block's spaces and line breaks stay as written).
 import type { Editor } from '@tiptap/core';
-import { EditorState, Selection, type Transaction } from '@tiptap/pm/state';
-import { fixTables } from '@tiptap/pm/tables';
+import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
 import { asNoteLoad, NOTE_LOAD } from './extensions/noteLoad';
 import { imageRefsToAssetUrls } from './imageRefs';
 import { parseNoteHtml } from './noteHtml';
+import { padTables } from './tablePadding';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
 
 export function contentForEditor(storedHtml: string, workspacePath: string | null): string {
   return imageRefsToAssetUrls(storedHtml || '<p></p>', workspacePath);
-}
-
-/**
- * Pads the short rows of tables written by hand, as the table plugin does after a change: part of
- * the load, so that a note opens with whole rows (Tab reaches every cell) and is not dirty for it.
- */
-function padTables(tr: Transaction): void {
-  const padded = fixTables(EditorState.create({ doc: tr.doc }));
-  for (const step of padded?.steps ?? []) tr.step(step);
 }
 
 /**
@@ -38,6 +29,7 @@ export function loadContent(editor: Editor, html: string): void {
       .command(({ tr }) => {
         const { paragraph } = tr.doc.type.schema.nodes;
         if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());
+        // Part of the load: a note opens with whole rows (Tab reaches every cell) and is not dirty for it.
         if (/<table/i.test(html)) padTables(tr);
         const start = Selection.findFrom(tr.doc.resolve(0), 1, true);
         if (start) tr.setSelection(start);

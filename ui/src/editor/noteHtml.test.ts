@@ -1,4 +1,5 @@
-import { Editor, elementFromString } from '@tiptap/core';
+import { createDocument, Editor, elementFromString } from '@tiptap/core';
+import { EditorState } from '@tiptap/pm/state';
 import { afterEach, describe, expect, it } from 'vitest';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { installLayoutStubs } from '../test-support/editorHarness';
@@ -6,6 +7,12 @@ import { listNote, proseNote } from '../test-support/largeNotes.js';
 import { loadContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
 import { noteHtmlBody } from './noteHtml';
+import { padTables } from './tablePadding';
+
+// The framework drops a line break between two inline elements too; the editor reads it as a blank.
+const INLINE = 'a|b|code|del|em|i|kbd|mark|s|span|strong|sub|sup|u';
+const INLINE_BREAK = new RegExp(`(</(?:${INLINE})>)[ \\t]*\\n\\s*(?=<(?:${INLINE})\\b)`, 'g');
+const breaksAsBlanks = (html: string) => html.replace(INLINE_BREAK, '$1 ');
 
 const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true }))
   .map(([path, text]) => [path.replace(/^.*\/|\.md$/g, ''), markdownToEditorHtml(text as string)] as const);
@@ -45,15 +52,20 @@ describe('note HTML as the editor reads it', () => {
   ];
 
   it.each(cases)('%s: drops the same line breaks as the framework', (_name, html) => {
-    expect(noteHtmlBody(html).isEqualNode(elementFromString(html))).toBe(true);
+    expect(noteHtmlBody(html).isEqualNode(elementFromString(breaksAsBlanks(html)))).toBe(true);
   });
 
   it.each(cases)('%s: loads the same document as the framework', (_name, html) => {
     const ours = newEditor();
     const framework = newEditor();
     loadContent(ours, html);
-    framework.commands.setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS });
-    expect(ours.state.doc.toJSON()).toEqual(framework.state.doc.toJSON());
+    // The framework's parse, with the paragraph a document ends with and whole table rows, both
+    // of which the load brings itself.
+    const { tr } = EditorState.create({ doc: createDocument(breaksAsBlanks(html), framework.schema, PARSE_OPTIONS) });
+    const { paragraph } = framework.schema.nodes;
+    if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());
+    padTables(tr);
+    expect(ours.state.doc.toJSON()).toEqual(tr.doc.toJSON());
   });
 
   // The framework inserts HTML that reads as nothing but unmarked text as the HTML's own
@@ -65,5 +77,21 @@ describe('note HTML as the editor reads it', () => {
     const editor = newEditor();
     loadContent(editor, html);
     expect(editor.getHTML()).toBe(shown);
+  });
+});
+
+// A file's wrapped line between two formatted pieces: the framework dropped it, so that
+// `git add` and `-p` on two lines read as one code span.
+describe('white space with a line break, as the editor reads it', () => {
+  it.each([
+    ['between code spans', '<p><code>git add</code>\n<code>-p</code></p>', '<p><code>git add</code> <code>-p</code></p>'],
+    ['between links', '<p><a href="a.md">x</a>\n<a href="#b">y</a></p>', '<p><a href="a.md">x</a> <a href="#b">y</a></p>'],
+    ['with blanks around it, between bold and italic', '<h2><strong>a</strong> \n  <em>b</em></h2>', '<h2><strong>a</strong> <em>b</em></h2>'],
+    ['in a list item, and before its nested list', '<ul>\n<li><code>a</code>\n<code>b</code>\n<ul>\n<li>c</li>\n</ul>\n</li>\n</ul>', '<ul><li><code>a</code> <code>b</code><ul><li>c</li></ul></li></ul>'],
+    ['at the edges of a block', '<blockquote>\n<p>\n<code>a</code>\n</p>\n</blockquote>', '<blockquote><p><code>a</code></p></blockquote>'],
+    ['beside an image, which is a block of its own', '<p><img src="a.png">\n<img src="b.png"></p>', '<p><img src="a.png"><img src="b.png"></p>'],
+    ['after a hard break', '<p>a<br>\n<em>b</em></p>', '<p>a<br><em>b</em></p>'],
+  ])('%s', (_name, html, read) => {
+    expect(noteHtmlBody(html).innerHTML).toBe(read);
   });
 });

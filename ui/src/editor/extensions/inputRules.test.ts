@@ -47,3 +47,15 @@ describe('typing a pattern converts it', () => {
     expect(typed(text)).toBe(html);
   });
 });
+
+describe('typing inside inline code', () => {
+  it.each<[string, string]>([
+    ['an address stays text', 'curl example.org/a '],
+    ['an e-mail address stays text', 'git config user.email a@x.org '],
+  ])('%s', (_name, text) => {
+    editor = makeEditor('<p><code>x</code></p>');
+    editor.commands.setTextSelection(2);
+    typeText(editor, text);
+    expect(editor.getHTML()).toBe(`<p><code>x${text}</code></p>`);
+  });
+});

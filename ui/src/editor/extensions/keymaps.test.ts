@@ -107,6 +107,18 @@ describe('keys of the enabled types', () => {
     expect(editor.getHTML()).toBe(html);
   });
 
+  it.each<[string, string, string, { ctrl?: boolean; shift?: boolean }, string]>([
+    ['inline code on a linked word keeps the link', '<p><a href="https://tmux.github.io/">tmux</a></p>', 'e', { ctrl: true }, '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://tmux.github.io/"><code>tmux</code></a></p>'],
+    ['bold on inline code keeps the code', '<p><code>sudo</code></p>', 'b', { ctrl: true }, '<p><strong><code>sudo</code></strong></p>'],
+    ['strike on inline code keeps the code', '<p><code>rm</code></p>', 's', { ctrl: true, shift: true }, '<p><code><s>rm</s></code></p>'],
+    ['underline, which Markdown cannot write on code, is not put on it', '<p><code>x</code></p>', 'u', { ctrl: true }, '<p><code>x</code></p>'],
+  ])('%s', (_name, html, key, modifiers, out) => {
+    editor = makeEditor(html);
+    editor.commands.setTextSelection({ from: 1, to: editor.state.doc.firstChild!.content.size + 1 });
+    pressKey(editor, key, modifiers);
+    expect(editor.getHTML()).toBe(out);
+  });
+
   it('three Enters in a code block stay in it; Shift+Enter leaves it', () => {
     editor = makeEditor('<pre><code>x</code></pre>');
     caretAfter(editor, 'x');

@@ -13,17 +13,19 @@ afterEach(() => {
 });
 
 describe('a click on a link', () => {
-  it.each<[string, number, boolean]>([
-    ['primary click', 0, true],
-    ['middle click', 1, false],
-  ])('%s: never navigates; handed to the system handler: %s', async (_name, button, opens) => {
+  it.each<[string, string, number, boolean]>([
+    ['primary click', 'https://example.org/x', 0, true],
+    ['middle click', 'https://example.org/x', 1, false],
+    ['primary click on a link to another note', 'setup.md', 0, false],
+    ['primary click on a link to a heading', '#usage', 0, false],
+  ])('%s: never navigates; handed to the system handler: %s', async (_name, href, button, opens) => {
     host = installFakeHost({ 'ext:opener|open_url': () => null });
-    editor = makeEditor('<p><a href="https://example.org/x">site</a></p>');
+    editor = makeEditor(`<p><a href="${href}">site</a></p>`);
     const link = editor.view.dom.querySelector('a') as HTMLAnchorElement;
     const click = new MouseEvent('click', { bubbles: true, cancelable: true, button });
     link.dispatchEvent(click);
     expect(click.defaultPrevented).toBe(true);
     await Promise.resolve();
-    expect(host.calls).toEqual(opens ? [{ cmd: 'ext:opener|open_url', args: { url: 'https://example.org/x' } }] : []);
+    expect(host.calls).toEqual(opens ? [{ cmd: 'ext:opener|open_url', args: { url: href } }] : []);
   });
 });
