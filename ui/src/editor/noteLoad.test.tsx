@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { caretAfter, makeEditor, typeText } from '../test-support/editorHarness';
 import { typeAndUndo, useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
-import { PARSE_OPTIONS } from './content';
+import { loadContent, PARSE_OPTIONS } from './content';
 
 /** The schema's own parse of `html`, with the paragraph a document always ends with. */
 function parsedAsIs(html: string): string {
@@ -43,11 +43,15 @@ describe('a note whose blocks end in a name that looks like an address', () => {
 });
 
 describe('typing after a load', () => {
-  it('still links an address typed and followed by a space', () => {
-    const editor = makeEditor('<p>x</p>');
-    caretAfter(editor, 'x');
+  it('still links an address typed and followed by a space, in the note opened last', () => {
+    const editor = makeEditor('');
+    loadContent(editor, markdownToEditorHtml('# acme.sh'));
+    loadContent(editor, markdownToEditorHtml('Run it.'));
+    caretAfter(editor, 'Run it.');
     typeText(editor, ' see example.com ');
-    expect(editor.getHTML()).toContain('<a target="_blank" rel="noopener noreferrer nofollow" href="http://example.com">example.com</a>');
+    expect(editor.getHTML()).toBe(
+      '<p>Run it. see <a target="_blank" rel="noopener noreferrer nofollow" href="http://example.com">example.com</a> </p>',
+    );
     editor.destroy();
   });
 });
