@@ -26,11 +26,13 @@ const editAfter =
   };
 
 describe('a note whose blocks end in a name that looks like an address', () => {
+  // Each name ends the first of the load's text blocks, which the link plugin would link; an
+  // e-mail address would not do, the converter links it already.
   it.each<[string, string, string]>([
     ['the first block, a heading', '# acme.sh\n\nInstall it first.', 'acme.sh'],
     ['the first block, a paragraph', 'Run deploy.py\n\n```bash\npython deploy.py\n```', 'deploy.py'],
-    ['a list item', '# Links\n\n- docs at example.com\n- mail user@example.com', 'example.com'],
-    ['the last paragraph', '# Contacts\n\nAsk first.\n\nMail user@example.com', 'user@example.com'],
+    ['a list item', '- docs at example.org\n- mirror at example.net', 'example.org'],
+    ['the last paragraph, before a closing rule', 'Then run setup.sh\n\n***', 'setup.sh'],
     ['a heading that is only the name', '# reg.py', 'reg.py'],
     ['a note that ends with code after the name', 'Use todo.sh\n\n```\ntodo.sh add x\n```', 'todo.sh'],
   ])('%s: shown as parsed, and saved alike with or without an undone edit', async (_case, body, name) => {
