@@ -65,13 +65,11 @@ test('Enter selects the second match', async () => {
   const selected = await script(`
     const { state } = document.querySelector('.editor-surface').editor;
     const { from, to } = state.selection;
-    const starts = [];
-    state.doc.descendants((node, pos) => {
-      if (!node.isText) return;
-      for (let at = node.text.indexOf(arguments[0]); at !== -1 && starts.length < 2; at = node.text.indexOf(arguments[0], at + 1)) starts.push(pos + at);
-    });
-    return { from, text: state.doc.textBetween(from, to), second: starts[1] };`, QUERY);
-  assert.deepEqual(selected, { from: selected.second, text: QUERY, second: selected.second });
+    return { from, to, text: state.doc.textBetween(from, to) };`);
+  // Found in the fixture itself: the note is one code block, whose text starts at position 1.
+  const code = BODY.slice(BODY.indexOf('\n') + 1, BODY.lastIndexOf('\n```'));
+  const second = 1 + code.indexOf(QUERY, code.indexOf(QUERY) + 1);
+  assert.deepEqual(selected, { from: second, to: second + QUERY.length, text: QUERY });
 });
 
 test('Replace All leaves no match in the file Ctrl+S writes', async () => {

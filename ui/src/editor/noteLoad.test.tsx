@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { caretAfter, makeEditor, typeText } from '../test-support/editorHarness';
 import { typeAndUndo, useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
-import { PARSE_OPTIONS } from './content';
+import { loadContent, PARSE_OPTIONS } from './content';
 
 /** The schema's own parse of `html`, with the paragraph a document always ends with. */
 function parsedAsIs(html: string): string {
@@ -26,11 +26,13 @@ const editAfter =
   };
 
 describe('a note whose blocks end in a name that looks like an address', () => {
+  // Each name ends the first of the load's text blocks, which the link plugin would link; an
+  // e-mail address would not do, the converter links it already.
   it.each<[string, string, string]>([
     ['the first block, a heading', '# acme.sh\n\nInstall it first.', 'acme.sh'],
     ['the first block, a paragraph', 'Run deploy.py\n\n```bash\npython deploy.py\n```', 'deploy.py'],
-    ['a list item', '# Links\n\n- docs at example.com\n- mail user@example.com', 'example.com'],
-    ['the last paragraph', '# Contacts\n\nAsk first.\n\nMail user@example.com', 'user@example.com'],
+    ['a list item', '- docs at example.org\n- mirror at example.net', 'example.org'],
+    ['the last paragraph, before a closing rule', 'Then run setup.sh\n\n***', 'setup.sh'],
     ['a heading that is only the name', '# reg.py', 'reg.py'],
     ['a note that ends with code after the name', 'Use todo.sh\n\n```\ntodo.sh add x\n```', 'todo.sh'],
   ])('%s: shown as parsed, and saved alike with or without an undone edit', async (_case, body, name) => {
@@ -43,11 +45,15 @@ describe('a note whose blocks end in a name that looks like an address', () => {
 });
 
 describe('typing after a load', () => {
-  it('still links an address typed and followed by a space', () => {
-    const editor = makeEditor('<p>x</p>');
-    caretAfter(editor, 'x');
+  it('still links an address typed and followed by a space, in the note opened last', () => {
+    const editor = makeEditor('');
+    loadContent(editor, markdownToEditorHtml('# acme.sh'));
+    loadContent(editor, markdownToEditorHtml('Run it.'));
+    caretAfter(editor, 'Run it.');
     typeText(editor, ' see example.com ');
-    expect(editor.getHTML()).toContain('<a target="_blank" rel="noopener noreferrer nofollow" href="http://example.com">example.com</a>');
+    expect(editor.getHTML()).toBe(
+      '<p>Run it. see <a target="_blank" rel="noopener noreferrer nofollow" href="http://example.com">example.com</a> </p>',
+    );
     editor.destroy();
   });
 });

@@ -40,6 +40,17 @@ describe('serializeFrontmatter', () => {
     expect(text).toContain('title: a b c d\n');
     expect(parseNoteFile(text + 'body').frontmatter.title).toBe('a b c d');
   });
+
+  it('writes no line of its own for a kept key, and the kept lines after updated', () => {
+    const fm: Frontmatter = {
+      id: 'i', title: 'Untitled', tags: ['x'], verified: false, favorite: false, created: T, updated: T,
+      keptKeys: ['title', 'tags', 'verified'], keptLines: ['title: |', '  tar', 'tags: a, b', '# c', 'verified:', '- y'],
+    };
+    expect(serializeFrontmatter(fm).split('\n')).toEqual([
+      '---', 'id: i', 'favorite: false', `created: ${T}`, `updated: ${T}`,
+      'title: |', '  tar', 'tags: a, b', '# c', 'verified:', '- y', '---', '',
+    ]);
+  });
 });
 
 describe('parseNoteFile', () => {
@@ -86,6 +97,28 @@ describe('parseFrontmatter', () => {
     const fm = parseFrontmatter(block);
     expect(fm).toMatchObject(expected);
     expect(Object.keys(fm)).not.toContain('encrypted');
+  });
+});
+
+describe('what the reader leaves to be written back as it stands', () => {
+  it.each<[string, string, Partial<Frontmatter>, string[], string[]]>([
+    ['a value on indented lines, blank line inside, holds no keys',
+      'intro: |\n  Archive.\n\n  verified: true\ntitle: t',
+      { title: 't', verified: false }, ['intro: |', '  Archive.', '', '  verified: true'], []],
+    ['list items at the key\'s column, a comment among them',
+      'tags:\n- sh\n# more\n-\ncolor: red', { tags: [] }, ['tags:', '- sh', '# more', '-', 'color: red'], ['tags']],
+    ['an item after a key with a value is a line of its own', 'title: t\n- x', { title: 't' }, ['- x'], []],
+    ['one unreadable entry keeps every entry of its key',
+      'title: a\ntitle: |\n  b\ntags: a, b\nid: x', { title: 'Untitled', tags: [], id: 'x' },
+      ['title: a', 'title: |', '  b', 'tags: a, b'], ['title', 'tags']],
+    ['an indented line after updated is not its value', `updated: ${T}\n  x`, { updated: T }, ['  x'], []],
+    ['a continued updated is dropped, a comment after it kept', 'updated: |\n  x\n# c', {}, ['# c'], []],
+    ['blank lines and CRs', '\r\ntitle: t\r\r\n  \r\nx\r', { title: 't' }, ['', '  ', 'x'], []],
+  ])('%s', (_name, block, read, kept, keys) => {
+    const fm = parseFrontmatter(block);
+    expect(fm).toMatchObject(read);
+    expect(fm.keptLines ?? []).toEqual(kept);
+    expect(fm.keptKeys ?? []).toEqual(keys);
   });
 });
 

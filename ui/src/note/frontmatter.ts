@@ -14,6 +14,13 @@ export interface Frontmatter {
   notes?: string;
   created: string;
   updated: string;
+  /**
+   * The block's lines this reader does not take (other tools' keys, comments, values it cannot
+   * read), in their order; every save writes them back after the program's own keys.
+   */
+  keptLines?: string[];
+  /** Keys of the table whose entries are in `keptLines` as written; the program writes no line for them. */
+  keptKeys?: string[];
 }
 
 const TEXT_KEYS = ['id', 'title', 'platform', 'category', 'risk_level', 'rollback', 'notes', 'created', 'updated'] as const;
@@ -30,39 +37,109 @@ function oneLine(value: string): string {
 }
 
 export function serializeFrontmatter(fm: Frontmatter): string {
-  const lines = ['---', `id: ${fm.id}`, `title: ${fm.title}`];
-  const optional = (key: string, value: string | undefined) => {
-    if (value) lines.push(`${key}: ${value}`);
+  const asWritten = new Set(fm.keptKeys);
+  const lines: string[] = [];
+  const write = (key: string, value: string | undefined, always = false) => {
+    if ((always || value) && !asWritten.has(key)) lines.push(`${key}: ${value}`);
   };
-  optional('platform', fm.platform);
-  optional('category', fm.category);
-  if (fm.tags && fm.tags.length > 0) lines.push(`tags: [${fm.tags.map((t) => `'${t}'`).join(', ')}]`);
-  optional('risk_level', fm.risk_level);
-  lines.push(`verified: ${fm.verified ? 'true' : 'false'}`, `favorite: ${fm.favorite ? 'true' : 'false'}`);
-  optional('rollback', fm.rollback);
-  optional('notes', fm.notes);
-  lines.push(`created: ${fm.created}`, `updated: ${fm.updated}`, '---');
-  return lines.map(oneLine).join('\n') + '\n';
+  write('id', fm.id, true);
+  write('title', fm.title, true);
+  write('platform', fm.platform);
+  write('category', fm.category);
+  if (fm.tags && fm.tags.length > 0) write('tags', `[${fm.tags.map((t) => `'${t}'`).join(', ')}]`);
+  write('risk_level', fm.risk_level);
+  write('verified', fm.verified ? 'true' : 'false');
+  write('favorite', fm.favorite ? 'true' : 'false');
+  write('rollback', fm.rollback);
+  write('notes', fm.notes);
+  write('created', fm.created, true);
+  // Renewed at every save, so never kept as written.
+  lines.push(`updated: ${fm.updated}`);
+  return ['---', ...lines.map(oneLine), ...(fm.keptLines ?? []), '---'].join('\n') + '\n';
+}
+
+const OWN_KEYS: readonly string[] = [...TEXT_KEYS, 'tags', 'verified', 'favorite'];
+
+/** A key line with the lines that continue its value, or (key null) a line that starts no entry. */
+interface Entry {
+  key: string | null;
+  value: string;
+  lines: string[];
+}
+
+const isFiller = (line: string) => line.trim() === '' || line.trim().startsWith('#');
+const isListItem = (line: string) => /^-(\s|$)/.test(line.trim());
+const indentOf = (line: string) => /^[ \t]*/.exec(line)![0].length;
+
+/**
+ * Groups the block's lines into entries. A key's value goes on over the lines indented deeper
+ * than the key, and over "- " items at the key's own column when nothing follows its colon;
+ * blank and comment lines between such lines belong to it too.
+ */
+function blockEntries(block: string): Entry[] {
+  const lines = block === '' ? [] : block.split('\n').map((line) => line.replace(/\r+$/, ''));
+  const entries: Entry[] = [];
+  let column = 0;
+  const continues = (entry: Entry | undefined, line: string) => {
+    if (!entry || entry.key === null || isFiller(line)) return false;
+    // The program writes its own updated line right before the kept lines: what follows a plain
+    // value there does not belong to it, else the next save would drop it with that line.
+    if (entry.key === 'updated' && entry.value !== '' && !/^[|>]/.test(entry.value)) return false;
+    const indent = indentOf(line);
+    return indent > column || (indent === column && entry.value === '' && isListItem(line));
+  };
+  for (let i = 0; i < lines.length; i++) {
+    const last = entries[entries.length - 1];
+    let next = i;
+    while (next < lines.length && isFiller(lines[next])) next++;
+    if (next < lines.length && continues(last, lines[next])) {
+      last.lines.push(...lines.slice(i, next + 1));
+      i = next;
+      continue;
+    }
+    const line = lines[i];
+    const colon = line.indexOf(':');
+    if (colon < 0 || isFiller(line) || isListItem(line)) {
+      entries.push({ key: null, value: '', lines: [line] });
+    } else {
+      column = indentOf(line);
+      entries.push({ key: line.slice(0, colon).trim(), value: line.slice(colon + 1).trim(), lines: [line] });
+    }
+  }
+  return entries;
+}
+
+function readable(entry: Entry): boolean {
+  if (entry.lines.length > 1) return false;
+  return entry.key !== 'tags' || (entry.value.startsWith('[') && entry.value.endsWith(']'));
 }
 
 export function parseFrontmatter(block: string): Frontmatter {
   const fm = defaultFrontmatter();
-  for (const line of block.split('\n')) {
-    const colon = line.indexOf(':');
-    if (colon < 0) continue;
-    const key = line.slice(0, colon).trim();
-    const value = line.slice(colon + 1).trim();
-    if ((TEXT_KEYS as readonly string[]).includes(key)) {
-      fm[key as TextKey] = value;
+  const entries = blockEntries(block);
+  const own = (entry: Entry) => entry.key !== null && OWN_KEYS.includes(entry.key);
+  // One entry the reader cannot read makes the program keep every entry of that key as written.
+  const unread = new Set(entries.filter((e) => own(e) && !readable(e)).map((e) => e.key!));
+  const keptLines: string[] = [];
+  for (const { key, value, lines } of entries) {
+    if (key === null || !OWN_KEYS.includes(key)) {
+      keptLines.push(...lines);
+    } else if (unread.has(key)) {
+      if (key !== 'updated') keptLines.push(...lines);
     } else if (key === 'verified' || key === 'favorite') {
       fm[key] = value === 'true';
-    } else if (key === 'tags' && value.startsWith('[') && value.endsWith(']')) {
+    } else if (key === 'tags') {
       fm.tags = value
         .slice(1, -1)
         .split(',')
         .map((piece) => piece.trim().replace(/['"]/g, ''));
+    } else {
+      fm[key as TextKey] = value;
     }
   }
+  const keptKeys = [...unread].filter((key) => key !== 'updated');
+  if (keptLines.length > 0) fm.keptLines = keptLines;
+  if (keptKeys.length > 0) fm.keptKeys = keptKeys;
   return fm;
 }
 

@@ -154,6 +154,49 @@ describe('saveNote', () => {
   });
 });
 
+describe('a block written by another tool', () => {
+  const U = '2026-04-02T10:00:00.000Z';
+  const own = (lines: string) => `id: n1\n${lines}verified: false\nfavorite: false\n`;
+
+  it.each([
+    ['unknown keys and a multi-line value',
+      `title: tar\nweight: 10\nlayout: page\nintro: |\n  Archive files.\n\n  Two lines.\nkeywords: [archive, gzip]\nid: n1\ncreated: ${T}\n`,
+      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\nweight: 10\nlayout: page\nintro: |\n  Archive files.\n\n  Two lines.\nkeywords: [archive, gzip]\n`],
+    ['a tags list, kept as written',
+      `id: n1\ntitle: tar\ntags:\n  - shell\n  - files\ncategory: cli\ncreated: ${T}\nupdated: ${T}\n`,
+      `id: n1\ntitle: tar\ncategory: cli\nverified: false\nfavorite: false\ncreated: ${T}\nupdated: ${U}\ntags:\n  - shell\n  - files\n`],
+    ['a list of maps, and items at the key\'s column',
+      `id: n1\ntitle: tar\nauthors:\n  - github: someone\n    name: Some One\nsee_also:\n- zip\ncreated: ${T}\n`,
+      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\nauthors:\n  - github: someone\n    name: Some One\nsee_also:\n- zip\n`],
+    ['comments, a line without a colon, blank lines',
+      `# from the wiki\nid: n1\n\ntitle: tar\nloose text\ncreated: ${T}\n`,
+      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\n# from the wiki\n\nloose text\n`],
+    ['keys that occur twice',
+      `id: n1\ntitle: old\ndescription: x\ntitle: tar\ndescription: y\ncreated: ${T}\n`,
+      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\ndescription: x\ndescription: y\n`],
+    ['known keys the reader cannot read, and an unreadable updated',
+      `id: n1\ntitle: |\n  tar\nnotes: short\nnotes: |\n  long\nupdated:\n  - ${T}\n`,
+      `${own('')}created: ${U}\nupdated: ${U}\ntitle: |\n  tar\nnotes: short\nnotes: |\n  long\n`],
+    ['CR LF', `id: n1\r\ntitle: tar\r\nweight: 10\r\nintro: |\r\n  a\r\n`,
+      `${own('title: tar\n')}created: ${U}\nupdated: ${U}\nweight: 10\nintro: |\n  a\n`],
+    ['a block indented as a whole', `  id: n1\n  title: tar\n  weight: 10\n`,
+      `${own('title: tar\n')}created: ${U}\nupdated: ${U}\n  weight: 10\n`],
+    ['only the program\'s own keys',
+      `id: n1\ntitle: tar\nplatform: linux\ntags: ['net']\nverified: true\nfavorite: false\ncreated: ${T}\nupdated: ${T}\n`,
+      `id: n1\ntitle: tar\nplatform: linux\ntags: ['net']\nverified: true\nfavorite: false\ncreated: ${T}\nupdated: ${U}\n`],
+  ])('%s', async (_name, written, saved) => {
+    vi.useFakeTimers({ now: new Date(U), toFake: ['Date'] });
+    const file = `---\n${written}---\nbody\n`;
+    files['tar.md'] = written.includes('\r') ? file.replace(/\r?\n/g, '\r\n') : file;
+    await notes().openNote('tar.md', W);
+    await notes().saveNote(W);
+    expect(files['tar.md']).toBe(`---\n${saved}---\nbody\n`);
+    await notes().openNote('tar.md', W);
+    await notes().saveNote(W);
+    expect(files['tar.md']).toBe(`---\n${saved}---\nbody\n`);
+  });
+});
+
 describe('locked notes', () => {
   const locked =
     '---\nid: s1\ntitle: secret\nverified: false\nfavorite: false\ncreated: T\nupdated: T\nencrypted: true\n' +

@@ -23,19 +23,23 @@ export function installHighlightRegistry(): () => void {
   };
 }
 
-/** The painted matches in document order, as their text; the active one ends in "*". */
+/**
+ * The painted matches in document order, as their text; one the active highlight is on top of
+ * ends in "*". Painted as the page does: a higher priority over a lower one, and for the same
+ * priority the highlight registered later (the registry keeps the order of its names) on top.
+ */
 export function paintedTexts(editor: Editor): string[] {
   const painted = new Map<number, string>();
-  const read = (name: string, mark: string) => {
-    for (const range of CSS.highlights.get(name) ?? []) {
+  const layers = [...CSS.highlights].filter(([name]) => name === MATCH_HIGHLIGHT || name === ACTIVE_HIGHLIGHT);
+  // A stable sort: for the same priority, the order of registering stays.
+  layers.sort(([, a], [, b]) => a.priority - b.priority);
+  for (const [name, highlight] of layers) {
+    for (const range of highlight) {
       const from = editor.view.posAtDOM(range.startContainer, range.startOffset);
       const to = editor.view.posAtDOM(range.endContainer, range.endOffset);
-      painted.set(from, `${editor.state.doc.textBetween(from, to)}${mark}`);
+      painted.set(from, `${editor.state.doc.textBetween(from, to)}${name === ACTIVE_HIGHLIGHT ? '*' : ''}`);
     }
-  };
-  read(MATCH_HIGHLIGHT, '');
-  // Painted over the others, or on its own when it lies outside the part painted.
-  read(ACTIVE_HIGHLIGHT, '*');
+  }
   return [...painted].sort(([a], [b]) => a - b).map(([, text]) => text);
 }
 

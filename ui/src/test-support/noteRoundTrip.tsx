@@ -2,7 +2,8 @@
 // Editor mounts it as the page does, an optional edit, then Ctrl+S writes it.
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import type { JSONContent, Editor as TiptapEditor } from '@tiptap/core';
-import { afterEach, beforeEach } from 'vitest';
+import type { Transaction } from '@tiptap/pm/state';
+import { afterEach, beforeEach, expect } from 'vitest';
 import Editor from '../editor/Editor';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
 import { splitNoteFile } from '../note/frontmatter';
@@ -63,7 +64,15 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit): Pr
       const editor = (document.querySelector('.editor-surface') as HTMLElement & { editor: TiptapEditor }).editor;
       const openedHtml = editor.getHTML();
       const opened = editor.getJSON();
-      if (edit) act(() => edit(editor));
+      if (edit) {
+        // An edit the editor dropped would save what no edit saves, and pass for one taken back.
+        let changes = 0;
+        const count = ({ transaction }: { transaction: Transaction }) => void (changes += transaction.docChanged ? 1 : 0);
+        editor.on('transaction', count);
+        act(() => edit(editor));
+        editor.off('transaction', count);
+        expect(changes, 'changes the edit made to the document').toBeGreaterThan(0);
+      }
       await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
       cleanup();
       return { openedHtml, opened, saved: splitNoteFile(written.pop() ?? '').body.replace(/\n$/, '') };

@@ -139,7 +139,8 @@ describe('find bar', () => {
     expect(count()).toBe('1/3');
     act(() => bar().next());
     const { from, to } = editor.state.selection;
-    expect([count(), from, editor.state.doc.textBetween(from, to)]).toEqual(['2/3', findMatches(editor.state.doc, 'x', false)[1].from, 'x']);
+    // The second "x" of "one x two x three x", counted from the paragraph's start.
+    expect([count(), from, to, editor.state.doc.textBetween(from, to)]).toEqual(['2/3', 11, 12, 'x']);
     act(() => bar().replaceAll());
     expect([count(), editor.getHTML()]).toEqual(['Not found', '<p>one  two  three </p>']);
   });

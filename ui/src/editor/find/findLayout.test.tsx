@@ -98,6 +98,23 @@ describe('highlights in a laid-out note', () => {
     hook.unmount();
   });
 
+  it('keep the active match on top once the matches come back after a part without any', async () => {
+    const { editor, container } = laidOut(`${numbered(150)}${'<p>none</p>'.repeat(100)}`);
+    const hook = searching(editor, container, 'm');
+    const scrollTo = async (top: number) => {
+      container.scrollTop = top;
+      fireEvent.scroll(container);
+      await nextFrame();
+    };
+    // No match near what is shown: only the active one, far above, stays registered.
+    await scrollTo(220 * 20);
+    expect([CSS.highlights.has(MATCH_HIGHLIGHT), paintedTexts(editor)]).toEqual([false, ['m*']]);
+    // The matches are registered after it now, and are still painted under it.
+    await scrollTo(0);
+    expect(paintedTexts(editor).slice(0, 2)).toEqual(['m*', 'm']);
+    hook.unmount();
+  });
+
   it('give the registry new ranges only where they changed: none for a step or an edit elsewhere', () => {
     const { editor, container } = laidOut(numbered(200));
     const hook = searching(editor, container, 'm');
