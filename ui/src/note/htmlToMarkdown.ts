@@ -31,6 +31,19 @@ function codeSpan(text: string): string {
   return delimiter + extraSpace + content + extraSpace + delimiter;
 }
 
+const breakMarkdown = (br: Node) => (br.previousSibling === null || br.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n');
+
+/** The text of inline code, a line break in it written as the converter writes one. */
+function codeText(node: Node): string {
+  let text = '';
+  for (const child of node.childNodes) {
+    if (child.nodeType === Node.TEXT_NODE) text += child.nodeValue ?? '';
+    else if (child.nodeName === 'BR') text += breakMarkdown(child);
+    else text += codeText(child);
+  }
+  return text;
+}
+
 /** An element's start and end tags as written, without its content. */
 function tagsOf(element: Element): [string, string] {
   const shell = (element.cloneNode(false) as Element).outerHTML;
@@ -201,7 +214,7 @@ function createConverter(): TurndownService {
             inner = inner.firstChild;
             around.push(inner);
           }
-          let out = codeSpan(inner.textContent ?? '');
+          let out = codeSpan(codeText(inner));
           for (const element of around.reverse()) out = markAround(out, element);
           return out;
         },
@@ -242,7 +255,7 @@ function createConverter(): TurndownService {
         filter: 'br',
         // A break that starts a line would leave a line of blanks only, read as a paragraph's end:
         // written as that end.
-        replacement: (_c, node) => (node.previousSibling === null || node.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n'),
+        replacement: (_c, node) => breakMarkdown(node),
       },
     ],
   ];

@@ -122,6 +122,14 @@ describe('editor HTML to Markdown', () => {
     ['breaks starting a line', '<p><br>a<br><br>b</p>', 'a  \n\nb'],
     ['the last paragraph the editor adds after a block', '<h2>T</h2><pre><code>ls</code></pre><p></p>', '## T\n\n```\nls\n```\n\n<!-- vardik-empty-line -->'],
     ['a last empty paragraph after a paragraph', '<p>a</p><p></p>', 'a\n\n<!-- vardik-empty-line -->'],
+    ['inline code holding formatting is its text', '<p><code>impl !Unpin for <em>SomeType</em></code></p>', '`impl !Unpin for SomeType`'],
+    ['marks around the whole of inline code go around its backticks', '<p><code><strong><em>-n</em></strong></code> <code><s>rm</s></code></p>', '***`-n`*** <s>`rm`</s>'],
+    ['a line break in inline code', '<p><code>a<br>b</code></p>', '`a   b`'],
+    ['backticks in inline code', '<p><code>a`b</code></p>', '``a`b``'],
+    ['a link around an image kept as HTML', '<p><a href="x.md"><img src="images/a.png" width="50"></a> after</p>', '<a href="x.md"><img src="images/a.png" width="50"></a> after'],
+    ['a style block, its blank line and its spaces kept', '<style>\n  a { color: red }\n\nb {}\n</style><p>t</p>', '<style>\n  a { color: red }\n\nb {}\n</style>\n\nt'],
+    ['a script inside a paragraph', '<p>x <script>y(  1)</script> z</p>', 'x <script>y(  1)</script> z'],
+    ['an element that looks like a kept block but is not one', '<p><vardik-held data-held="0:0">.</vardik-held></p>', '.'],
   ])('%s', (_name, html, markdown) => {
     expect(editorHtmlToMarkdown(html)).toBe(markdown);
   });
