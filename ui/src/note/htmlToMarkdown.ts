@@ -9,6 +9,8 @@ const IMAGE_HTML_ATTRIBUTES = ['data-width-percent', 'data-align', 'style', 'wid
 const HTML_ONLY_INLINE = ['U', 'SUB', 'SUP', 'S', 'DEL', 'STRIKE'];
 const INLINE_PARENTS = /^(?:P|H[1-6]|A|B|STRONG|I|EM|SPAN|MARK|CODE|U|S|DEL|STRIKE|SUB|SUP)$/;
 
+// Elements the converter writes as blocks of their own.
+const BLOCKS_IN_LINK = 'address, article, aside, blockquote, details, div, dl, figure, footer, h1, h2, h3, h4, h5, h6, header, hr, ol, p, pre, section, table, ul';
 const isKeptImage = (img: Element) => IMAGE_HTML_ATTRIBUTES.some((a) => img.hasAttribute(a));
 
 function isStyledInline(node: Element): boolean {
@@ -183,11 +185,14 @@ function createConverter(): TurndownService {
       },
     ],
     [
-      // A link around an image kept as HTML is kept as HTML with it: written as Markdown, it
-      // would put the image's block between the link's brackets.
-      'preservedImageLink',
+      // A link around an image kept as HTML, or around any other block, is kept as HTML with it:
+      // written as Markdown, it would put the block between the link's brackets.
+      'linkAroundBlock',
       {
-        filter: (node) => node.nodeName === 'A' && node.hasAttribute('href') && [...node.querySelectorAll('img')].some(isKeptImage),
+        filter: (node) =>
+          node.nodeName === 'A' &&
+          node.hasAttribute('href') &&
+          ([...node.querySelectorAll('img')].some(isKeptImage) || node.querySelector(BLOCKS_IN_LINK) !== null),
         replacement: (_c, node) => (node as HTMLElement).outerHTML,
       },
     ],

@@ -127,6 +127,7 @@ describe('editor HTML to Markdown', () => {
     ['a line break in inline code', '<p><code>a<br>b</code></p>', '`a   b`'],
     ['backticks in inline code', '<p><code>a`b</code></p>', '``a`b``'],
     ['a link around an image kept as HTML', '<p><a href="x.md"><img src="images/a.png" width="50"></a> after</p>', '<a href="x.md"><img src="images/a.png" width="50"></a> after'],
+    ['a link around a block', '<a href="x.md"><div><code>a</code></div></a><p>b</p>', '<a href="x.md"><div><code>a</code></div></a>\n\nb'],
     ['a style block, its blank line and its spaces kept', '<style>\n  a { color: red }\n\nb {}\n</style><p>t</p>', '<style>\n  a { color: red }\n\nb {}\n</style>\n\nt'],
     ['a script inside a paragraph', '<p>x <script>y(  1)</script> z</p>', 'x <script>y(  1)</script> z'],
     ['an element that looks like a kept block but is not one', '<p><vardik-held data-held="0:0">.</vardik-held></p>', '.'],
