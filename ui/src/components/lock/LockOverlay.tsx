@@ -1,7 +1,7 @@
 // Covers the whole window while the session is locked; only the six digits of the code lift it.
 // Its texts are fixed and shown as they stand in both interface languages.
 import { Loader2, Shield, Sparkles } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useUiStore } from '../../stores/uiStore';
 import { useFocusReturn, wrapTab } from './focusTrap';
@@ -36,8 +36,9 @@ export function LockOverlay() {
   useEffect(() => () => clearTimeout(shakeTimer.current), []);
 
   // On start, and once the boxes are enabled again after a verification, the active box has focus
-  // (moves between boxes focus by themselves).
-  useEffect(() => {
+  // (moves between boxes focus by themselves). A layout effect, so no frame is painted with one box
+  // marked active while focus is still on the box that was disabled, and no digit typed then is lost.
+  useLayoutEffect(() => {
     if (!verifying) inputs.current[active]?.focus();
   }, [verifying]);
 
