@@ -59,6 +59,9 @@ TEST(NoteEncryptionCommands, LockUnlockAndPermanentlyDecryptRoundTrip) {
        "---\ntitle: \xE7\xAB\xAF\xE5\x8F\xA3\n---\n\xE6\x9F\xA5\xE7\x9C\x8B \xF0\x9F\x94\x90\n\n"},
       {"empty body, empty password", "---\nid: 1\n---\n", "", "", "---\nid: 1\n---\n\n"},
       {"no front matter", "ls -la\n", "pw", "ls -la\n", "---\n---\nls -la\n\n"},
+      {"another tool's front matter",
+       "---\nid: 7\nweight: 3\nintro: |\n  two\n  lines\n# kept\ntags:\n  - a\nauthors:\n  - github: x\n---\nls\n", "pw",
+       "ls\n", "---\nid: 7\nweight: 3\nintro: |\n  two\n  lines\n# kept\ntags:\n  - a\nauthors:\n  - github: x\n---\nls\n\n"},
   };
   for (const auto& c : cases) {
     Workspace ws;
