@@ -17,22 +17,6 @@ function isStyledInline(node: Element): boolean {
   return (node.nodeName === 'SPAN' || node.nodeName === 'MARK') && ['style', 'data-font-size', 'data-color'].some((a) => node.hasAttribute(a));
 }
 
-const isInlineCode = (node: Node) => {
-  const isCodeBlock = node.parentNode?.nodeName === 'PRE' && !node.previousSibling && !node.nextSibling;
-  return node.nodeName === 'CODE' && !isCodeBlock;
-};
-
-/** The converter's own form of inline code: backticks around the text, more where it holds some. */
-function codeSpan(text: string): string {
-  if (!text) return '';
-  const content = text.replace(/\r?\n|\r/g, ' ');
-  const extraSpace = /^`|^ .*?[^ ].* $|`$/.test(content) ? ' ' : '';
-  const runs: string[] = content.match(/`+/gm) ?? [];
-  let delimiter = '`';
-  while (runs.includes(delimiter)) delimiter += '`';
-  return delimiter + extraSpace + content + extraSpace + delimiter;
-}
-
 const breakMarkdown = (br: Node) => (br.previousSibling === null || br.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n');
 
 /** The text of inline code, a line break in it written as the converter writes one. */
@@ -145,6 +129,10 @@ function createConverter(): TurndownService {
     },
   });
 
+  // The converter's own inline-code rule (which code is inline; backticks, more where the text has
+  // some), given the code's text in place of its converted content.
+  const inlineCode = (service.options as { rules: Record<string, TurndownService.Rule> }).rules.code;
+
   const rules: [string, TurndownService.Rule][] = [
     ['emptyParagraph', { filter: (node) => isEmptyParagraph(node), replacement: () => MARKER_BLOCK }],
     ['tableHtml', { filter: 'table', replacement: (_c, node) => `\n\n${(node as HTMLElement).outerHTML}\n\n` }],
@@ -164,7 +152,7 @@ function createConverter(): TurndownService {
         filter: 'img',
         replacement: (_c, node) => {
           const img = node as HTMLElement;
-          if (IMAGE_HTML_ATTRIBUTES.some((a) => img.hasAttribute(a))) return `\n\n${img.outerHTML}\n\n`;
+          if (isKeptImage(img)) return `\n\n${img.outerHTML}\n\n`;
           const src = img.getAttribute('src') ?? '';
           return src ? `![${img.getAttribute('alt') ?? ''}](${src})` : '';
         },
@@ -211,7 +199,7 @@ function createConverter(): TurndownService {
       // backticks. Marks around the whole text are written around the backticks.
       'inlineCode',
       {
-        filter: (node) => isInlineCode(node),
+        filter: inlineCode.filter,
         replacement: (_c, node) => {
           const around: Element[] = [];
           let inner: Element = node as Element;
@@ -219,7 +207,7 @@ function createConverter(): TurndownService {
             inner = inner.firstChild;
             around.push(inner);
           }
-          let out = codeSpan(codeText(inner));
+          let out = inlineCode.replacement?.(codeText(inner), inner as HTMLElement, service.options) ?? '';
           for (const element of around.reverse()) out = markAround(out, element);
           return out;
         },
