@@ -294,8 +294,11 @@ export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what 
     try {
       last = await check();
     } catch (error) {
+      // The driver also answers a look-up that met the page mid-change with an element it
+      // cannot read back; the next look-up sees the page as it settled.
       const changing = error instanceof webdriverError.StaleElementReferenceError
-        || error instanceof webdriverError.NoSuchFrameError;
+        || error instanceof webdriverError.NoSuchFrameError
+        || (error instanceof webdriverError.WebDriverError && error.message === 'Could not parse element info');
       if (!changing) throw error;
       last = false;
     }

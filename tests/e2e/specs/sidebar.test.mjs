@@ -144,6 +144,8 @@ test('a category and a note in it are made, renamed, moved and deleted from the 
 
 test('the toolbar names new notes uniquely across the tree and ticked notes go in one batch', async () => {
   const { driver } = session;
+  // Made here too, so this test tells its own story when the one before stopped early.
+  fs.mkdirSync(path.join(notesDir, 'Unix'), { recursive: true });
   fs.writeFileSync(path.join(notesDir, 'Unix/untitled.md'), '---\ntitle: untitled\n---\n');
   await reload();
   await treeMatchesDisk(['Unix', 'Unix/untitled.md'], 'the note written outside');
