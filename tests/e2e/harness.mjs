@@ -377,6 +377,8 @@ export async function activateWindow(id, { timeoutMs = 10000 } = {}) {
  * Closes the window as a user does through the window manager: Alt+F4, which reaches
  * openbox's key binding only as real input to the focused window. A press now and then gets
  * lost while the window is still being activated, so it is repeated until `reached` holds.
+ * `reached` is polled, so it is a check that answers at once: a wait of its own that gives up
+ * would end each try before the program had its time.
  */
 export async function closeFromWindowManager(reached, what) {
   for (let attempt = 1; ; attempt += 1) {

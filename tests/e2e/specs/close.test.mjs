@@ -33,7 +33,7 @@ test('a close from the window manager asks the page, which may keep the window',
     assert.equal(exited(), false);
     assert.equal(await session.driver.executeScript('return location.href'), 'app://localhost/');
     await session.driver.executeScript("window.removeEventListener('vardik:close-requested', window.__keep)");
-    await closeFromWindowManager(() => exitCode(200), 'the program to end');
+    await closeFromWindowManager(exited, 'the program to end');
     assert.equal(await exitCode(), '0');
   } finally {
     await session.close();

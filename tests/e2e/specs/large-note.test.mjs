@@ -127,17 +127,17 @@ test('the session lock keeps the key typed just before it', async () => {
 for (const [way, close] of [
   ['the title bar', (program) => program.driver.actions().sendKeys('K7')
     .move({ origin: program.driver.findElement(By.css('.title-bar-btn.close')) }).click().perform()],
-  ['the window manager', async (program, exitCode) => {
+  ['the window manager', async (program, exited) => {
     await program.driver.actions().sendKeys('K7').perform();
-    await closeFromWindowManager(() => exitCode(200), 'the program to end');
+    await closeFromWindowManager(exited, 'the program to end');
   }],
 ]) {
   test(`closing the window from ${way} writes the key typed just before`, async () => {
-    const { session: program, exitCode, cleanup } = await startSessionWithExitCode({ notes: NOTES, settings: SETTINGS });
+    const { session: program, exited, exitCode, cleanup } = await startSessionWithExitCode({ notes: NOTES, settings: SETTINGS });
     try {
       const file = path.join(program.notesDir, BIG);
       await openAtEnd(program.driver);
-      await close(program, exitCode);
+      await close(program, exited);
       assert.equal(await exitCode(20000), '0');
       assert.ok(fs.readFileSync(file, 'utf8').endsWith(`${LAST_MARKDOWN}K7\n`));
     } finally {
