@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { closeFromWindowManager, startSessionWithExitCode, startSessionWithNotes, waitFor } from '../harness.mjs';
+import { animationsDone, closeFromWindowManager, startSessionWithExitCode, startSessionWithNotes, waitFor } from '../harness.mjs';
 import { noteFile, proseNote, smallNote } from '../../../ui/src/test-support/largeNotes.js';
 
 const BIG = 'big.md';
@@ -97,9 +97,14 @@ test('the HTML export holds the key typed just before it', async () => {
   session.dialogs.push(exported);
   await driver.actions().sendKeys('K5').move({ origin: await toolbar('Export') }).click().perform();
   const button = await waitFor(async () => (await driver.findElements(By.css('.export-dialog .btn-primary')))[0], { what: 'the export dialog' });
+  await animationsDone(driver);
   await button.click();
   await waitFor(() => fs.existsSync(exported) && fs.readFileSync(exported, 'utf8').includes(`first.K1K2K3K4K5`),
     { timeoutMs: 20000, what: 'the export' });
+  // The file can be there before the page hears of it; its result line then grows the dialog,
+  // which moves the close button away from a click aimed before.
+  await waitFor(async () => (await driver.findElements(By.css('.export-dialog .dialog-message.success'))).length > 0,
+    { timeoutMs: 20000, what: 'the export\'s result line' });
   await (await driver.findElement(By.css('.dialog-close'))).click();
   await waitFor(async () => (await driver.findElements(By.css('.dialog-overlay'))).length === 0, { what: 'the dialog to close' });
 });
