@@ -29,30 +29,32 @@ const linesWith = (text) => session.log().split('\n').filter((line) => line.incl
 const noteFiles = () => fs.readdirSync(notes).filter((name) => name.endsWith('.md'));
 
 /**
- * Kills the web process as a crash would and waits until the program has said `heard`. Now and
- * then the view does not hear of a kill (once in some thirty runs on two cores); the web
- * processes as they then stand are killed once more.
+ * The web processes once the same ones have stood for a while. A web process that dies before
+ * it has told the view its process id makes the web engine abort the whole program ("Unexpected
+ * short read from PID socket"), and after a load the engine may be starting one more.
  */
+async function settledWebProcesses() {
+  let last = '';
+  let since = Date.now();
+  return waitFor(() => {
+    const web = session.webProcesses();
+    const ids = JSON.stringify(web.map(({ pid }) => pid).sort());
+    if (ids !== last) [last, since] = [ids, Date.now()];
+    return web.length > 0 && Date.now() - since >= 1500 && web;
+  }, { timeoutMs: 15000, intervalMs: 250, what: 'web processes that stay' });
+}
+
+/** Kills the web process as a crash would and waits until the program has said `heard`. */
 async function killWebProcess(heard) {
   const before = linesWith(heard);
-  const killed = [];
-  for (let attempt = 1; ; attempt += 1) {
-    const web = session.webProcesses();
-    assert.ok(web.length > 0, 'a web process below the program');
-    for (const { pid } of web) {
-      try { process.kill(pid, 'SIGKILL'); } catch { /* ended meanwhile */ }
-    }
-    killed.push(web.map(({ pid }) => pid));
-    try {
-      return await waitFor(() => linesWith(heard) > before, { timeoutMs: 8000, what: `"${heard}" in the log` });
-    } catch (error) {
-      if (attempt === 2) {
-        const said = session.log().split('\n').filter((line) => line.includes('vardik:'));
-        error.message += `\nkilled: ${JSON.stringify(killed)}\nthe program said:\n${said.join('\n')}`;
-        throw error;
-      }
-    }
-  }
+  const web = await settledWebProcesses();
+  for (const { pid } of web) process.kill(pid, 'SIGKILL');
+  await waitFor(() => linesWith(heard) > before, { timeoutMs: 10000, what: `"${heard}" in the log` })
+    .catch((error) => {
+      const said = session.log().split('\n').filter((line) => line.includes('vardik'));
+      error.message += `\nthe program said:\n${said.join('\n')}`;
+      throw error;
+    });
 }
 
 /** Clicks New note until a note file more than `count` is on disk: the page is back and answers. */
