@@ -295,6 +295,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   host->close_timeout = g_timeout_add(kCloseAnswerTimeoutMs, [](gpointer d) -> gboolean {
     Host* h = static_cast<Host*>(d);
     h->close_timeout = 0;
+    std::fprintf(stderr, "vardik: the page did not answer the close within %u ms; closing\n", kCloseAnswerTimeoutMs);
     settle_close(h, true);
     return G_SOURCE_REMOVE;
   }, host);
