@@ -39,7 +39,9 @@ constexpr const char* kPageUrl = "app://localhost/";
 constexpr const char* kCloseRequestScript =
     "(() => { const e = new Event('vardik:close-requested', { cancelable: true });"
     " return window.dispatchEvent(e) ? 'close' : 'kept'; })()";
-constexpr guint kCloseAnswerTimeoutMs = 3000;
+// Only a page that never answers is closed without its answer: a busy one (a large note on a
+// loaded two-core machine took over 3 s) still holds the edits its save would write.
+constexpr guint kCloseAnswerTimeoutMs = 15000;
 
 bool is_page_uri(const char* uri) { return uri != nullptr && g_str_has_prefix(uri, kPageUrl); }
 
