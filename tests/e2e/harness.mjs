@@ -77,7 +77,7 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
  *   env         extra environment for the driver and the program
  *   timeoutMs   limit for POST /session (it never times out by itself)
  * Resolves with a session: { driver, home, dir, dialogs, invoke, invokeAll, drained, webProcesses,
- * screenshot, log, close }.
+ * screenshot, log, said, close }.
  */
 export async function startSession({ binary = automationBinary, args = [], env = {}, timeoutMs = 30000 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vardik-e2e-'));
@@ -117,6 +117,8 @@ export async function startSession({ binary = automationBinary, args = [], env =
     dir,
     home,
     log,
+    // The lines of the log that come from the program, its web engine's about it included.
+    said: () => log().split('\n').filter((line) => line.includes('vardik')),
     dialogs: dialogQueue(queueFile),
     invoke: (cmd, args = {}) => invoke(driver, cmd, args),
     invokeAll: (calls) => invokeAll(driver, calls),

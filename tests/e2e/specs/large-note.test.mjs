@@ -145,8 +145,7 @@ for (const [way, close] of [
       await close(program, exited);
       assert.equal(await exitCode(20000), '0');
       const written = fs.readFileSync(file, 'utf8');
-      const said = program.log().split('\n').filter((line) => line.includes('vardik'));
-      assert.ok(written.endsWith(`${LAST_MARKDOWN}K7\n`), `${written.slice(-80)}\nthe program said:\n${said.join('\n')}`);
+      assert.ok(written.endsWith(`${LAST_MARKDOWN}K7\n`), `${written.slice(-80)}\nthe program said:\n${program.said().join('\n')}`);
     } finally {
       await program.close();
       cleanup();

@@ -51,8 +51,7 @@ async function killWebProcess(heard) {
   for (const { pid } of web) process.kill(pid, 'SIGKILL');
   await waitFor(() => linesWith(heard) > before, { timeoutMs: 10000, what: `"${heard}" in the log` })
     .catch((error) => {
-      const said = session.log().split('\n').filter((line) => line.includes('vardik'));
-      error.message += `\nthe program said:\n${said.join('\n')}`;
+      error.message += `\nthe program said:\n${session.said().join('\n')}`;
       throw error;
     });
 }
