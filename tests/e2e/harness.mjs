@@ -296,8 +296,8 @@ export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what 
     try {
       last = await check();
     } catch (error) {
-      // The driver also answers a look-up that met the page mid-change with an element it
-      // cannot read back; the next look-up sees the page as it settled.
+      // Now and then the driver answers a look-up made just after a click with this error of
+      // its own; a later look-up reads the page as usual.
       const changing = error instanceof webdriverError.StaleElementReferenceError
         || error instanceof webdriverError.NoSuchFrameError
         || (error instanceof webdriverError.WebDriverError && error.message === 'Could not parse element info');
