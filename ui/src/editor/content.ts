@@ -1,11 +1,13 @@
 // How note content comes into the editor: image references shown through asset URLs, and the
 // HTML parsed with its whitespace kept (a code block's spaces and line breaks stay as written).
 import type { Editor } from '@tiptap/core';
+import type { Fragment } from '@tiptap/pm/model';
 import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
+import type { NoteSource, SourceIO } from '../note/noteSource';
 import { asNoteLoad, NOTE_LOAD } from './extensions/noteLoad';
 import { imageRefsToAssetUrls } from './imageRefs';
-import { parseNoteHtml } from './noteHtml';
+import { parseNoteHtml, parseNoteHtmlGroups, type NoteHtmlGroups } from './noteHtml';
 import { padTables } from './tablePadding';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
@@ -21,11 +23,11 @@ export function contentForEditor(storedHtml: string, workspacePath: string | nul
  * the start of the first text, with no mark to carry on: what is typed first is plain text at
  * the top, never inside the code span that ends most notes.
  */
-export function loadContent(editor: Editor, html: string): void {
+export function loadContent(editor: Editor, html: string, parsed?: Fragment): void {
   asNoteLoad(editor.storage.noteLoad, () =>
     editor
       .chain()
-      .setContent(parseNoteHtml(editor.schema, html, PARSE_OPTIONS), { emitUpdate: false, parseOptions: PARSE_OPTIONS })
+      .setContent(parsed ?? parseNoteHtml(editor.schema, html, PARSE_OPTIONS), { emitUpdate: false, parseOptions: PARSE_OPTIONS })
       .command(({ tr }) => {
         const { paragraph } = tr.doc.type.schema.nodes;
         if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());
@@ -45,15 +47,34 @@ export function loadContent(editor: Editor, html: string): void {
   );
 }
 
+export interface NoteToLoad {
+  /** The note's editor HTML (image references, not asset URLs). */
+  html: string;
+  /** The body as read, shown as plain text when the editor rejects the HTML. */
+  body: string;
+  /** The body's blocks, tied to the document once it is loaded. */
+  source: NoteSource | null;
+}
+
 /**
- * Loads a note. HTML the editor's schema rejects (a table left without rows by markup that
- * nests it where it cannot stand) shows the note's body as plain text instead of no editor.
+ * Loads a note, read block by block where its body allows, and ties its source to the document.
+ * HTML the editor's schema rejects (a table left without rows by markup that nests it where it
+ * cannot stand) shows the note's body as plain text instead of no editor.
  */
-export function loadNoteContent(editor: Editor, html: string, body: string): void {
+export function loadNoteContent(editor: Editor, note: NoteToLoad, workspacePath: string | null, io: SourceIO): void {
+  const { source } = note;
+  const html = contentForEditor(note.html, workspacePath);
+  let groups: NoteHtmlGroups | null = null;
   try {
-    loadContent(editor, html);
+    const annotated = source?.editorHtml;
+    if (annotated) {
+      groups = parseNoteHtmlGroups(editor.schema, contentForEditor(annotated, workspacePath), PARSE_OPTIONS, source.boundary, source.boundaries);
+    }
+    loadContent(editor, html, groups?.content);
   } catch (error) {
     console.error('Note content rejected by the editor:', error);
-    loadContent(editor, plainParagraphs(body));
+    groups = null;
+    loadContent(editor, plainParagraphs(note.body));
   }
+  source?.bind(editor.state.doc, groups, io);
 }

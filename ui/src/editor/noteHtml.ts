@@ -3,7 +3,7 @@
 // dropped where they stand between blocks. The converter writes such a line break after every
 // block. Between two inline pieces such a node is a wrapped line of the file: it is one blank,
 // or `git add` and `-p` on two lines would read as one code span.
-import { DOMParser as SchemaParser, type Fragment, type ParseOptions, type Schema } from '@tiptap/pm/model';
+import { Fragment, DOMParser as SchemaParser, type Node as DocNode, type ParseOptions, type Schema } from '@tiptap/pm/model';
 
 const BREAK_BETWEEN_ELEMENTS = /^(\n\s\s|\n)$/;
 const WHITE_WITH_BREAK = /^[ \t\r\n]*\n[ \t\r\n]*$/;
@@ -20,9 +20,17 @@ function isInlinePiece(node: Node | null): boolean {
   return node.nodeType === Node.ELEMENT_NODE && INLINE_ELEMENTS.has(node.nodeName);
 }
 
-/** The HTML as the body of an inert document, without the line breaks between its elements. */
-export function noteHtmlBody(html: string): HTMLElement {
-  const body = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body;
+const inertBody = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body;
+
+/** The sibling before or after `node`, past the comments `skip` tells. */
+function siblingPast(node: Node, skip: (comment: Node) => boolean, after: boolean): Node | null {
+  let next = after ? node.nextSibling : node.previousSibling;
+  while (next && next.nodeType === Node.COMMENT_NODE && skip(next)) next = after ? next.nextSibling : next.previousSibling;
+  return next;
+}
+
+/** Drops the line breaks between elements, and makes one between inline pieces a blank. */
+function readBlanks(body: HTMLElement, skip: (comment: Node) => boolean = () => false): HTMLElement {
   // Found in one walk, then changed: removing them while indexing each element's live list of
   // children costs the square of a long list's length in the web view.
   const walker = body.ownerDocument.createTreeWalker(body, NodeFilter.SHOW_TEXT);
@@ -31,12 +39,17 @@ export function noteHtmlBody(html: string): HTMLElement {
   for (let text = walker.nextNode(); text; text = walker.nextNode()) {
     const value = text.nodeValue ?? '';
     if (!WHITE_WITH_BREAK.test(value)) continue;
-    if (isInlinePiece(text.previousSibling) && isInlinePiece(text.nextSibling)) blanks.push(text);
+    if (isInlinePiece(siblingPast(text, skip, false)) && isInlinePiece(siblingPast(text, skip, true))) blanks.push(text);
     else if (BREAK_BETWEEN_ELEMENTS.test(value)) breaks.push(text);
   }
   for (const text of breaks) text.parentNode?.removeChild(text);
   for (const text of blanks) text.nodeValue = ' ';
   return body;
+}
+
+/** The HTML as the body of an inert document, without the line breaks between its elements. */
+export function noteHtmlBody(html: string): HTMLElement {
+  return readBlanks(inertBody(html));
 }
 
 /**
@@ -47,4 +60,67 @@ export function noteHtmlBody(html: string): HTMLElement {
  */
 export function parseNoteHtml(schema: Schema, html: string, options: ParseOptions): Fragment {
   return SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content;
+}
+
+
+// Elements the parser reads as blocks: next to one of them it stands between top-level nodes, so
+// the HTML on either side read apart gives the nodes reading it whole gives.
+const BLOCK_ELEMENTS = new Set(
+  `ADDRESS ARTICLE ASIDE BLOCKQUOTE DD DIV DL DT FIELDSET FIGCAPTION FIGURE FOOTER FORM H1 H2 H3 H4 H5 H6 HEADER HGROUP HR IMG LI MAIN NAV OL P PRE SECTION TABLE UL`.split(' '),
+);
+const isBlockElement = (node: Node | null) => node === null || (node.nodeType === Node.ELEMENT_NODE && BLOCK_ELEMENTS.has(node.nodeName));
+
+export interface NoteHtmlGroups {
+  content: Fragment;
+  /** For each boundary, in order: whether the HTML on its two sides was read apart. */
+  cuts: boolean[];
+  /** The nodes each group between two cuts became. */
+  counts: number[];
+}
+
+/**
+ * Reads note HTML whose top-level blocks stand between boundary comments (`<!--name N-->`) into
+ * the nodes `parseNoteHtml` gives for the HTML without them, and says which nodes each group
+ * between two cuts became. A boundary the HTML nests inside an element, or one between inline
+ * content the parser joins into one paragraph, is no cut.
+ */
+export function parseNoteHtmlGroups(schema: Schema, html: string, options: ParseOptions, boundary: string, boundaries: number): NoteHtmlGroups | null {
+  const prefix = `${boundary} `;
+  const isBoundary = (node: Node) => node.nodeType === Node.COMMENT_NODE && (node.nodeValue ?? '').startsWith(prefix);
+  const body = readBlanks(inertBody(html), isBoundary);
+  const cuts: boolean[] = [];
+  const found: Node[] = [];
+  const walker = body.ownerDocument.createTreeWalker(body, NodeFilter.SHOW_COMMENT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) if (isBoundary(node)) found.push(node);
+  // One the HTML took for text (inside a textarea, say) would show: such a note is read whole.
+  if (found.length !== boundaries) return null;
+  // Every comment of the note is nothing to the parser, so none stands between inline pieces.
+  const anyComment = () => true;
+  const ranges: [number, number][] = [];
+  let from = 0;
+  let index = 0;
+  const cutAt = new Set<Node>();
+  for (const comment of found) {
+    const at = Number(comment.nodeValue!.slice(prefix.length));
+    if (!(at >= 0 && at < boundaries) || cuts[at] !== undefined) return null;
+    const clean =
+      comment.parentNode === body &&
+      (isBlockElement(siblingPast(comment, anyComment, false)) || isBlockElement(siblingPast(comment, anyComment, true)));
+    cuts[at] = clean;
+    if (clean) cutAt.add(comment);
+  }
+  for (let child = body.firstChild; child; child = child.nextSibling, index++) {
+    if (!cutAt.has(child)) continue;
+    ranges.push([from, index]);
+    from = index + 1;
+  }
+  ranges.push([from, index]);
+  const parser = SchemaParser.fromSchema(schema);
+  const nodes: DocNode[] = [];
+  const counts = ranges.map(([start, end]) => {
+    const part = start === end ? Fragment.empty : parser.parseSlice(body, { ...options, from: start, to: end }).content;
+    part.forEach((node) => nodes.push(node));
+    return part.childCount;
+  });
+  return { content: Fragment.fromArray(nodes), cuts, counts };
 }

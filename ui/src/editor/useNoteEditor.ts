@@ -3,9 +3,10 @@
 import { Editor } from '@tiptap/core';
 import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import { useNoteStore } from '../stores/noteStore';
-import { contentForEditor, loadNoteContent, PARSE_OPTIONS } from './content';
+import { loadNoteContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
 import { clearOpenEditor, setOpenEditor } from './openEditor';
+import { noteSourceIO } from './sourceIO';
 
 /** The class of the editable surface; the style sheet and the outline find it by this name. */
 export const SURFACE_CLASS = 'editor-surface';
@@ -66,12 +67,17 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly 
     }
     // Loaded without raising a change. This also adds the trailing paragraph, which must come
     // before any other transaction (a focus) could add it as a change.
-    const { currentContent, currentBody, openGeneration } = useNoteStore.getState();
-    loadNoteContent(created, contentForEditor(currentContent, workspacePath), currentBody);
+    const { currentContent, currentBody, openGeneration, noteFile } = useNoteStore.getState();
+    const note = { html: currentContent, body: currentBody, source: noteFile?.source ?? null };
+    loadNoteContent(created, note, workspacePath, noteSourceIO(created.schema, workspacePath));
     // Back to the document as loaded (an edit undone) is back to the note as stored: the save
     // writes what a save without the edit writes, not the editor's own trailing paragraph.
     const loaded = created.state.doc;
-    const source = { openGeneration, read: () => (created.state.doc.eq(loaded) ? currentContent : created.getHTML()) };
+    const source = {
+      openGeneration,
+      read: () => (created.state.doc.eq(loaded) ? currentContent : created.getHTML()),
+      doc: () => created.state.doc,
+    };
     useNoteStore.getState().attachContentSource(source);
     setOpenEditor(created);
     focusNow(created);

@@ -163,6 +163,69 @@ export function parseNoteFile(raw: string): { frontmatter: Frontmatter; body: st
   return { frontmatter: block === null ? defaultFrontmatter() : parseFrontmatter(block), body };
 }
 
+/** A file's front-matter block as read, delimiter lines included, so that a save can write it in place. */
+export interface NoteFileParts {
+  /** The opening delimiter line as read, a byte-order mark or carriage return included. */
+  open: string;
+  /** The block's lines, each as read (a carriage return included). */
+  blockLines: string[];
+  close: string;
+  /** Whether a line feed followed the closing line. */
+  closeEnded: boolean;
+  body: string;
+}
+
+/** The parts of a file with front matter; null for a file without one (all body). */
+export function noteFileParts(raw: string): NoteFileParts | null {
+  const lines = raw.split('\n');
+  if (!delimiterLine(lines[0], true)) return null;
+  const close = lines.findIndex((line, i) => i > 0 && delimiterLine(line, false));
+  if (close < 0) return null;
+  return {
+    open: lines[0],
+    blockLines: lines.slice(1, close),
+    close: lines[close],
+    closeEnded: close < lines.length - 1,
+    body: lines.slice(close + 1).join('\n'),
+  };
+}
+
+/** The file text of a block's lines between the delimiters as read, then a body. */
+export function composeNoteFile(parts: NoteFileParts, blockLines: readonly string[], body: string): string {
+  const head = [parts.open, ...blockLines, parts.close].join('\n');
+  return parts.closeEnded || body !== '' ? `${head}\n${body}` : head;
+}
+
+/**
+ * The block's lines with what a save changes written in place: every `updated` line renewed, the
+ * title where it is no longer the one read, and the keys the program writes that the block lacks
+ * added at its end in the program's order. Every other line stays as read.
+ */
+export function updateBlockLines(blockLines: readonly string[], fm: Frontmatter): string[] {
+  const block = blockLines.join('\n');
+  const read = parseFrontmatter(block);
+  const cr = blockLines[0]?.endsWith('\r') ? '\r' : '';
+  const unread = new Set(read.keptKeys);
+  const present = new Set<string>();
+  const out: string[] = [];
+  let at = 0;
+  for (const entry of blockEntries(block)) {
+    const lines = blockLines.slice(at, at + entry.lines.length);
+    at += entry.lines.length;
+    const key = entry.key;
+    if (key !== null) present.add(key);
+    const ending = lines[0]?.endsWith('\r') ? '\r' : '';
+    if (key === 'updated') out.push(`updated: ${oneLine(fm.updated)}${ending}`);
+    else if (key === 'title' && !unread.has(key) && fm.title !== read.title) out.push(`title: ${oneLine(fm.title)}${ending}`);
+    else out.push(...lines);
+  }
+  const added: Frontmatter = { ...fm, keptKeys: [...present], keptLines: [] };
+  for (const line of serializeFrontmatter(added).split('\n').slice(1, -2)) {
+    if (!(present.has('updated') && line.startsWith('updated: '))) out.push(line + cr);
+  }
+  return out;
+}
+
 /** A note locked by note encryption: its block holds an "encrypted: true" line. */
 export function isLockedBlock(block: string | null): boolean {
   if (block === null) return false;

@@ -99,14 +99,22 @@ export function plainParagraphs(markdown: string): string {
     .join('');
 }
 
+/** The body as the converter reads it: each empty-line marker an empty paragraph. */
+export function withEmptyParagraphs(markdown: string): string {
+  return markdown.split(EMPTY_LINE_MARKER).join(EMPTY_PARAGRAPH);
+}
+
+/** The converter's HTML made the editor's: code without its last line feed, widths, empty paragraphs, task lists. */
+export function finishEditorHtml(converted: string): string {
+  let html = trimCodeBlocks(converted);
+  html = widthMarkersToAttributes(html);
+  html = fillEmptyParagraphs(html);
+  return markTaskLists(html);
+}
+
 export function markdownToEditorHtml(markdown: string): string {
   try {
-    let html = markdown.split(EMPTY_LINE_MARKER).join(EMPTY_PARAGRAPH);
-    html = markdownParser.parse(html) as string;
-    html = trimCodeBlocks(html);
-    html = widthMarkersToAttributes(html);
-    html = fillEmptyParagraphs(html);
-    return markTaskLists(html);
+    return finishEditorHtml(markdownParser.parse(withEmptyParagraphs(markdown)) as string);
   } catch (error) {
     console.error('Failed to convert note body:', error);
     return plainParagraphs(markdown);

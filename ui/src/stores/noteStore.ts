@@ -1,20 +1,26 @@
 // The one note open in the editor: its front matter with its path, its body as editor HTML,
 // and whether it has unsaved changes.
+import type { Node as DocNode } from '@tiptap/pm/model';
 import { create } from 'zustand';
 import { assetUrlsToImageRefs } from '../editor/imageRefs';
 import { invokeCommand } from '../host';
 import {
+  composeNoteFile,
   isLockedBlock,
   isPlaceholderTitle,
+  noteFileParts,
   parseFrontmatter,
   serializeFrontmatter,
   splitNoteFile,
   titleFromPath,
+  updateBlockLines,
   defaultFrontmatter,
   type Frontmatter,
+  type NoteFileParts,
 } from '../note/frontmatter';
 import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
+import { NoteSource, type SourceSave } from '../note/noteSource';
 import { isoNow, newUuid } from '../note/time';
 
 export interface OpenNote extends Frontmatter {
@@ -29,6 +35,20 @@ export interface OpenNote extends Frontmatter {
 export interface ContentSource {
   openGeneration: number;
   read(): string;
+  /** The editor's document as it stands now. */
+  doc?(): DocNode;
+}
+
+/** The open note's file as last read or written: what a save writes in place. */
+export interface NoteFile {
+  /** Its front matter with the delimiter lines as read; null when the file has none. */
+  parts: NoteFileParts | null;
+  /** Its body tied to the editor's document; null for a note the program just created. */
+  source: NoteSource | null;
+  /** The editor HTML the note opened with. */
+  openedHtml: string;
+  /** The editor's last document, kept when the editor goes before a save. */
+  lastDoc?: DocNode;
 }
 
 export interface NoteState {
@@ -49,6 +69,7 @@ export interface NoteState {
   /** `changeCount` when `currentContent` was last brought up to date. */
   contentChangeCount: number;
   contentSource: ContentSource | null;
+  noteFile: NoteFile | null;
 
   /** Answers the command's error when the note could not be read (after its console line). */
   openNote(notePath: string, workspacePath: string): Promise<string | undefined>;
@@ -79,6 +100,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   changeCount: 0,
   contentChangeCount: 0,
   contentSource: null,
+  noteFile: null,
 
   async openNote(notePath, workspacePath) {
     let raw: string;
@@ -90,7 +112,8 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     }
     const { block, body } = splitNoteFile(raw);
     const frontmatter = block === null ? defaultFrontmatter() : parseFrontmatter(block);
-    const html = markdownToEditorHtml(body);
+    const source = NoteSource.read(body);
+    const html = source.html ?? markdownToEditorHtml(body);
     const title = isPlaceholderTitle(frontmatter.title) ? titleFromPath(notePath) : frontmatter.title;
     set((state) => ({
       currentNote: { ...frontmatter, title, file_path: notePath },
@@ -100,25 +123,27 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: isLockedBlock(block),
       openGeneration: state.openGeneration + 1,
       contentChangeCount: state.changeCount,
+      noteFile: { parts: noteFileParts(raw), source, openedHtml: html },
     }));
     return undefined;
   },
 
   async saveNote(workspacePath) {
-    const { currentNote: note, isLocked } = get();
+    const { currentNote: note, isLocked, noteFile } = get();
     if (!note || isLocked) return;
     const serialising = performance.now();
-    const content = get().takeContent();
+    const { body, commit } = bodyToWrite(get(), workspacePath);
     const taken = get().changeCount;
     const updated = isoNow();
     const { file_path: filePath, ...frontmatter } = note;
-    const block = serializeFrontmatter({ ...frontmatter, updated });
-    const body = editorHtmlToMarkdown(assetUrlsToImageRefs(content, workspacePath));
+    const parts = noteFile?.parts;
+    const written = { ...frontmatter, updated };
+    const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : `${serializeFrontmatter(written)}${body}`;
     // What a save costs before the write, for the page benchmark; only the last one is kept.
     performance.clearMeasures(SERIALISED_MEASURE);
     performance.measure(SERIALISED_MEASURE, { start: serialising });
     try {
-      await invokeCommand('save_note', { workspacePath, filePath, content: `${block}${body}\n` });
+      await invokeCommand('save_note', { workspacePath, filePath, content });
     } catch (error) {
       console.error('Failed to save note:', error);
       return;
@@ -126,6 +151,10 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     const now = get();
     // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
     if (!now.currentNote || now.currentNote.file_path !== filePath) return;
+    if (now.noteFile === noteFile && noteFile) {
+      commit?.();
+      noteFile.parts = noteFileParts(content);
+    }
     set({
       currentNote: { ...now.currentNote, updated },
       isDirty: now.changeCount === taken ? false : now.isDirty,
@@ -154,6 +183,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: false,
       openGeneration: state.openGeneration + 1,
       contentChangeCount: state.changeCount,
+      noteFile: { parts: noteFileParts(serializeFrontmatter(frontmatter)), source: null, openedHtml: '<p></p>' },
     }));
     return undefined;
   },
@@ -185,6 +215,8 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   detachContentSource(source) {
     if (get().contentSource !== source) return;
     get().takeContent();
+    const { noteFile, openGeneration } = get();
+    if (noteFile && source.openGeneration === openGeneration) noteFile.lastDoc = source.doc?.();
     set({ contentSource: null });
   },
 
@@ -206,6 +238,24 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isDirty: false,
       isLocked: false,
       contentChangeCount: state.changeCount,
+      noteFile: null,
     }));
   },
 }));
+
+/**
+ * The body a save writes: block by block where the note's source is tied to the editor's
+ * document; the body as read while nothing changed; else the converter's Markdown of the whole.
+ */
+function bodyToWrite(state: NoteState, workspacePath: string): Partial<SourceSave> & { body: string } {
+  const { noteFile, contentSource, openGeneration } = state;
+  const source = noteFile?.source ?? null;
+  const doc = contentSource?.openGeneration === openGeneration ? contentSource.doc?.() : noteFile?.lastDoc;
+  if (source && doc) {
+    const save = source.write(doc);
+    if (save) return save;
+  }
+  const content = state.takeContent();
+  if (source && !doc && content === noteFile?.openedHtml) return { body: source.body };
+  return { body: `${editorHtmlToMarkdown(assetUrlsToImageRefs(content, workspacePath))}\n` };
+}

@@ -34,10 +34,12 @@ export interface RoundTrip {
   opened: JSONContent;
   /** The body Ctrl+S wrote, without its final line break. */
   saved: string;
+  /** The whole file Ctrl+S wrote. */
+  written: string;
 }
 
 /** Registers the fake host and stores for each test of the calling file. */
-export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit): Promise<RoundTrip> } {
+export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, file?: string): Promise<RoundTrip> } {
   let host: FakeHost;
   let file = '';
   let written: string[] = [];
@@ -57,8 +59,8 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit): Pr
   });
 
   return {
-    async openAndSave(body, edit) {
-      file = `${body}\n`;
+    async openAndSave(body, edit, whole) {
+      file = whole ?? `${body}\n`;
       await act(() => useNoteStore.getState().openNote('commands/note.md', W));
       render(<Editor />);
       const editor = (document.querySelector('.editor-surface') as HTMLElement & { editor: TiptapEditor }).editor;
@@ -75,7 +77,8 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit): Pr
       }
       await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
       cleanup();
-      return { openedHtml, opened, saved: splitNoteFile(written.pop() ?? '').body.replace(/\n$/, '') };
+      const last = written.pop() ?? '';
+      return { openedHtml, opened, saved: splitNoteFile(last).body.replace(/\n$/, ''), written: last };
     },
   };
 }

@@ -1,0 +1,62 @@
+// Whether two runs of editor nodes read the same to the user: the check a save makes on what it
+// wrote. Outside code, white space counts as one blank and carries no marks (a converter moves a
+// blank out of a mark), and what the Markdown of a note does not hold (alignment, a highlight
+// without a colour) is not compared.
+import type { Fragment, Mark, Node as DocNode } from '@tiptap/pm/model';
+
+const IGNORED_ATTRS = new Set(['textAlign']);
+
+function attrsKey(attrs: Record<string, unknown>): string {
+  const kept = Object.keys(attrs)
+    .filter((key) => !IGNORED_ATTRS.has(key))
+    .sort()
+    .map((key) => [key, attrs[key]]);
+  return JSON.stringify(kept);
+}
+
+const shownMarks = (marks: readonly Mark[]) =>
+  marks.filter((mark) => !(mark.type.name === 'highlight' && !mark.attrs.color)).map((mark) => `${mark.type.name}${attrsKey(mark.attrs)}`);
+
+/** The inline content of a text block as runs of text with the marks they show. */
+function inlineRuns(block: DocNode): string[] {
+  const runs: { text: string; marks: string }[] = [];
+  const push = (text: string, marks: string) => {
+    const last = runs[runs.length - 1];
+    if (last && last.marks === marks) last.text += text;
+    else runs.push({ text, marks });
+  };
+  block.forEach((child) => {
+    if (!child.isText) {
+      push('', `\u0000${child.type.name}${attrsKey(child.attrs)}`);
+      return;
+    }
+    const marks = shownMarks(child.marks);
+    if (marks.some((mark) => mark.startsWith('code'))) {
+      push(child.text ?? '', marks.join(','));
+      return;
+    }
+    for (const piece of (child.text ?? '').split(/(\s+)/)) {
+      if (piece === '') continue;
+      push(/^\s+$/.test(piece) ? ' ' : piece, /^\s+$/.test(piece) ? '' : marks.join(','));
+    }
+  });
+  const out = runs.map((run) => `${run.marks}|${run.marks === '' ? run.text.replace(/ +/g, ' ') : run.text}`);
+  if (out.length && out[0] === '| ') out.shift();
+  if (out.length && out[out.length - 1] === '| ') out.pop();
+  return out;
+}
+
+function key(node: DocNode): string {
+  const name = `${node.type.name}${attrsKey(node.attrs)}`;
+  if (node.type.name === 'codeBlock') return `${name}:${JSON.stringify(node.textContent.replace(/\s+$/, ''))}`;
+  if (node.isTextblock) return `${name}:${JSON.stringify(inlineRuns(node))}`;
+  const children: string[] = [];
+  node.forEach((child) => children.push(key(child)));
+  return `${name}[${children.join(',')}]`;
+}
+
+export function readsTheSame(a: Fragment, b: Fragment): boolean {
+  if (a.childCount !== b.childCount) return false;
+  for (let i = 0; i < a.childCount; i++) if (key(a.child(i)) !== key(b.child(i))) return false;
+  return true;
+}

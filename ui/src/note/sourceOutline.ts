@@ -1,0 +1,315 @@
+// Which lines of a note's body each block of the editor's document came from. The body is read
+// once into its top-level blocks (the reader's tokens, with the lines each stands on); the editor
+// parses their HTML group by group and says how many nodes each group became; lists, list items
+// and quotes whose inside maps one token to one node are then split further, so that an edit in
+// one item or one quoted paragraph touches only its own lines.
+import { Parser, type Token, type Tokens } from 'marked';
+import type { Node as DocNode } from '@tiptap/pm/model';
+import { finishEditorHtml, markdownParser, withEmptyParagraphs } from './markdownToHtml';
+import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
+import { newUuid } from './time';
+
+export type Links = Record<string, { href: string; title?: string | null }>;
+
+export type ContainerKind = 'doc' | 'quote' | 'list' | 'item';
+
+export interface Container {
+  kind: ContainerKind;
+  /** Lines before its first block. */
+  lead: Line[];
+  blocks: SourceBlock[];
+  /** Before the first line of a quote ("> ") or an item ("* ", "1. ", "- [ ] "). */
+  marker: string;
+  /** Before each further line written anew: a quote's marker, an item's content indent. */
+  indent: string;
+  /** An item's first line after its marker. */
+  firstText?: string;
+  /** A task item's box as read. */
+  checked?: boolean;
+  /** A list: blank lines between its items. */
+  loose?: boolean;
+}
+
+export interface SourceBlock {
+  lines: Line[];
+  /** The lines after it up to the next block: blank lines. */
+  sep: Line[];
+  /** How many of its container's nodes it became: 0 for what shows nothing (a definition, a comment). */
+  nodes: number;
+  inner?: Container;
+  /** The link definitions inside it, kept when the block is written anew. */
+  defs?: string[];
+  /** A node the editor adds on loading (the paragraph a note ends with), with no lines of its own. */
+  synthetic?: boolean;
+  /** A list item: its marker ("* ", "1. ", "- [ ] ") and its first line after it. */
+  item?: ItemMarker;
+}
+
+export interface ItemMarker {
+  marker: string;
+  firstText: string;
+}
+
+interface TokenSpan {
+  token: Token;
+  /** Lines in the text the token was read from. */
+  first: number;
+  end: number;
+}
+
+export interface BodyReading {
+  lines: Line[];
+  /** The name of the comments between top-level blocks in `editorHtml`: new for each reading, so no note can forge one. */
+  boundary: string;
+  /** The editor HTML of the body, as `markdownToEditorHtml` gives it. */
+  html: string;
+  /** The same HTML with a boundary comment between top-level blocks. */
+  editorHtml: string;
+  links: Links;
+  spans: TokenSpan[];
+}
+
+/** The start offset of each line of a text whose line ends are line feeds. */
+function lineStarts(text: string): number[] {
+  const starts = [0];
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
+  return starts;
+}
+
+/** The blocks of tokens read from `text`, with their lines; null when the tokens do not cover the text. */
+function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null {
+  const starts = lineStarts(text);
+  const spans: TokenSpan[] = [];
+  let line = 0;
+  const lineAt = (offset: number) => {
+    while (line + 1 < starts.length && starts[line + 1] <= offset) line += 1;
+    return line;
+  };
+  let at = 0;
+  for (const token of tokens) {
+    if (!text.startsWith(token.raw, at)) return null;
+    const start = at;
+    at += token.raw.length;
+    if (token.type === 'space') continue;
+    let end = at;
+    while (end > start && text[end - 1] === '\n') end -= 1;
+    if (end === start) continue;
+    const first = lineAt(start);
+    spans.push({ token, first, end: lineAt(end - 1) + 1 });
+  }
+  return at === text.length ? spans : null;
+}
+
+/** Reads a body; null when its blocks cannot be told apart (it is then one block). */
+export function readBody(body: string): BodyReading | null {
+  const lines = splitLines(body);
+  const text = withEmptyParagraphs(readerText(lines));
+  const tokens = markdownParser.lexer(text);
+  const spans = tokenSpans(tokens, text);
+  if (!spans) return null;
+  const parser = new Parser(markdownParser.defaults);
+  const parts = spans.map((span) => parser.parse([span.token]));
+  const boundary = `vardik-block-${newUuid()}`;
+  let annotated = parts[0] ?? '';
+  for (let i = 1; i < parts.length; i++) annotated += `<!--${boundary} ${i - 1}-->${parts[i]}`;
+  return { lines, boundary, html: finishEditorHtml(parts.join('')), editorHtml: finishEditorHtml(annotated), links: { ...tokens.links }, spans };
+}
+
+// --- the outline, once the editor has parsed the groups -------------------------------------
+
+const LIST_TYPES = new Set(['bulletList', 'orderedList', 'taskList']);
+const ITEM_TYPES = new Set(['listItem', 'taskItem']);
+const BLOCK_TAG = /^<\/?(?:img|address|article|aside|blockquote|details|dialog|dd|div|dl|dt|fieldset|figcaption|figure|footer|form|h[1-6]|header|hgroup|hr|li|main|nav|ol|p|pre|section|table|ul)\b/i;
+const COMMENT_ONLY = /^\s*<!--[\s\S]*?-->\s*$/;
+
+function definitions(tokens: readonly Token[] | undefined, found: string[] = []): string[] {
+  for (const token of tokens ?? []) {
+    if (token.type === 'def') found.push(token.raw.replace(/\n+$/, ''));
+    const nested = token as { tokens?: Token[]; items?: Token[] };
+    definitions(nested.items, found);
+    if (token.type !== 'paragraph' && token.type !== 'text' && token.type !== 'heading') definitions(nested.tokens, found);
+  }
+  return found;
+}
+
+/** Inline content the editor keeps inline: no image and no block-level tag, which it would lift out. */
+function staysInline(tokens: readonly Token[] | undefined): boolean {
+  for (const token of tokens ?? []) {
+    if (token.type === 'image') return false;
+    if (token.type === 'html' && BLOCK_TAG.test(token.raw)) return false;
+    if (!staysInline((token as { tokens?: Token[] }).tokens)) return false;
+  }
+  return true;
+}
+
+/** How many nodes a token inside a list item or quote becomes, when that is sure: 0, 1, or null. */
+function nodesOf(token: Token, node: DocNode | undefined): 0 | 1 | null {
+  switch (token.type) {
+    case 'def':
+      return 0;
+    case 'html':
+      if (COMMENT_ONLY.test(token.raw)) return 0;
+      return /^\s*<p>&nbsp;<\/p>\s*$/.test(token.raw) && node?.type.name === 'paragraph' ? 1 : null;
+    case 'paragraph':
+    case 'text':
+      return node?.type.name === 'paragraph' && staysInline((token as Tokens.Paragraph).tokens) ? 1 : null;
+    case 'heading':
+      return (node?.type.name === 'heading' || node?.type.name === 'paragraph') && staysInline((token as Tokens.Heading).tokens) ? 1 : null;
+    case 'code':
+      return node?.type.name === 'codeBlock' ? 1 : null;
+    case 'hr':
+      return node?.type.name === 'horizontalRule' ? 1 : null;
+    case 'list':
+      return node && LIST_TYPES.has(node.type.name) ? 1 : null;
+    case 'blockquote':
+      return node?.type.name === 'blockquote' ? 1 : null;
+    case 'table':
+      return node?.type.name === 'table' ? 1 : null;
+    default:
+      return null;
+  }
+}
+
+/** The lines of a block and the blank lines after it, up to the next block or `end`. */
+function splitBlock(lines: readonly Line[], first: number, end: number, next: number): { lines: Line[]; sep: Line[] } {
+  let last = end;
+  while (last > first + 1 && isBlankLine(lines[last - 1])) last -= 1;
+  return { lines: lines.slice(first, last), sep: lines.slice(last, next) };
+}
+
+/** A list's items, each its own block. */
+function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+  if (node.childCount !== token.items.length) return undefined;
+  const starts: number[] = [];
+  let line = first;
+  for (const item of token.items) {
+    starts.push(line);
+    line += item.raw.split('\n').length - 1;
+  }
+  const end = first + token.raw.replace(/\n+$/, '').split('\n').length;
+  const blocks = token.items.map((item, i) => {
+    const itemEnd = i + 1 < starts.length ? starts[i + 1] : end;
+    const block: SourceBlock = { ...splitBlock(lines, starts[i], itemEnd, itemEnd), nodes: 1 };
+    const firstText = item.text.split('\n')[0];
+    const marker = markerBefore(item.raw.split('\n')[0], firstText);
+    if (marker !== undefined) block.item = { marker, firstText };
+    const defs = definitions(item.tokens);
+    if (defs.length) block.defs = defs;
+    if (!ITEM_TYPES.has(node.child(i).type.name)) return block;
+    const inner = itemContainer(item, node.child(i), lines, starts[i]);
+    if (inner) block.inner = inner;
+    return block;
+  });
+  // The blank lines after the last item belong to the list's own block.
+  const last = blocks[blocks.length - 1];
+  if (last) last.sep = [];
+  return { kind: 'list', lead: [], blocks, marker: '', indent: '', loose: token.loose };
+}
+
+/** The blocks inside a list item or quote whose text the reader took without its markers. */
+function innerBlocks(
+  tokens: readonly Token[],
+  text: string,
+  node: DocNode,
+  lines: readonly Line[],
+  first: number,
+): { lead: Line[]; blocks: SourceBlock[] } | undefined {
+  const spans = tokenSpans(tokens, text);
+  const lineCount = text.split('\n').length;
+  if (!spans || first + lineCount > lines.length) return undefined;
+  const blocks: SourceBlock[] = [];
+  let child = 0;
+  for (const [i, span] of spans.entries()) {
+    const nodes = nodesOf(span.token, node.maybeChild(child) ?? undefined);
+    if (nodes === null) return undefined;
+    const next = i + 1 < spans.length ? first + spans[i + 1].first : first + lineCount;
+    const block: SourceBlock = { ...splitBlock(lines, first + span.first, first + span.end, next), nodes };
+    const defs = definitions((span.token as { tokens?: Token[] }).tokens);
+    if (defs.length) block.defs = defs;
+    if (nodes === 1) {
+      const inner = innerContainer(span.token, node.child(child), lines, first + span.first);
+      if (inner) block.inner = inner;
+      child += 1;
+    }
+    blocks.push(block);
+  }
+  if (child !== node.childCount || blocks.length === 0) return undefined;
+  return { lead: lines.slice(first, first + spans[0].first), blocks };
+}
+
+/** What stands before `inner` on `line`, when the line ends with it. */
+function markerBefore(line: string, inner: string): string | undefined {
+  return line.endsWith(inner) ? line.slice(0, line.length - inner.length) : undefined;
+}
+
+function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+  const firstText = item.text.split('\n')[0];
+  const marker = markerBefore(item.raw.split('\n')[0], firstText);
+  if (marker === undefined || marker.includes('\t') || /^\s*$/.test(marker)) return undefined;
+  const tokens = item.tokens.filter((token) => token.type !== 'checkbox');
+  const inside = innerBlocks(tokens, item.text, node, lines, first);
+  if (!inside) return undefined;
+  const bullet = marker.replace(/\[[ xX]\][ \t]*$/, '');
+  return {
+    kind: 'item',
+    ...inside,
+    marker,
+    indent: ' '.repeat(bullet.length),
+    firstText,
+    ...(item.task && { checked: Boolean(item.checked) }),
+  };
+}
+
+function quoteContainer(token: Tokens.Blockquote, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+  const marker = markerBefore(token.raw.split('\n')[0], token.text.split('\n')[0]);
+  if (marker === undefined || !marker.includes('>')) return undefined;
+  const inside = innerBlocks(token.tokens, token.text, node, lines, first);
+  return inside && { kind: 'quote', ...inside, marker, indent: marker };
+}
+
+function innerContainer(token: Token, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+  if (token.type === 'list' && LIST_TYPES.has(node.type.name)) return listContainer(token as Tokens.List, node, lines, first);
+  if (token.type === 'blockquote' && node.type.name === 'blockquote') return quoteContainer(token as Tokens.Blockquote, node, lines, first);
+  return undefined;
+}
+
+/**
+ * The body's outline for a document whose first nodes came from the reading's groups: `cuts`
+ * holds, for each boundary between two top-level blocks, whether the editor parsed the two apart;
+ * `counts` the nodes of each group between cuts. Nodes after them were added by the editor.
+ */
+export function outlineBody(reading: BodyReading, cuts: readonly boolean[], counts: readonly number[], doc: DocNode): Container | null {
+  const { lines, spans } = reading;
+  if (spans.length === 0) return emptyOutline(lines, doc);
+  if (cuts.length !== spans.length - 1 || counts.length !== cuts.filter(Boolean).length + 1) return null;
+  const blocks: SourceBlock[] = [];
+  let node = 0;
+  let group = 0;
+  for (let i = 0; i < spans.length; ) {
+    let j = i;
+    while (j < cuts.length && !cuts[j]) j += 1;
+    // Blocks i..j form one group.
+    const nodes = counts[group++];
+    if (node + nodes > doc.childCount) return null;
+    const next = j + 1 < spans.length ? spans[j + 1].first : lines.length;
+    const block: SourceBlock = { ...splitBlock(lines, spans[i].first, spans[j].end, next), nodes };
+    const tokens = spans.slice(i, j + 1).map((s) => s.token);
+    const defs = definitions(tokens);
+    if (defs.length) block.defs = defs;
+    if (i === j && nodes === 1) {
+      const inner = innerContainer(spans[i].token, doc.child(node), lines, spans[i].first);
+      if (inner) block.inner = inner;
+    }
+    blocks.push(block);
+    node += nodes;
+    i = j + 1;
+  }
+  for (; node < doc.childCount; node++) blocks.push({ lines: [], sep: [], nodes: 1, synthetic: true });
+  return { kind: 'doc', lead: lines.slice(0, spans[0].first), blocks, marker: '', indent: '' };
+}
+
+function emptyOutline(lines: Line[], doc: DocNode): Container {
+  const blocks: SourceBlock[] = [];
+  for (let node = 0; node < doc.childCount; node++) blocks.push({ lines: [], sep: [], nodes: 1, synthetic: true });
+  return { kind: 'doc', lead: lines, blocks, marker: '', indent: '' };
+}
