@@ -110,8 +110,9 @@ bool NotesWatcher::add_watch(const std::string& folder) {
     fail(vardik_lib::os_error_text(error));
     return false;
   }
+  // The same folder known under an older path (a move not seen whole): the new path wins.
   if (const auto known = folders_.find(wd); known != folders_.end() && known->second != folder) {
-    watches_.erase(known->second);
+    if (const auto old = watches_.find(known->second); old != watches_.end() && old->second == wd) watches_.erase(old);
   }
   folders_[wd] = folder;
   watches_[folder] = wd;
