@@ -30,7 +30,7 @@ void MainLoopNotesWatch::follow(const std::string& workspace) {
   };
   watcher_ = std::make_unique<NotesWatcher>(std::filesystem::path(workspace) / "notes", std::move(listener), calls_);
   watcher_->start();
-  sync_fd_source();
+  if (watcher_->fd() >= 0) fd_source_ = g_unix_fd_add(watcher_->fd(), G_IO_IN, NotesWatchSources::on_readable, this);
 }
 
 void MainLoopNotesWatch::stop() {
@@ -39,16 +39,6 @@ void MainLoopNotesWatch::stop() {
   fd_source_ = timer_ = 0;
   watcher_.reset();
   workspace_.clear();
-}
-
-// The descriptor goes when the watcher gives up (the notes folder went): so does its source.
-void MainLoopNotesWatch::sync_fd_source() {
-  const int fd = watcher_ ? watcher_->fd() : -1;
-  if (fd >= 0 && fd_source_ == 0) fd_source_ = g_unix_fd_add(fd, G_IO_IN, NotesWatchSources::on_readable, this);
-  if (fd < 0 && fd_source_ != 0) {
-    g_source_remove(fd_source_);
-    fd_source_ = 0;
-  }
 }
 
 // One timeout at the batch's due time. Later events only push that time later, so a timer
@@ -65,6 +55,7 @@ bool MainLoopNotesWatch::readable() {
   watcher_->read_events();
   arm_timer();
   if (watcher_->fd() >= 0) return true;
+  // The watcher gave up its descriptor (the notes folder went): its source goes too.
   fd_source_ = 0;
   return false;
 }

@@ -29,7 +29,6 @@ class MainLoopNotesWatch {
  private:
   friend struct NotesWatchSources;
   void arm_timer();
-  void sync_fd_source();
   bool readable();  // false once the descriptor is gone
   void timer_fired();
 
