@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a benchmark workspace of 10,000 notes and 500 images, the same bytes on every run.
 
-Usage: make_workspace.py ROOT [--layout mixed|tree] [--image-links] [--notes N]
+Usage: make_workspace.py ROOT [--layout mixed|tree] [--image-links] [--notes N] [--subfolders N]
 
 --layout mixed (the default; backup, restore and start-up): notes of 1,500-4,500 bytes of
     random command words in 50 category folders, images of 30-50 KB of incompressible bytes
@@ -13,6 +13,7 @@ Usage: make_workspace.py ROOT [--layout mixed|tree] [--image-links] [--notes N]
     tag, always among the first 400 images, so that 100 of the 500 are not used.
 
 --notes N: N notes instead of 10,000 (100,000 for the large scale), in the same folders.
+--subfolders N: the tree layout's sub-folders per category instead of 7 (9 makes 1,000 folders).
 
 Every layout also has the empty assets/ and backups/ folders.
 """
@@ -61,14 +62,14 @@ def mixed(root, links, notes):
         write(os.path.join(root, "images", image_name(n)), rng.randbytes(rng.randint(30000, 50000)))
 
 
-def tree(root, links, notes):
+def tree(root, links, notes, subs):
     body = "sudo ip route add 10.0.0.0/8 via 192.0.2.1 dev eth0 metric 100 # route through the lab gateway\n" * 19
     image_name = lambda n: "image-%d.png" % n
     for cat in range(100):
-        for sub in range(7):
+        for sub in range(subs):
             os.makedirs(os.path.join(root, "notes", "category-%d" % cat, "sub-%d" % sub), exist_ok=True)
     for n in range(notes):
-        cat, sub = n % 100, n // 100 % 7
+        cat, sub = n % 100, n // 100 % subs
         text = "---\nid: note-%05d\ntitle: Note %d\ncategory: category-%d\ntags: [bench]\n---\n\n%s%s" % (
             n, n, cat, body, image_links(n, image_name) if links else "")
         write(os.path.join(root, "notes", "category-%d" % cat, "sub-%d" % sub, "note-%d.md" % n), text.encode())
@@ -83,10 +84,14 @@ def main():
     parser.add_argument("--layout", choices=("mixed", "tree"), default="mixed")
     parser.add_argument("--image-links", action="store_true")
     parser.add_argument("--notes", type=int, default=NOTES)
+    parser.add_argument("--subfolders", type=int, default=7)
     args = parser.parse_args()
     for folder in ("assets", "backups", "images"):
         os.makedirs(os.path.join(args.root, folder), exist_ok=True)
-    (tree if args.layout == "tree" else mixed)(args.root, args.image_links, args.notes)
+    if args.layout == "tree":
+        tree(args.root, args.image_links, args.notes, args.subfolders)
+    else:
+        mixed(args.root, args.image_links, args.notes)
 
 
 if __name__ == "__main__":

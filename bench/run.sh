@@ -13,7 +13,7 @@ fi
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARDIK_TESTS=OFF
-cmake --build build-bench -j"$jobs" --target vardik-invoke vardik vardik-automation
+cmake --build build-bench -j"$jobs" --target vardik-invoke vardik vardik-automation vardik-watch-probe
 invoke=$repo/build-bench/vardik-invoke
 automation=$repo/build-bench/vardik-automation
 
@@ -30,6 +30,7 @@ run "backup and restore" bench/backup/backup_restore.sh "$invoke"
 run "PDF export" bench/export/pdf_export.sh "$invoke"
 run "orphaned images" bench/images/orphaned_assets.sh "$invoke"
 run "index queries" bench/index/index_queries.sh "$invoke"
+run "watching the notes folder" bench/watch/notes_watch.sh "$invoke"
 run "start-up" bench/startup/startup.sh "$automation"
 run "large notes in the window" bench/page/large_notes.sh "$automation"
 

@@ -28,7 +28,13 @@ void route_message(const CommandRouter& router, std::string& message,
   const std::string name = named ? parsed["cmd"].get<std::string>() : std::string();
   if (!name.starts_with(kHostCommandPrefix)) {
     if (vardik_lib::carries_password(name)) vardik_lib::wipe_password(parsed["args"]);
-    reply(vardik_lib::answer_and_wipe(router.registry, router.context, message));
+    const std::string envelope = vardik_lib::answer_and_wipe(router.registry, router.context, message);
+    reply(envelope);
+    if (router.answered && named) {
+      const auto args = parsed.find("args");
+      router.answered(name, args != parsed.end() ? *args : vardik_lib::Json::object(),
+                      envelope.starts_with(R"({"ok":true)"));
+    }
     return;
   }
   const auto host_name = parse_host_command(name);

@@ -37,12 +37,17 @@ class HostCommands {
   std::map<std::pair<std::string, std::string>, HostCommand> bodies_;
 };
 
+// Told of each of the program's own commands once it has answered: its name, its
+// arguments and whether it succeeded. The window starts watching a workspace this way.
+using CommandAnswered = std::function<void(const std::string& name, const nlohmann::json& args, bool ok)>;
+
 struct CommandRouter {
   const vardik_lib::CommandRegistry& registry;
   vardik_lib::CallContext& context;
   const HostCommands& host_commands;
   const vardik_lib::manifest::Capability& capability;
   std::string window_label = "main";
+  CommandAnswered answered = {};
 };
 
 // `message` is {"cmd": NAME, "args": {...}}; `reply` gets the envelope text. A call that

@@ -19,6 +19,7 @@
 #include "platform/gtk_clipboard.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_file_manager.h"
+#include "platform/gtk_notes_watch.h"
 #include "platform/gtk_url_opener.h"
 #include "platform/gtk_window_port.h"
 #include "platform/services.h"
@@ -96,12 +97,30 @@ struct Host {
   DesktopLauncher launcher{spawn_detached, show_items_over_dbus};
 
   ReloadBudget reloads;
+  // The notes folder of the workspace the page opened, while the window is open.
+  MainLoopNotesWatch notes_watch{[this](const std::string& script) { send_page_event(script); }};
 
   bool close_confirmed = false;
   bool close_asked = false;
   guint close_timeout = 0;
 
-  CommandRouter router() { return CommandRouter{registry, call_context, host_commands, context.capability, "main"}; }
+  CommandRouter router() {
+    return CommandRouter{registry, call_context, host_commands, context.capability, "main",
+                         [this](const std::string& name, const Json& args, bool ok) { on_answered(name, args, ok); }};
+  }
+
+  // The page owns the workspace path and opens a workspace with init_db.
+  void on_answered(const std::string& name, const Json& args, bool ok) {
+    if (!ok || name != "init_db" || window == nullptr) return;
+    const auto path = args.find("workspacePath");
+    if (path != args.end() && path->is_string()) notes_watch.follow(path->get<std::string>());
+  }
+
+  void send_page_event(const std::string& script) {
+    if (view == nullptr || !is_page_uri(webkit_web_view_get_uri(view))) return;
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
 
   // A close nothing can veto: close_window, or the page not answering.
   void close_now() {
@@ -308,6 +327,8 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   Host* host = static_cast<Host*>(data);
+  // Before the view goes: nothing reaches it after this.
+  host->notes_watch.stop();
   host->windows.forget_main();
   host->window = nullptr;
   gtk_main_quit();

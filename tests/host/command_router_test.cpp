@@ -64,6 +64,30 @@ TEST(CommandRouter, OwnCommandsAndExtensionCommands) {
   EXPECT_EQ(envelopes, std::vector<std::string>{R"({"ok":true,"value":"/a/b.zip"})"});
 }
 
+TEST(CommandRouter, TellsOfEachOwnCommandOnceItHasAnswered) {
+  Fixture f;
+  vardik_lib::test::TempDir dir;
+  // Each with the number of answers sent by then: its own answer goes out first.
+  using Told = std::tuple<std::string, nlohmann::json, bool, size_t>;
+  std::vector<Told> told;
+  std::vector<std::string> envelopes;
+  CommandRouter router{f.registry, f.context, f.host, f.capability, "main",
+                       [&](const std::string& name, const nlohmann::json& args, bool ok) {
+                         told.emplace_back(name, args, ok, envelopes.size());
+                       }};
+  const nlohmann::json opened = {{"workspacePath", dir.path().string()}};
+  const nlohmann::json missing = {{"workspacePath", (dir.path() / "no/such").string()}};
+  for (std::string message : {nlohmann::json{{"cmd", "init_db"}, {"args", opened}}.dump(),
+                              nlohmann::json{{"cmd", "init_db"}, {"args", missing}}.dump(),
+                              std::string(R"({"cmd":"ext:dialog|message","args":{"message":"hi"}})"),
+                              std::string(R"({"cmd":"get_window_drag_region"})")}) {
+    route_message(router, message, [&](const std::string& envelope) { envelopes.push_back(envelope); });
+  }
+  EXPECT_EQ(told, (std::vector<Told>{{"init_db", opened, true, 1},
+                                     {"init_db", missing, false, 2},
+                                     {"get_window_drag_region", nlohmann::json::object(), true, 4}}));
+}
+
 TEST(CallQueue, ReentrantCallsWaitForTheRunningOne) {
   CallQueue queue;
   std::vector<std::string> events;

@@ -1,0 +1,34 @@
+#include "platform/notes_events.h"
+
+#include <nlohmann/json.hpp>
+
+#include "lib/json_text.h"
+
+namespace vardik_platform {
+namespace {
+
+std::string dispatch_script(const char* event, const nlohmann::ordered_json& detail) {
+  std::string script = "window.dispatchEvent(new CustomEvent('";
+  script += event;
+  script += "', { detail: ";
+  // JSON text is a JavaScript literal; invalid UTF-8 comes out as U+FFFD.
+  vardik_lib::append_json_text(script, detail);
+  script += " }));";
+  return script;
+}
+
+}  // namespace
+
+std::string notes_changed_script(const std::vector<std::string>& paths) {
+  nlohmann::ordered_json detail;
+  detail["paths"] = paths;
+  return dispatch_script("vardik:notes-changed", detail);
+}
+
+std::string notes_watch_failed_script(const std::string& error) {
+  nlohmann::ordered_json detail;
+  detail["error"] = error;
+  return dispatch_script("vardik:notes-watch-failed", detail);
+}
+
+}  // namespace vardik_platform

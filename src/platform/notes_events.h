@@ -1,0 +1,14 @@
+#pragma once
+// The window events that tell the page what the notes watcher saw, as script text for the
+// web view. Paths and error texts go in as JSON string literals, never as raw text.
+#include <string>
+#include <vector>
+
+namespace vardik_platform {
+
+// window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: { paths } }))
+std::string notes_changed_script(const std::vector<std::string>& paths);
+// window.dispatchEvent(new CustomEvent('vardik:notes-watch-failed', { detail: { error } }))
+std::string notes_watch_failed_script(const std::string& error);
+
+}  // namespace vardik_platform
