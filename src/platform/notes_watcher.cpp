@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 
-#include "commands/file/leftovers.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
 
@@ -44,7 +43,9 @@ std::vector<Entry> entries_of(const std::string& path, bool follow_link) {
   }
   while (const dirent* item = ::readdir(dir)) {
     const std::string_view name = item->d_name;
-    if (name == "." || name == ".." || vardik_lib::commands::file::is_atomic_write_leftover(name)) continue;
+    // Hidden entries (a repository's own folder, the atomic writer's temporary files) are not
+    // in the tree either.
+    if (name.starts_with(".")) continue;
     bool folder = item->d_type == DT_DIR;
     if (item->d_type == DT_UNKNOWN) {
       struct stat info {};
@@ -220,7 +221,7 @@ void NotesWatcher::handle(const inotify_event& event, std::string_view name) {
     else if (event.mask & IN_IGNORED) forget_watch(event.wd);
     return;
   }
-  if (name.empty() || vardik_lib::commands::file::is_atomic_write_leftover(name)) return;
+  if (name.empty() || name.starts_with(".")) return;
 
   const std::string path = join(folder, name);
   note_change(path);

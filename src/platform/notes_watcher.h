@@ -1,8 +1,9 @@
 #pragma once
 // Watches a workspace's notes folder and every real folder below it with inotify, and
 // reports what changed there as note paths ("/" between components, UTF-8), debounced into
-// batches. No link below the notes folder is followed; the atomic writer's temporaries are
-// not reported. Runs on whatever loop owns it: the owner waits for fd() to be readable and
+// batches. No link below the notes folder is followed; hidden entries (a repository's own
+// folder, the atomic writer's temporaries) are neither watched nor reported, as the tree
+// shows none. Runs on whatever loop owns it: the owner waits for fd() to be readable and
 // for due_at(), and calls read_events() and report_if_due().
 #include <sys/inotify.h>
 #include <sys/types.h>

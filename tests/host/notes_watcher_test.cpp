@@ -140,6 +140,13 @@ TEST(NotesWatcher, ReportsWhatChangedBelowTheNotesFolder) {
            ASSERT_TRUE(vardik_lib::write_file_atomic(w.notes / "fresh.md", "fresh"));
          },
          {"a/b/n.md", "fresh.md"}}}},
+      {"a hidden folder, as a repository keeps its own, and hidden files: nothing, as the tree shows none",
+       {{[](auto& w) {
+           write_file(w.notes / ".git/objects/ab/cdef", "x");
+           write_file(w.notes / "a/.hidden.md", "x");
+         },
+         {}},
+        {[](auto& w) { write_file(w.notes / ".git/objects/ab/more", "x"); }, {}}}},
       {"changes outside the notes folder",
        {{[](auto& w) {
            write_file(w.ws / "settings.json", "{\"a\":1}");
