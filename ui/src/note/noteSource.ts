@@ -80,11 +80,6 @@ function markerText(marker: Marker, number: number | undefined, checked: boolean
 /** The indent of an item's further lines: the width of its marker without the box. */
 const indentOf = (marker: Marker) => ' '.repeat(markerText(marker, undefined, undefined).length);
 
-function lastRealBlock(blocks: readonly SourceBlock[]): number {
-  for (let i = blocks.length - 1; i >= 0; i--) if (!blocks[i].synthetic) return i;
-  return -1;
-}
-
 /** Gives a container's fresh lines its markers: the first line its marker, the others its indent. */
 function markLines(lines: OutLine[], marker: string, indent: string): void {
   lines.forEach((line, i) => {
@@ -133,7 +128,8 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   const kept = c.blocks.map((block) => {
     const start = starts.length ? starts[starts.length - 1] + c.blocks[starts.length - 1].nodes : 0;
     starts.push(start);
-    if (block.nodes === 0) return false;
+    // The editor's own last paragraph has no lines to keep: written anew where it no longer ends the note.
+    if (block.nodes === 0 || block.synthetic) return false;
     const first = nowOf[start];
     for (let i = 0; i < block.nodes; i++) if (first < 0 || nowOf[start + i] !== first + i) return false;
     return true;
@@ -143,8 +139,9 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   const entries: Entry[] = [];
   let next = 0;
   let gap: SourceBlock[] = [];
+  const baseOf = (block: SourceBlock) => base.child(starts[c.blocks.indexOf(block)]);
   const flush = (end: number) => {
-    gapEntries(c, gap, children.slice(next, end), entries, end === children.length);
+    gapEntries(c, gap, children.slice(next, end), entries, end === children.length, baseOf);
     gap = [];
   };
   c.blocks.forEach((block, i) => {
@@ -161,8 +158,18 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   return { entries, starts };
 }
 
-function gapEntries(c: Container, blocks: SourceBlock[], nodes: DocNode[], entries: Entry[], last: boolean): void {
+function gapEntries(
+  c: Container,
+  blocks: SourceBlock[],
+  nodes: DocNode[],
+  entries: Entry[],
+  last: boolean,
+  baseOf: (block: SourceBlock) => DocNode,
+): void {
   const hidden = (block: SourceBlock): Entry => ({ kind: 'hidden', block, lines: block.lines, nodes: [] });
+  // A block taken out keeps its link definitions: other blocks may use them.
+  const removed = (block: SourceBlock): Entry =>
+    block.defs?.length ? { kind: 'hidden', block, lines: defLines(block.defs).slice(1), nodes: [] } : { kind: 'removed', block, lines: [], nodes: [] };
   let tail: DocNode[] = [];
   if (last && c.kind === 'doc') {
     // Empty paragraphs at the end of the note are the editor's, not the user's: nothing is written for them.
@@ -173,13 +180,30 @@ function gapEntries(c: Container, blocks: SourceBlock[], nodes: DocNode[], entri
     blocks = blocks.filter((block) => !block.synthetic);
   }
   const visible = blocks.filter((block) => block.nodes > 0);
-  if (visible.length > 0 && visible.length === nodes.length && visible.every((block) => block.nodes === 1)) {
-    let n = 0;
-    for (const block of blocks) entries.push(block.nodes === 0 ? hidden(block) : { kind: 'written', block, lines: [], nodes: [nodes[n++]] });
-  } else if (visible.length === 0) {
+  if (visible.length === 0) {
     // Inserted after the block before the gap; what shows nothing stays where it was.
     if (nodes.length) entries.push({ kind: 'written', lines: [], nodes });
     for (const block of blocks) entries.push(hidden(block));
+  } else if (visible.every((block) => block.nodes === 1)) {
+    // One for one where the counts agree; else each block takes the next node of its own kind,
+    // the nodes before that one standing before it.
+    const same = visible.length === nodes.length;
+    let n = 0;
+    blocks.forEach((block, i) => {
+      if (block.nodes === 0) return entries.push(hidden(block));
+      let at = n;
+      if (!same) while (at < nodes.length && nodes[at].type !== baseOf(block).type) at += 1;
+      if (at >= nodes.length) return entries.push(removed(block));
+      if (at > n) entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n, at) });
+      entries.push({ kind: 'written', block, lines: [], nodes: [nodes[at]] });
+      n = at + 1;
+      const rest = blocks.slice(i + 1).some((later) => later.nodes > 0);
+      if (!rest && n < nodes.length) {
+        entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n) });
+        n = nodes.length;
+      }
+    });
+    if (n < nodes.length) entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n) });
   } else {
     let placed = false;
     for (const block of blocks) {
@@ -187,15 +211,13 @@ function gapEntries(c: Container, blocks: SourceBlock[], nodes: DocNode[], entri
         entries.push(hidden(block));
       } else if (!placed && nodes.length) {
         placed = true;
-        entries.push({ kind: 'written', block, lines: [], nodes });
+        // The definitions of every block this run replaces stay with it.
+        const defs = visible.flatMap((other) => other.defs ?? []);
+        entries.push({ kind: 'written', block: defs.length ? { ...block, defs } : block, lines: [], nodes });
       } else {
-        entries.push({ kind: 'removed', block, lines: [], nodes: [] });
+        entries.push(removed(block));
       }
     }
-    // The definitions of every block this run replaces stay with it.
-    const run = entries.find((entry) => entry.kind === 'written' && entry.nodes === nodes);
-    const others = visible.filter((block) => block !== run?.block).flatMap((block) => block.defs ?? []);
-    if (run && others.length) run.block = { ...run.block!, defs: [...(run.block!.defs ?? []), ...others] };
   }
   if (tail.length) entries.push({ kind: 'written', lines: [], nodes: tail });
 }
@@ -333,30 +355,59 @@ class Writer {
 
   /** The entries' lines with the separators between them, and the container they now make. */
   private join(c: Container, entries: Entry[]): Written {
-    const lines: OutLine[] = [...c.lead];
+    const placed: { entry: Entry; sep: OutLine[] }[] = [];
     const blocks: SourceBlock[] = [];
     let previous: Entry | undefined;
+    // The separator after the last block placed, as read, and the one after blocks removed since.
     let sepAfter: Line[] | null = null;
+    let removedSep: Line[] | null = null;
+    const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
     for (const entry of entries) {
       if (entry.kind === 'removed') {
-        if (previous) sepAfter = entry.block!.sep;
+        if (previous) removedSep = entry.block!.sep;
         continue;
       }
       if (entry.lines.length === 0) {
         // Nodes without lines of their own: the paragraphs the editor ends a note with.
-        if (entry.nodes.length) blocks.push({ lines: [], sep: [], nodes: entry.nodes.length, synthetic: true });
+        if (entry.nodes.length) placed.push({ entry, sep: [] });
         continue;
       }
+      let sep: OutLine[] = [];
       if (previous) {
-        let sep: OutLine[] = (entry.block ? sepAfter : null) ?? (c.kind !== 'list' || c.loose ? [fresh('')] : []);
+        const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
+        sep = read ?? (c.kind !== 'list' || c.loose ? [fresh('')] : []);
+        const fresh_ = entry.kind === 'written' || previous.kind === 'written' || removedSep !== null;
+        if (fresh_ && c.kind === 'doc' && !this.readApart(previous, sep, entry)) {
+          // Blocks that meet only now and read as one (two indented code blocks, a line under a
+          // paragraph): the later one, or else the earlier, is written anew.
+          const target = entry.kind !== 'written' && entry.nodes.length ? entry : previous.kind !== 'written' && previous.nodes.length ? previous : null;
+          if (target) {
+            target.lines = [...this.markdown(Fragment.fromArray(target.nodes)), ...defLines(target.block?.defs ?? [])];
+            target.kind = 'written';
+            delete target.inner;
+            const before = placed.findIndex((p) => p.entry === target);
+            if (before > 0 && !hasBlank(placed[before].sep)) placed[before].sep = [...placed[before].sep, fresh('')];
+          }
+        }
         const touched = entry.kind === 'written' || previous.kind === 'written';
         const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
-        if (touched && c.kind !== 'list' && !listFollows && !sep.some((line) => /^[ \t>]*$/.test(line.text))) sep = [...sep, fresh('')];
-        const last = lastRealBlock(blocks);
-        blocks[last] = { ...blocks[last], sep };
-        lines.push(...sep);
+        if (touched && c.kind !== 'list' && !listFollows && !hasBlank(sep)) sep = [...sep, fresh('')];
       }
-      lines.push(...entry.lines);
+      placed.push({ entry, sep });
+      previous = entry;
+      removedSep = null;
+      sepAfter = entry.block ? entry.block.sep : sepAfter;
+    }
+    const lines: OutLine[] = [...c.lead];
+    let last = -1;
+    for (const { entry, sep } of placed) {
+      if (entry.lines.length === 0) {
+        blocks.push({ lines: [], sep: [], nodes: entry.nodes.length, synthetic: true });
+        continue;
+      }
+      if (last >= 0) blocks[last] = { ...blocks[last], sep };
+      lines.push(...sep, ...entry.lines);
+      last = blocks.length;
       blocks.push({
         lines: entry.lines,
         sep: [],
@@ -365,15 +416,20 @@ class Writer {
         ...(entry.block?.defs && { defs: entry.block.defs }),
         ...(entry.item && { item: entry.item }),
       });
-      previous = entry;
-      sepAfter = entry.block ? entry.block.sep : sepAfter;
     }
-    if (previous && sepAfter) {
-      lines.push(...sepAfter);
-      const last = lastRealBlock(blocks);
-      blocks[last] = { ...blocks[last], sep: sepAfter };
+    const trailing = removedSep ?? sepAfter;
+    if (previous && trailing) {
+      lines.push(...trailing);
+      if (last >= 0) blocks[last] = { ...blocks[last], sep: trailing };
     }
     return { lines, container: { ...c, blocks } };
+  }
+
+  /** Whether two blocks that meet only now, with `sep` between them, still read as the two. */
+  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean {
+    const text = [...before.lines, ...sep, ...after.lines].map((line) => line.text).join('\n');
+    if (text.length > CHECKED_SIZE) return true;
+    return this.io.same(this.io.toNodes(text, this.links), Fragment.fromArray([...before.nodes, ...after.nodes]));
   }
 }
 

@@ -55,6 +55,13 @@ function key(node: DocNode): string {
   return `${name}[${children.join(',')}]`;
 }
 
+/** What each node of a run shows, as a text that is the same for runs that read the same. */
+export function readingOf(nodes: Fragment): string[] {
+  const keys: string[] = [];
+  nodes.forEach((node) => keys.push(key(node)));
+  return keys;
+}
+
 export function readsTheSame(a: Fragment, b: Fragment): boolean {
   if (a.childCount !== b.childCount) return false;
   for (let i = 0; i < a.childCount; i++) if (key(a.child(i)) !== key(b.child(i))) return false;

@@ -19,6 +19,7 @@ import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
 import { NoteLoad } from './noteLoad';
 import { NoteTableCell, NoteTableHeader } from './tableCells';
+import { LineEndHeading, LineEndParagraph, SoftLineEnds } from './softLineEnds';
 import { ColorTextStyle } from './textColor';
 
 export interface EditorExtensionOptions {
@@ -34,10 +35,15 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
     // Ahead of the kit's own marks, so that marks nest as before: bold, code, then italic.
     Bold,
     NoteCode,
+    // Paragraphs and headings keep the line feeds of a file's wrapped lines through typing.
+    LineEndParagraph,
+    LineEndHeading.configure({ levels: [1, 2, 3, 4] }),
+    SoftLineEnds,
     StarterKit.configure({
       bold: false,
       code: false,
-      heading: { levels: [1, 2, 3, 4] },
+      paragraph: false,
+      heading: false,
       codeBlock: { HTMLAttributes: { class: 'code-block' }, exitOnTripleEnter: false },
       undoRedo: { depth: 100, newGroupDelay: 500 },
       link: false,

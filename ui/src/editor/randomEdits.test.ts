@@ -1,0 +1,167 @@
+// Random edits on real notes: whatever the edit, what a save writes opens to the document the
+// editor held, and a save after no edit writes the body as read.
+import type { Editor } from '@tiptap/core';
+import type { Node as DocNode } from '@tiptap/pm/model';
+import { TextSelection } from '@tiptap/pm/state';
+import commonmark from 'commonmark-spec';
+import { afterEach, describe, expect, it } from 'vitest';
+import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
+import { markdownToEditorHtml } from '../note/markdownToHtml';
+import { NoteSource } from '../note/noteSource';
+import { readingOf } from '../note/sameReading';
+import { makeEditor, pressKey, typeText } from '../test-support/editorHarness';
+import { loadNoteContent } from './content';
+import { assetUrlsToImageRefs } from './imageRefs';
+import { noteSourceIO } from './sourceIO';
+
+const W = '/home/u/vardik-workspace';
+
+const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true })).map(
+  ([path, text]) => ({ name: path.replace(/^.*\/|\.md$/g, ''), body: text as string }),
+);
+// Every fifth example of the standard: each kind of block and its edge cases, in a bounded time.
+const examples = commonmark.tests.filter((t) => process.env.ALL || t.number % 5 === 0).map((t) => ({ name: `example ${t.number}`, body: t.markdown }));
+
+/** A small seeded generator, so that a failure can be run again. */
+function random(seed: number) {
+  let s = seed >>> 0;
+  const next = () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  return { next, int: (n: number) => Math.floor(next() * n), pick: <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] };
+}
+
+type Random = ReturnType<typeof random>;
+
+/** Positions inside text blocks, where a caret can stand. */
+function textPositions(doc: DocNode): number[] {
+  const positions: number[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return true;
+    for (let i = 0; i <= node.content.size; i++) positions.push(pos + 1 + i);
+    return false;
+  });
+  return positions;
+}
+
+const TYPED = ['x', 'word', ' ', '*', '_', '#', '-', '1.', '>', '[', ']', '`', '<', '&', '|', '~', '!', '\\', 'a_b', '**', '[[n]]'];
+
+const EDITS: ((editor: Editor, r: Random) => void)[] = [
+  // Typing, through the input rules as a key press goes.
+  (editor, r) => {
+    const positions = textPositions(editor.state.doc);
+    if (!positions.length) return;
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, r.pick(positions))));
+    typeText(editor, r.pick(TYPED) + r.pick(TYPED));
+  },
+  // Deleting a run of text inside one block.
+  (editor, r) => {
+    const { doc } = editor.state;
+    const blocks: [number, number][] = [];
+    doc.descendants((node, pos) => {
+      if (node.isTextblock && node.content.size > 1) blocks.push([pos + 1, pos + 1 + node.content.size]);
+      return !node.isTextblock;
+    });
+    if (!blocks.length) return;
+    const [from, to] = r.pick(blocks);
+    const a = from + r.int(to - from);
+    editor.view.dispatch(editor.state.tr.delete(a, Math.min(to - 1, a + 1 + r.int(5))));
+  },
+  // Enter, and Backspace at the start of a block.
+  (editor, r) => {
+    const positions = textPositions(editor.state.doc);
+    if (!positions.length) return;
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, r.pick(positions))));
+    pressKey(editor, r.next() < 0.5 ? 'Enter' : 'Backspace');
+  },
+  // A whole top-level block deleted.
+  (editor, r) => {
+    const { doc } = editor.state;
+    if (doc.childCount < 2) return;
+    const index = r.int(doc.childCount);
+    let pos = 0;
+    for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+    editor.view.dispatch(editor.state.tr.delete(pos, pos + doc.child(index).nodeSize));
+  },
+  // Bold over a few characters.
+  (editor, r) => {
+    const positions = textPositions(editor.state.doc);
+    if (positions.length < 2) return;
+    const at = r.int(positions.length - 1);
+    const from = positions[at];
+    const to = positions[Math.min(positions.length - 1, at + 1 + r.int(4))];
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, from, to)));
+    editor.commands.toggleBold();
+  },
+  // Undo of the last step.
+  (editor) => void pressKey(editor, 'z', { ctrl: true }),
+];
+
+/**
+ * The document as the user reads it (white space outside code as one blank), less what Markdown
+ * cannot hold apart: empty paragraphs at its end, and two lists of one kind next to each other,
+ * which read as one list.
+ */
+function reading(doc: DocNode): string[] {
+  const keys = readingOf(doc.content);
+  while (keys.length && /^paragraph\{?[^:]*:\[\]$/.test(keys[keys.length - 1])) keys.pop();
+  const joined: string[] = [];
+  for (const key of keys) {
+    const last = joined[joined.length - 1];
+    const list = /^(bulletList|orderedList|taskList)(\[\]|[^[]*)\[(.*)\]$/.exec(key);
+    const before = last && /^(bulletList|orderedList|taskList)(\[\]|[^[]*)\[(.*)\]$/.exec(last);
+    if (list && before && list[1] === before[1]) joined[joined.length - 1] = `${before[1]}${before[2]}[${before[3]},${list[3]}]`;
+    else joined.push(key);
+  }
+  return joined;
+}
+
+let editors: Editor[] = [];
+afterEach(() => {
+  for (const editor of editors) editor.destroy();
+  editors = [];
+});
+
+function open(body: string): { editor: Editor; source: NoteSource } {
+  const source = NoteSource.read(body);
+  const editor = makeEditor('');
+  editors.push(editor);
+  loadNoteContent(editor, { html: source.html ?? markdownToEditorHtml(body), body, source }, W, noteSourceIO(editor.schema, W));
+  return { editor, source };
+}
+
+function save(editor: Editor, source: NoteSource): string {
+  return source.write(editor.state.doc)?.body ?? editorHtmlToMarkdown(assetUrlsToImageRefs(editor.getHTML(), W));
+}
+
+describe.each([...fixtures, ...examples])('$name', ({ body }) => {
+  it('saves as read without an edit, and what random edits save opens to the document edited', () => {
+    const first = open(body);
+    expect(first.source.bound, 'the body maps to the document').toBe(true);
+    expect(save(first.editor, first.source)).toBe(body);
+    for (let seed = 1; seed <= Number(process.env.SEEDS ?? 4); seed++) {
+      const r = random(seed * 7919 + body.length);
+      const { editor, source } = open(body);
+      const steps = 1 + r.int(Number(process.env.STEPS ?? 3));
+      for (let i = 0; i < steps; i++) {
+        const edit = r.pick(EDITS);
+        edit(editor, r);
+        if (process.env.REPLAY && body.startsWith(process.env.REPLAY)) console.log(`seed ${seed} step ${i} edit ${EDITS.indexOf(edit)}: ${editor.state.doc.toString()} ${JSON.stringify(source.write(editor.state.doc)?.body)}`);
+      }
+      const written = save(editor, source);
+      const reopened = open(written);
+      if (process.env.DIAG) {
+        const whole = editorHtmlToMarkdown(assetUrlsToImageRefs(editor.getHTML(), W));
+        const mine = JSON.stringify(reading(reopened.editor.state.doc)) === JSON.stringify(reading(editor.state.doc));
+        const conv = JSON.stringify(reading(open(whole).editor.state.doc)) === JSON.stringify(reading(editor.state.doc));
+        if (!mine) console.log(`DIAG ${conv ? 'MINE' : 'CONVERTER'} seed ${seed}\n--- body\n${body}\n--- written\n${written}\n--- whole\n${whole}\n--- edited\n${JSON.stringify(reading(editor.state.doc))}\n--- reopened\n${JSON.stringify(reading(reopened.editor.state.doc))}`);
+        continue;
+      }
+      expect(reading(reopened.editor.state.doc), `seed ${seed}: what was saved opens as edited\n${written}`).toEqual(reading(editor.state.doc));
+    }
+  });
+});

@@ -1,0 +1,22 @@
+import { it } from 'vitest';
+import { TextSelection } from '@tiptap/pm/state';
+import { markdownToEditorHtml } from '../note/markdownToHtml';
+import { NoteSource } from '../note/noteSource';
+import { makeEditor, pressKey } from '../test-support/editorHarness';
+import { loadNoteContent } from './content';
+import { noteSourceIO } from './sourceIO';
+it('x', () => {
+  const body = '&#42; foo\n\n* foo\n';
+  const source = NoteSource.read(body);
+  const editor = makeEditor('');
+  const io = noteSourceIO(editor.schema, '/w');
+  const spy = { ...io, toMarkdown: (n: any, l: any) => { const r = io.toMarkdown(n, l); console.log('MD', n.toString(), JSON.stringify(r)); return r; } };
+  loadNoteContent(editor, { html: source.html ?? markdownToEditorHtml(body), body, source }, '/w', spy);
+  const d = editor.state.doc; const last = d.content.size - d.lastChild!.nodeSize;
+  editor.view.dispatch(editor.state.tr.delete(last, d.content.size));
+  console.log(editor.state.doc.toString());
+  editor.view.dispatch(editor.state.tr.delete(10, 12));
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 6)));
+  pressKey(editor, 'Enter');
+  console.log(editor.state.doc.toString(), JSON.stringify(source.write(editor.state.doc)?.body));
+});
