@@ -3,7 +3,8 @@
 import type { JSONContent } from '@tiptap/core';
 import type { Token } from 'marked';
 import { afterAll, describe, expect, it } from 'vitest';
-import { markdownParser } from '../note/markdownToHtml';
+import { markdownParser, markdownToEditorHtml } from '../note/markdownToHtml';
+import { caretAfter, typeText } from '../test-support/editorHarness';
 import { typeAndDelete, typeAndUndo, useNoteRoundTrip } from '../test-support/noteRoundTrip';
 
 const notes = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true }))
@@ -47,5 +48,44 @@ describe('a command notebook note', () => {
 
   afterAll(() => {
     console.info(`${notes.length} notes: ${outcome.identical.length} byte-identical, ${outcome.equivalent.length} equivalent (${outcome.equivalent.join(', ')})`);
+  });
+});
+
+/** The lines of each top-level block of a body, as the reader tells them, with a word found once in the note. */
+function middleBlock(body: string): { first: number; end: number; word: string } | null {
+  const tokens = markdownParser.lexer(body);
+  let line = 0;
+  const blocks: { first: number; end: number; token: Token }[] = [];
+  for (const token of tokens) {
+    const lines = token.raw.split('\n').length - 1;
+    if (token.type !== 'space') blocks.push({ first: line, end: line + Math.max(1, token.raw.replace(/\n+$/, '').split('\n').length), token });
+    line += lines;
+  }
+  const candidates = blocks.filter(({ token }) => ['paragraph', 'heading', 'list', 'blockquote'].includes(token.type));
+  for (let i = Math.floor(candidates.length / 2), tries = 0; tries < candidates.length; tries++, i = (i + 1) % candidates.length) {
+    const shown = new DOMParser().parseFromString(markdownToEditorHtml(candidates[i].token.raw), 'text/html').body.textContent ?? '';
+    const words = (shown.match(/[A-Za-z]{4,}/g) ?? []).filter((w) => body.split(w).length === 2);
+    if (words.length) return { first: candidates[i].first, end: candidates[i].end, word: words[0] };
+  }
+  return null;
+}
+
+describe('one word typed into a note', () => {
+  it.each(notes)('$name: changes only the block it was typed in', async ({ body }) => {
+    const block = middleBlock(body);
+    if (!block) return;
+    const { saved } = await openAndSave(body, (editor) => {
+      caretAfter(editor, block.word);
+      typeText(editor, ' typed');
+    });
+    const read = body.split('\n');
+    const written = saved.split('\n');
+    let head = 0;
+    while (head < read.length && read[head] === written[head]) head += 1;
+    let tail = 0;
+    while (tail < read.length - head && read[read.length - 1 - tail] === written[written.length - 1 - tail]) tail += 1;
+    expect(head, 'lines kept before the block').toBeGreaterThanOrEqual(block.first);
+    expect(tail, 'lines kept after the block').toBeGreaterThanOrEqual(read.length - block.end);
+    expect(saved).toContain('typed');
   });
 });

@@ -2,6 +2,7 @@
 // editor's own terms: its schema, and image addresses as the editor shows them.
 import { getHTMLFromFragment } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
+import { EditorState } from '@tiptap/pm/state';
 import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import type { SourceIO } from '../note/noteSource';
@@ -10,6 +11,7 @@ import type { Links } from '../note/sourceOutline';
 import { contentForEditor, PARSE_OPTIONS } from './content';
 import { assetUrlsToImageRefs } from './imageRefs';
 import { parseNoteHtml } from './noteHtml';
+import { padTables } from './tablePadding';
 
 const escapeLabel = (label: string) => label.replace(/[[\]\\]/g, '\\$&');
 
@@ -26,7 +28,12 @@ export function noteSourceIO(schema: Schema, workspacePath: string | null): Sour
     toNodes: (markdown, links) => {
       const defs = markdown.includes('[') ? definitionLines(links) : '';
       const html = markdownToEditorHtml(defs ? `${defs}\n\n${markdown}` : markdown);
-      return parseNoteHtml(schema, contentForEditor(html, workspacePath), PARSE_OPTIONS);
+      const nodes = parseNoteHtml(schema, contentForEditor(html, workspacePath), PARSE_OPTIONS);
+      if (!/<table/i.test(html)) return nodes;
+      // As a note opens: with its tables' short rows padded.
+      const tr = EditorState.create({ schema, doc: schema.topNodeType.create(null, nodes) }).tr;
+      padTables(tr);
+      return tr.doc.content;
     },
     same: readsTheSame,
   };

@@ -2,7 +2,7 @@
 // Ctrl+S: wrapped lines between formatted pieces, links to other notes and headings, marks on
 // inline code, raw HTML the editor cannot hold. Each keeps its words and links.
 import type { JSONContent, Editor as TiptapEditor } from '@tiptap/core';
-import { Selection } from '@tiptap/pm/state';
+import { Selection, TextSelection } from '@tiptap/pm/state';
 import { describe, expect, it } from 'vitest';
 import { useNoteStore } from '../stores/noteStore';
 import { caretAfter, pressKey, typeText } from '../test-support/editorHarness';
@@ -45,15 +45,13 @@ const typeAtEnd = (editor: TiptapEditor) => {
 
 // Every body ends with this paragraph, where the edit types.
 const END = '\n\nEnd.';
-const SAME = Symbol('as without an edit');
 
 interface Row {
   name: string;
   body: string;
   shown: Partial<Shown>;
-  /** The blocks before the last paragraph: what they show, what Ctrl+S writes of them without an edit and after one. */
-  plain: string;
-  edited: string | typeof SAME;
+  /** What Ctrl+S writes of the blocks before the last paragraph once "Q" is typed at the start of the first text; null: it holds none (the "Q" goes into the last). */
+  changed: string | null;
 }
 
 const HOSTILE = [
@@ -67,41 +65,35 @@ const ROWS: Row[] = [
     name: 'code spans on two lines',
     body: '`git add`\n`-p` stages hunks',
     shown: { text: ['git add -p stages hunks'], code: ['git add', '-p'] },
-    plain: '`git add` `-p` stages hunks',
-    edited: SAME,
+    changed: '`Qgit add` `-p` stages hunks',
   },
   {
     name: 'links on two lines',
     body: '[originally](https://a.example/o)\n[appeared](https://a.example/p) here',
     shown: { text: ['originally appeared here'], links: [['originally', 'https://a.example/o'], ['appeared', 'https://a.example/p']] },
-    plain: '[originally](https://a.example/o) [appeared](https://a.example/p) here',
-    edited: SAME,
+    changed: '[Qoriginally](https://a.example/o) [appeared](https://a.example/p) here',
   },
-  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, plain: '**bold** *italic*', edited: SAME },
+  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, changed: '**Qbold** *italic*', },
   {
     name: 'a list item',
     body: '- `tar`\n  `-x` extracts\n- two',
     shown: { text: ['tar -x extracts', 'two'], code: ['tar', '-x'] },
-    plain: '-   `tar` `-x` extracts\n-   two',
-    edited: SAME,
+    changed: '- `Qtar` `-x` extracts\n- two',
   },
-  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, plain: '> **a** *b*', edited: SAME },
-  { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x y'], code: ['x', 'y'] }, plain: '# Run `x` `y`', edited: SAME },
+  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, changed: '> **Qa** *b*', },
+  { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x y'], code: ['x', 'y'] }, changed: '# QRun `x` `y`', },
   {
     name: 'a table cell',
     body: '<table><tr><td><code>a</code>\n<code>b</code></td></tr></table>',
     shown: { text: ['a b'], code: ['a', 'b'] },
-    plain: '<table><tbody><tr><td><code>a</code> <code>b</code></td></tr></tbody></table>',
-    edited:
-      '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><td><p><code>a</code> <code>b</code></p></td></tr></tbody></table>',
+    changed: '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><td><p><code>Qa</code> <code>b</code></p></td></tr></tbody></table>',
   },
   {
     // A line feed inside text stays as written until the save, which writes one blank.
     name: 'a wrapped Chinese line',
     body: '中文第一行\n第二行 `ls`\n`-l`',
     shown: { text: ['中文第一行\n第二行 ls -l'], code: ['ls', '-l'] },
-    plain: '中文第一行 第二行 `ls` `-l`',
-    edited: SAME,
+    changed: 'Q中文第一行 第二行 `ls` `-l`',
   },
   {
     name: 'links to notes, headings and queries',
@@ -116,70 +108,75 @@ const ROWS: Row[] = [
         ['abs', '/docs/x.md'],
       ],
     },
-    plain: '[setup](setup.md), [flags](../docs/tar.md#flags), [usage](#usage), [search](?q=tar), [spaced](notes/a%20b.md), [abs](/docs/x.md)',
-    edited: SAME,
+    changed: '[Qsetup](setup.md), [flags](../docs/tar.md#flags), [usage](#usage), [search](?q=tar), [spaced](notes/a%20b.md), [abs](/docs/x.md)',
   },
   {
     name: 'reference-style links',
     body: 'See [the guide][g] and [home].\n\n[g]: ../guide.md#start\n[home]: index.md',
     shown: { text: ['See the guide and home.'], links: [['the guide', '../guide.md#start'], ['home', 'index.md']] },
-    plain: 'See [the guide](../guide.md#start) and [home](index.md).',
-    edited: SAME,
+    changed: 'QSee [the guide](../guide.md#start) and [home](index.md).\n\n[g]: ../guide.md#start\n[home]: index.md',
   },
   {
     name: 'a link, bold, italic and strike on inline code',
     body: '[`tmux`](https://tmux.github.io/), **`sudo`**, *`x`* and ~~`y`~~',
     shown: { text: ['tmux, sudo, x and y'], links: [['tmux', 'https://tmux.github.io/']], code: ['tmux', 'sudo', 'x', 'y'] },
-    plain: '[`tmux`](https://tmux.github.io/), **`sudo`**, *`x`* and <del><code>y</code></del>',
-    edited: '[`tmux`](https://tmux.github.io/), **`sudo`**, *`x`* and <s>`y`</s>',
+    changed: '[`Qtmux`](https://tmux.github.io/), **`sudo`**, *`x`* and <s>`y`</s>',
   },
   {
     name: 'raw code holding emphasis',
     body: '<code>impl !Unpin for <em>SomeType</em></code>',
     shown: { text: ['impl !Unpin for SomeType'], code: ['impl !Unpin for SomeType'] },
-    plain: '`impl !Unpin for SomeType`',
-    edited: SAME,
+    changed: '`Qimpl !Unpin for SomeType`',
   },
   {
-    // The image is a block of the editor; after an edit the link around it goes.
+    // The image is a block of the editor, after an empty paragraph where the link began; once that
+    // changes, the link around the image goes.
     name: 'a link around a sized image',
     body: "<a href='https://x.example/'><img src='images/s.png' width=600></a>",
     shown: { links: [] },
-    plain: '<a href="https://x.example/"><img src="images/s.png" width="600"></a>',
-    edited: '<!-- vardik-empty-line -->\n\n<img src="images/s.png" width="600" data-align="center">',
+    changed: 'Q\n\n<img src="images/s.png" width="600" data-align="center">',
   },
   {
     name: 'a style block',
     body: '<style>\n.note p { color: red }\n\nbody { display: none }\n</style>',
     shown: { text: [] },
-    plain: '<style>\n.note p { color: red }\n\nbody { display: none }\n</style>',
-    edited: '',
+    changed: null,
   },
-  { name: 'addresses with other schemes', body: HOSTILE, shown: { text: ['a b c d e f g h i'], links: [] }, plain: '', edited: 'a b c d e f g h i' },
+  { name: 'addresses with other schemes', body: HOSTILE, shown: { text: ['a b c d e f g h i'], links: [] }, changed: 'Qa b c d e f g h i', },
 ];
 
-const withEnd = (saved: string, typed = '') => (saved ? `${saved}\n\nEnd.${typed}` : `End.${typed}`);
+/** Types "Q" at the start of the first text block. */
+const typeAtStart = (editor: TiptapEditor) => {
+  let at = -1;
+  editor.state.doc.descendants((node, pos) => {
+    if (at < 0 && node.isTextblock) at = pos + 1;
+    return at < 0;
+  });
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at)));
+  typeText(editor, 'Q');
+};
 
 describe('a note written elsewhere', () => {
-  it.each(ROWS)('$name: shown with its words and links, and saved with them', async ({ body, shown, plain, edited }) => {
+  it.each(ROWS)('$name: shown with its words and links, saved as written, and written anew with them once changed', async ({ body, shown, changed }) => {
     const opened = await openAndSave(body + END);
     expect(shownIn(opened.opened)).toMatchObject({ ...shown, ...(shown.text && { text: [...shown.text, 'End.'] }) });
-    // What a plain save of hostile addresses writes is the converter's; only that none opens as a link matters.
-    if (plain) expect(opened.saved).toBe(withEnd(plain));
-    const afterEdit = await openAndSave(body + END, typeAtEnd);
-    expect(afterEdit.saved).toBe(withEnd(edited === SAME ? plain : edited, ' Z'));
+    // Neither a plain save nor an edit in another block writes these blocks anew.
+    expect(opened.saved).toBe(body + END);
+    expect((await openAndSave(body + END, typeAtEnd)).saved).toBe(`${body}${END} Z`);
+    const edited = await openAndSave(body + END, typeAtStart);
+    expect(edited.saved).toBe(changed === null ? `${body}\n\nQEnd.` : changed + END);
     // What was written opens as what was shown.
-    const reopened = await openAndSave(opened.saved);
-    expect(shownIn(reopened.opened).links).toEqual(shownIn(opened.opened).links);
-    expect(shownIn(reopened.opened).code).toEqual(shownIn(opened.opened).code);
+    const reopened = await openAndSave(edited.saved);
+    expect(shownIn(reopened.opened).links).toEqual(shownIn(edited.edited).links);
+    expect(shownIn(reopened.opened).code).toEqual(shownIn(edited.edited).code);
   });
 });
 
 describe('a table written as HTML with rows shorter than its header', () => {
   const TABLE = '<table><tr><th>a</th><th>b</th><th>c</th></tr><tr><td>1</td></tr><tr><td>2</td><td>3</td></tr></table>';
 
-  it('opens padded without becoming dirty, keeps its form on a plain save and saves padded after an edit', async () => {
-    expect((await openAndSave(TABLE + END)).saved).toBe(withEnd('<table><tbody><tr><th>a</th><th>b</th><th>c</th></tr><tr><td>1</td></tr><tr><td>2</td><td>3</td></tr></tbody></table>'));
+  it('opens padded without becoming dirty, keeps its form on a plain save and saves padded after an edit in it', async () => {
+    expect((await openAndSave(TABLE + END)).saved).toBe(TABLE + END);
 
     const cells: number[] = [];
     let dirty = true;
@@ -191,12 +188,12 @@ describe('a table written as HTML with rows shorter than its header', () => {
       pressKey(editor, 'Tab');
       const { $from } = editor.state.selection;
       cellAfterTab = $from.node(-1).type.name === 'tableCell' ? $from.index($from.depth - 2) : -1;
-      typeAtEnd(editor);
+      typeText(editor, 'x');
     };
     const edited = await openAndSave(TABLE + END, inspectThenType);
     // Tab goes on to the row's second cell, which the file does not have.
     expect({ cells, dirty, cellAfterTab }).toEqual({ cells: [3, 3, 3], dirty: false, cellAfterTab: 1 });
     // The cells a row lacks are added at its end, where a browser shows the gap.
-    expect(edited.saved).toContain('<tr><td><p>1</p></td><td><p></p></td><td><p></p></td></tr><tr><td><p>2</p></td><td><p>3</p></td><td><p></p></td></tr>');
+    expect(edited.saved).toContain('<tr><td><p>1</p></td><td><p>x</p></td><td><p></p></td></tr><tr><td><p>2</p></td><td><p>3</p></td><td><p></p></td></tr>');
   });
 });

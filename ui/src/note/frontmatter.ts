@@ -215,13 +215,17 @@ export function updateBlockLines(blockLines: readonly string[], fm: Frontmatter)
     const key = entry.key;
     if (key !== null) present.add(key);
     const ending = lines[0]?.endsWith('\r') ? '\r' : '';
-    if (key === 'updated') out.push(`updated: ${oneLine(fm.updated)}${ending}`);
-    else if (key === 'title' && !unread.has(key) && fm.title !== read.title) out.push(`title: ${oneLine(fm.title)}${ending}`);
+    const indent = /^[ \t]*/.exec(lines[0] ?? '')![0];
+    if (key === 'updated') out.push(`${indent}updated: ${oneLine(fm.updated)}${ending}`);
+    else if (key === 'title' && !unread.has(key) && fm.title !== read.title) out.push(`${indent}title: ${oneLine(fm.title)}${ending}`);
     else out.push(...lines);
   }
+  // The keys added stand at the column of the block's own keys, so that a block indented as a
+  // whole stays one mapping.
+  const column = /^[ \t]*/.exec(blockLines.find((line) => /^[ \t]*[^\s#][^:]*:/.test(line)) ?? '')![0];
   const added: Frontmatter = { ...fm, keptKeys: [...present], keptLines: [] };
   for (const line of serializeFrontmatter(added).split('\n').slice(1, -2)) {
-    if (!(present.has('updated') && line.startsWith('updated: '))) out.push(line + cr);
+    if (!(present.has('updated') && line.startsWith('updated: '))) out.push(column + line + cr);
   }
   return out;
 }

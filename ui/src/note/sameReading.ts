@@ -40,10 +40,12 @@ function inlineRuns(block: DocNode): string[] {
       push(/^\s+$/.test(piece) ? ' ' : piece, /^\s+$/.test(piece) ? '' : marks.join(','));
     }
   });
-  const out = runs.map((run) => `${run.marks}|${run.marks === '' ? run.text.replace(/ +/g, ' ') : run.text}`);
-  if (out.length && out[0] === '| ') out.shift();
-  if (out.length && out[out.length - 1] === '| ') out.pop();
-  return out;
+  // A text block's blanks at its start and end show nothing.
+  const first = runs[0];
+  if (first?.marks === '') first.text = first.text.replace(/^ +/, '');
+  const last = runs[runs.length - 1];
+  if (last?.marks === '') last.text = last.text.replace(/ +$/, '');
+  return runs.filter((run) => run.text !== '' || run.marks.startsWith('\u0000')).map((run) => `${run.marks}|${run.marks === '' ? run.text.replace(/ +/g, ' ') : run.text}`);
 }
 
 function key(node: DocNode): string {

@@ -68,36 +68,45 @@ describe('openNote', () => {
 });
 
 describe('saveNote', () => {
-  it('writes the block with a new update time, the body and one line feed', async () => {
+  it('writes the block in place with a new update time, then the edited body and one line feed', async () => {
     files['Linux/grep.md'] = block('Untitled', "tags: ['net']\nplatform: linux\n") + 'old *text*\n\n\n';
     await notes().openNote('Linux/grep.md', W);
     vi.useFakeTimers({ now: new Date('2026-04-02T10:00:00.000Z'), toFake: ['Date'] });
-    notes().updateContent(`<p>new _text_</p><p></p><img src="${assetUrl(`${W}/images/a.png`)}" data-width-percent="50">`);
+    notes().updateContent(`<p>new text</p><p></p><img src="${assetUrl(`${W}/images/a.png`)}" data-width-percent="50">`);
     await notes().saveNote(W);
     expect(files['Linux/grep.md']).toBe(
-      '---\nid: n1\ntitle: grep\nplatform: linux\ntags: [\'net\']\nverified: false\nfavorite: false\n' +
+      "---\nid: n1\ntitle: grep\ntags: ['net']\nplatform: linux\nverified: false\nfavorite: false\n" +
         `created: ${T}\nupdated: 2026-04-02T10:00:00.000Z\n---\n` +
-        'new \\_text\\_\n\n<!-- vardik-empty-line -->\n\n<img src="images/a.png" data-width-percent="50">\n',
+        'new text\n\n<!-- vardik-empty-line -->\n\n<img src="images/a.png" data-width-percent="50">\n',
     );
     expect(notes()).toMatchObject({ isDirty: false });
     expect(notes().currentNote?.updated).toBe('2026-04-02T10:00:00.000Z');
   });
 
-  it('adds a block to a file without one, keeping the id it opened with', async () => {
+  it('writes the body of a note saved without an edit as it was read', async () => {
+    files['a.md'] = block('a') + 'wrapped\nprose, *kept*  \n\n\n';
+    await notes().openNote('a.md', W);
+    await notes().saveNote(W);
+    expect(files['a.md'].replace(/updated: .*\n/, `updated: ${T}\n`)).toBe(block('a') + 'wrapped\nprose, *kept*  \n\n\n');
+  });
+
+  it('adds a block to a file without one, keeping the id it opened with and the body as read', async () => {
     files['plain.md'] = 'just text';
     await notes().openNote('plain.md', W);
     const { id, created } = notes().currentNote!;
     await notes().saveNote(W);
     expect(files['plain.md']).toMatch(new RegExp(`^---\\nid: ${id}\\ntitle: plain\\n.*created: ${created}\\n`, 's'));
-    expect(files['plain.md'].endsWith('---\njust text\n')).toBe(true);
+    expect(files['plain.md'].endsWith('---\njust text')).toBe(true);
   });
 
-  it('writes a CR LF file back with LF only and without the byte-order mark', async () => {
+  it('keeps the line ends and byte-order mark of a CR LF file, the lines it adds with the same ends', async () => {
     files['w.md'] = '\uFEFF---\r\nid: w\r\ntitle: win\r\n---\r\nline\r\n';
     await notes().openNote('w.md', W);
+    vi.useFakeTimers({ now: new Date(T), toFake: ['Date'] });
     await notes().saveNote(W);
-    expect(files['w.md']).not.toMatch(/\r|\uFEFF/);
-    expect(files['w.md']).toMatch(/^---\nid: w\ntitle: win\n[\s\S]*---\nline\n$/);
+    expect(files['w.md']).toBe(
+      `\uFEFF---\r\nid: w\r\ntitle: win\r\nverified: false\r\nfavorite: false\r\ncreated: ${notes().currentNote!.created}\r\nupdated: ${T}\r\n---\r\nline\r\n`,
+    );
   });
 
   it('keeps an edit made while the save was under way', async () => {
@@ -158,42 +167,51 @@ describe('a block written by another tool', () => {
   const U = '2026-04-02T10:00:00.000Z';
   const own = (lines: string) => `id: n1\n${lines}verified: false\nfavorite: false\n`;
 
+  const added = (created = '') => `verified: false\nfavorite: false\n${created && `created: ${created}\n`}`;
   it.each([
     ['unknown keys and a multi-line value',
       `title: tar\nweight: 10\nlayout: page\nintro: |\n  Archive files.\n\n  Two lines.\nkeywords: [archive, gzip]\nid: n1\ncreated: ${T}\n`,
-      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\nweight: 10\nlayout: page\nintro: |\n  Archive files.\n\n  Two lines.\nkeywords: [archive, gzip]\n`],
+      `title: tar\nweight: 10\nlayout: page\nintro: |\n  Archive files.\n\n  Two lines.\nkeywords: [archive, gzip]\nid: n1\ncreated: ${T}\n${added()}updated: ${U}\n`],
     ['a tags list, kept as written',
       `id: n1\ntitle: tar\ntags:\n  - shell\n  - files\ncategory: cli\ncreated: ${T}\nupdated: ${T}\n`,
-      `id: n1\ntitle: tar\ncategory: cli\nverified: false\nfavorite: false\ncreated: ${T}\nupdated: ${U}\ntags:\n  - shell\n  - files\n`],
+      `id: n1\ntitle: tar\ntags:\n  - shell\n  - files\ncategory: cli\ncreated: ${T}\nupdated: ${U}\n${added()}`],
     ['a list of maps, and items at the key\'s column',
       `id: n1\ntitle: tar\nauthors:\n  - github: someone\n    name: Some One\nsee_also:\n- zip\ncreated: ${T}\n`,
-      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\nauthors:\n  - github: someone\n    name: Some One\nsee_also:\n- zip\n`],
+      `id: n1\ntitle: tar\nauthors:\n  - github: someone\n    name: Some One\nsee_also:\n- zip\ncreated: ${T}\n${added()}updated: ${U}\n`],
     ['comments, a line without a colon, blank lines',
       `# from the wiki\nid: n1\n\ntitle: tar\nloose text\ncreated: ${T}\n`,
-      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\n# from the wiki\n\nloose text\n`],
+      `# from the wiki\nid: n1\n\ntitle: tar\nloose text\ncreated: ${T}\n${added()}updated: ${U}\n`],
     ['keys that occur twice',
-      `id: n1\ntitle: old\ndescription: x\ntitle: tar\ndescription: y\ncreated: ${T}\n`,
-      `${own('title: tar\n')}created: ${T}\nupdated: ${U}\ndescription: x\ndescription: y\n`],
+      `id: n1\ntitle: old\ndescription: x\ntitle: tar\ndescription: y\ncreated: ${T}\nupdated: ${T}\nupdated: ${T}\n`,
+      `id: n1\ntitle: old\ndescription: x\ntitle: tar\ndescription: y\ncreated: ${T}\nupdated: ${U}\nupdated: ${U}\n${added()}`],
     ['known keys the reader cannot read, and an unreadable updated',
       `id: n1\ntitle: |\n  tar\nnotes: short\nnotes: |\n  long\nupdated:\n  - ${T}\n`,
-      `${own('')}created: ${U}\nupdated: ${U}\ntitle: |\n  tar\nnotes: short\nnotes: |\n  long\n`],
-    ['CR LF', `id: n1\r\ntitle: tar\r\nweight: 10\r\nintro: |\r\n  a\r\n`,
-      `${own('title: tar\n')}created: ${U}\nupdated: ${U}\nweight: 10\nintro: |\n  a\n`],
-    ['a block indented as a whole', `  id: n1\n  title: tar\n  weight: 10\n`,
-      `${own('title: tar\n')}created: ${U}\nupdated: ${U}\n  weight: 10\n`],
+      `id: n1\ntitle: |\n  tar\nnotes: short\nnotes: |\n  long\nupdated: ${U}\n${added(U)}`],
+    ['values in other forms', `id: n1\ntitle: "tar"\ntags: [Archived, 'x']\nverified: yes\n`, `id: n1\ntitle: "tar"\ntags: [Archived, 'x']\nverified: yes\nfavorite: false\ncreated: ${U}\nupdated: ${U}\n`],
+    ['CR LF', `id: n1\r\ntitle: tar\r\nweight: 10\r\nintro: |\r\n  a\r\n`, `id: n1\r\ntitle: tar\r\nweight: 10\r\nintro: |\r\n  a\r\n${added(U).replace(/\n/g, '\r\n')}updated: ${U}\r\n`],
+    ['a block indented as a whole', `  id: n1\n  title: tar\n  weight: 10\n  updated: ${T}\n`, `  id: n1\n  title: tar\n  weight: 10\n  updated: ${U}\n${added(U).replace(/^/gm, '  ').replace(/ +$/, '')}`],
     ['only the program\'s own keys',
       `id: n1\ntitle: tar\nplatform: linux\ntags: ['net']\nverified: true\nfavorite: false\ncreated: ${T}\nupdated: ${T}\n`,
       `id: n1\ntitle: tar\nplatform: linux\ntags: ['net']\nverified: true\nfavorite: false\ncreated: ${T}\nupdated: ${U}\n`],
-  ])('%s', async (_name, written, saved) => {
+  ])('%s: written in place, the keys it lacks added at its end', async (_name, written, saved) => {
     vi.useFakeTimers({ now: new Date(U), toFake: ['Date'] });
-    const file = `---\n${written}---\nbody\n`;
-    files['tar.md'] = written.includes('\r') ? file.replace(/\r?\n/g, '\r\n') : file;
+    const end = written.includes('\r') ? '\r\n' : '\n';
+    files['tar.md'] = `---${end}${written}---${end}body${end}`;
     await notes().openNote('tar.md', W);
     await notes().saveNote(W);
-    expect(files['tar.md']).toBe(`---\n${saved}---\nbody\n`);
+    expect(files['tar.md']).toBe(`---${end}${saved}---${end}body${end}`);
     await notes().openNote('tar.md', W);
     await notes().saveNote(W);
-    expect(files['tar.md']).toBe(`---\n${saved}---\nbody\n`);
+    expect(files['tar.md']).toBe(`---${end}${saved}---${end}body${end}`);
+  });
+
+  it('writes a new title on its own line after a rename, and the rest as read', async () => {
+    vi.useFakeTimers({ now: new Date(U), toFake: ['Date'] });
+    files['tar.md'] = `---\nweight: 10\ntitle: tar\nid: n1\n---\nbody\n`;
+    await notes().openNote('tar.md', W);
+    notes().renameCurrentNote('tar.md', 'archive.md', 'archive');
+    await notes().saveNote(W);
+    expect(files['archive.md']).toBe(`---\nweight: 10\ntitle: archive\nid: n1\n${added(U)}updated: ${U}\n---\nbody\n`);
   });
 });
 

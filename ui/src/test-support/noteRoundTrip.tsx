@@ -32,6 +32,8 @@ export interface RoundTrip {
   /** The editor's HTML and document right after opening, before any edit. */
   openedHtml: string;
   opened: JSONContent;
+  /** The document after the edit. */
+  edited: JSONContent;
   /** The body Ctrl+S wrote, without its final line break. */
   saved: string;
   /** The whole file Ctrl+S wrote. */
@@ -66,6 +68,7 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, fil
       const editor = (document.querySelector('.editor-surface') as HTMLElement & { editor: TiptapEditor }).editor;
       const openedHtml = editor.getHTML();
       const opened = editor.getJSON();
+      let edited = opened;
       if (edit) {
         // An edit the editor dropped would save what no edit saves, and pass for one taken back.
         let changes = 0;
@@ -74,11 +77,12 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, fil
         act(() => edit(editor));
         editor.off('transaction', count);
         expect(changes, 'changes the edit made to the document').toBeGreaterThan(0);
+        edited = editor.getJSON();
       }
       await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
       cleanup();
       const last = written.pop() ?? '';
-      return { openedHtml, opened, saved: splitNoteFile(last).body.replace(/\n$/, ''), written: last };
+      return { openedHtml, opened, edited, saved: splitNoteFile(last).body.replace(/\n$/, ''), written: last };
     },
   };
 }

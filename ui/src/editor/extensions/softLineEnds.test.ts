@@ -34,7 +34,11 @@ function typedAsTheViewReadsIt(at: number, typed: string): void {
   editor.view.dispatch(editor.state.tr.replaceWith(at, end, nodes));
 }
 
-const shown = () => editor.getJSON().content?.[0]?.content?.map((n) => n.text ?? `<${n.type}>`);
+const shown = () => {
+  const runs: string[] = [];
+  editor.state.doc.firstChild?.forEach((node) => runs.push(node.isText ? node.text ?? '' : `<${node.type.name}>`));
+  return runs;
+};
 
 describe('line feeds of wrapped lines', () => {
   it.each([
