@@ -7,8 +7,10 @@
 //                same schema, laid out, to the next frame (printed beside it: the web view's
 //                own floor, the same HTML as innerHTML, laid out);
 //   typing       key at the note's end until the next frame, against the small note's keys;
-//   saving       Ctrl+S until the file on disk holds the key typed before it, against the
-//                serialisation the save itself did (the page's "note serialised" measure);
+//   saving       one key typed, then Ctrl+S until the file on disk holds it, against the floor
+//                of a save: the same file text sent with save_note straight through the command
+//                channel from the page, until it answers (what the save spent before it sent
+//                the text, the page's "note serialised" measure, is printed beside it);
 //   finding      the find bar (find_bar.mjs) in the 1,000 sections, the 1 MB log and the 190 KB
 //                prose: typing the query until the count shows, each next and previous, keys
 //                typed in the note with the bar open, and replace all, against fixed bounds.
@@ -37,10 +39,10 @@ const ms = (value) => `${value.toFixed(0)} ms`;
 const NOTES = [
   { name: 'small', file: 'small.md', body: smallNote(), last: 'tar -tzf' },
   { name: 'prose, 2,000 paragraphs', file: 'prose.md', body: proseNote(2000), last: 'Step 1999:', save: true },
-  { name: 'prose, 4,000 paragraphs', file: 'prose-double.md', body: proseNote(4000), last: 'Step 3999:' },
+  { name: 'prose, 4,000 paragraphs', file: 'prose-double.md', body: proseNote(4000), last: 'Step 3999:', save: true },
   { name: 'list, 5,000 items', file: 'list.md', body: listNote(5000), last: 'item 4999:', save: true },
   { name: '1,000 sections', file: 'sections.md', body: sectionsNote(1000), last: 'svc-999 ' },
-  { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000), last: '/api/v1/items/15999 ' },
+  { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000), last: '/api/v1/items/15999 ', save: true },
 ];
 
 let session;
@@ -152,7 +154,22 @@ async function saveToDisk(note, notesDir) {
   if (written === null) throw new Error(`${note.file} was not written`);
   const pressed = await script('return window.__saveAt');
   const serialised = await script(`const [m] = performance.getEntriesByName('vardik: note serialised'); return m ? m.duration : null;`);
-  return { toDisk: written - pressed, serialised };
+  return { toDisk: written - pressed, serialised, floor: await saveFloor(note, fs.readFileSync(file, 'utf8')) };
+}
+
+// The same file text through the command channel: what writing it costs without the page's work.
+const SAVE_FLOOR = `
+  const [workspacePath, filePath, content, done] = arguments;
+  const start = performance.now();
+  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'save_note', args: { workspacePath, filePath, content } }))
+    .then(() => done(performance.now() - start), () => done(null));
+`;
+
+async function saveFloor(note, text) {
+  const times = [];
+  for (let i = 0; i < 3; i += 1) times.push(await asyncScript(SAVE_FLOOR, session.workspace, note.file, text));
+  if (times.includes(null)) throw new Error(`${note.file}: save_note failed`);
+  return median(times);
 }
 
 function line(label, value, reference, target, unit = '×') {
@@ -188,7 +205,7 @@ async function main() {
       console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; bare view ${bare.map(ms).join(', ')}; ` +
         `innerHTML ${html.map(ms).join(', ')}; ` +
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
-        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)}, serialised in ${ms(saved.serialised)}` : ''));
+        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (serialised in ${ms(saved.serialised)}), save_note alone ${ms(saved.floor)}` : ''));
     }
     const finds = [];
     for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {
@@ -218,7 +235,7 @@ async function main() {
       const keysMet = keyMedian <= keyBound && keyMax <= 100;
       allMet = keysMet && allMet;
       console.log(`  ${note.name}: key median ${ms(keyMedian)} (target ≤ ${ms(keyBound)}), max ${ms(keyMax)} (target ≤ 100 ms): ${keysMet ? 'met' : 'NOT met'}`);
-      if (r.saved) allMet = line(`${note.name}: Ctrl+S to disk`, r.saved.toDisk, r.saved.serialised, 1.5) && allMet;
+      if (r.saved) allMet = line(`${note.name}: a key, then Ctrl+S to disk, against save_note of the same text`, r.saved.toDisk, r.saved.floor, 1.5) && allMet;
     }
     const single = results.get(NOTES[1]);
     const double = results.get(NOTES[2]);

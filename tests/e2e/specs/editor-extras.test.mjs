@@ -97,7 +97,11 @@ test('Copy Image puts the picture on the system clipboard, and a paste inserts i
   await script('document.querySelector(".editor-surface").editor.commands.focus("end")');
   await driver.actions().keyDown(Key.CONTROL).sendKeys('v').keyUp(Key.CONTROL).perform();
   await waitFor(async () => (await imageCount()) === 2, { timeoutMs: 10000, what: 'the pasted image' });
-  assert.equal(await script('return [...document.querySelectorAll(".editor-surface img")].every((i) => i.complete && i.naturalWidth === 7)'), true);
+  // The pasted image appears before its file has loaded; on a busy machine that takes a while.
+  await waitFor(() => script('return [...document.querySelectorAll(".editor-surface img")].every((i) => i.complete && i.naturalWidth === 7)'), {
+    timeoutMs: 10000,
+    what: 'both images loaded, 7 pixels wide',
+  });
 
   await rightClickImage();
   await driver.actions().move({ origin: await entry('Scale') }).perform();
