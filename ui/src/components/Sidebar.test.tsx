@@ -70,7 +70,8 @@ describe('the tree', () => {
     act(() => useNoteStore.getState().updateContent('<p>changed</p>'));
     fireEvent.click(row('b.md'));
     await waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe('b.md'));
-    expect(ws.host.names().filter((n) => n === 'save_note' || n === 'read_note')).toEqual(['read_note', 'save_note', 'read_note']);
+    // The save reads the file before it writes: another program's change is never written over.
+    expect(ws.host.names().filter((n) => n === 'save_note' || n === 'read_note')).toEqual(['read_note', 'read_note', 'save_note', 'read_note']);
     expect(ws.files.get('a.md')).toContain('changed');
   });
 

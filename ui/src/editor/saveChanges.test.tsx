@@ -1,6 +1,5 @@
 // A save writes what the user changed and nothing else: a note written by other tools, through
 // the real opening, one edit and Ctrl+S; each row states the whole file the save writes.
-import type { Editor as TiptapEditor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { describe, expect, it } from 'vitest';
 import { caretAfter, pressKey, typeText } from '../test-support/editorHarness';

@@ -5,6 +5,7 @@ import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import { useNoteStore } from '../stores/noteStore';
 import { loadNoteContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
+import { captureView, restoreView } from './noteView';
 import { clearOpenEditor, setOpenEditor } from './openEditor';
 import { noteSourceIO } from './sourceIO';
 
@@ -77,10 +78,18 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly 
       openGeneration,
       read: () => (created.state.doc.eq(loaded) ? currentContent : created.getHTML()),
       doc: () => created.state.doc,
+      view: () => captureView(created, element),
     };
     useNoteStore.getState().attachContentSource(source);
     setOpenEditor(created);
-    focusNow(created);
+    // Shown again as its file now stands: where the user was, focused only if it was.
+    const { pendingView } = useNoteStore.getState();
+    const kept = pendingView?.generation === openGeneration ? pendingView.view : null;
+    if (kept) {
+      useNoteStore.setState({ pendingView: null });
+      restoreView(created, element, kept);
+    }
+    if (!kept || kept.focused) focusNow(created);
     setEditor(created);
     // Once more, for a focus lost while the note was opening; not when the user has clicked or
     // pressed a key since (an outline entry, the find bar): taking the focus back from there
@@ -97,7 +106,7 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly 
     };
     const refocus = setTimeout(() => {
       stopWatching();
-      if (!created.isDestroyed && !userActed && !created.view.hasFocus()) focusNow(created);
+      if (!created.isDestroyed && !userActed && !created.view.hasFocus() && (!kept || kept.focused)) focusNow(created);
     }, REFOCUS_DELAY_MS);
     return () => {
       clearTimeout(refocus);

@@ -3,10 +3,10 @@
 // parses their HTML group by group and says how many nodes each group became; lists, list items
 // and quotes whose inside maps one token to one node are then split further, so that an edit in
 // one item or one quoted paragraph touches only its own lines.
-import { Parser, type Token, type Tokens } from 'marked';
+import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Node as DocNode } from '@tiptap/pm/model';
 import { finishEditorHtml, markdownParser, withEmptyParagraphs } from './markdownToHtml';
-import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
+import { isBlankLine, joinLines, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
 export type Links = Record<string, { href: string; title?: string | null }>;
@@ -100,12 +100,37 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
   return at === text.length ? spans : null;
 }
 
-/** Reads a body; null when its blocks cannot be told apart (it is then one block). */
-export function readBody(body: string): BodyReading | null {
+function lexBody(body: string): { lines: Line[]; tokens: TokensList; spans: TokenSpan[] | null } {
   const lines = splitLines(body);
   const text = withEmptyParagraphs(readerText(lines));
   const tokens = markdownParser.lexer(text);
-  const spans = tokenSpans(tokens, text);
+  return { lines, tokens, spans: tokenSpans(tokens, text) };
+}
+
+/**
+ * A body cut at the starts of its top-level blocks and list items, each piece with the blank
+ * lines after it: joined again, the pieces are the body. The units a merge compares.
+ */
+export function bodyPieces(body: string): string[] {
+  const { lines, spans } = lexBody(body);
+  if (!spans) return [body];
+  const starts: number[] = [];
+  for (const span of spans) {
+    starts.push(span.first);
+    if (span.token.type !== 'list') continue;
+    let line = span.first;
+    for (const item of (span.token as Tokens.List).items) {
+      if (line > span.first) starts.push(line);
+      line += item.raw.split('\n').length - 1;
+    }
+  }
+  if (starts[0] !== 0) starts.unshift(0);
+  return starts.map((start, i) => joinLines(lines.slice(start, i + 1 < starts.length ? starts[i + 1] : lines.length))).filter((piece) => piece !== '');
+}
+
+/** Reads a body; null when its blocks cannot be told apart (it is then one block). */
+export function readBody(body: string): BodyReading | null {
+  const { lines, tokens, spans } = lexBody(body);
   if (!spans) return null;
   const parser = new Parser(markdownParser.defaults);
   const parts = spans.map((span) => parser.parse([span.token]));

@@ -165,7 +165,6 @@ describe('saveNote', () => {
 
 describe('a block written by another tool', () => {
   const U = '2026-04-02T10:00:00.000Z';
-  const own = (lines: string) => `id: n1\n${lines}verified: false\nfavorite: false\n`;
 
   const added = (created = '') => `verified: false\nfavorite: false\n${created && `created: ${created}\n`}`;
   it.each([
@@ -209,6 +208,9 @@ describe('a block written by another tool', () => {
     vi.useFakeTimers({ now: new Date(U), toFake: ['Date'] });
     files['tar.md'] = `---\nweight: 10\ntitle: tar\nid: n1\n---\nbody\n`;
     await notes().openNote('tar.md', W);
+    // Renamed in the tree: the file moves, then the open note follows.
+    files['archive.md'] = files['tar.md'];
+    delete files['tar.md'];
     notes().renameCurrentNote('tar.md', 'archive.md', 'archive');
     await notes().saveNote(W);
     expect(files['archive.md']).toBe(`---\nweight: 10\ntitle: archive\nid: n1\n${added(U)}updated: ${U}\n---\nbody\n`);
@@ -339,16 +341,16 @@ describe('content read from the editor', () => {
     attachEditor(html);
     notes().markChanged();
     const gate = deferred();
-    host.on('save_note', () => gate.promise);
+    host.on('save_note', ({ filePath, content }) => gate.promise.then(() => void (files[filePath as string] = content as string)));
     const saving = notes().saveNote(W);
+    // The save reads the file first, then writes.
+    await vi.waitFor(() => expect(host.names().at(-1)).toBe('save_note'));
     html.value = '<p>two</p>';
     notes().markChanged();
     gate.resolve(null);
     await saving;
-    expect(files['a.md']).toBe(block('a') + 'a');
-    expect(host.calls.at(-1)?.args.content).toMatch(/---\none\n$/);
+    expect(files['a.md']).toMatch(/---\none\n$/);
     expect(notes().isDirty).toBe(true);
-    host.on('save_note', ({ filePath, content }) => void (files[filePath as string] = content as string));
     await notes().saveNote(W);
     expect(files['a.md']).toMatch(/---\ntwo\n$/);
     expect(notes().isDirty).toBe(false);

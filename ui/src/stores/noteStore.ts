@@ -21,6 +21,10 @@ import {
 import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { NoteSource, type SourceSave } from '../note/noteSource';
+import { conflictPath, mergeNoteFiles, withNoteId } from './outsideChanges';
+import { outsideChangeText, type OutsideChangeText } from './outsideChangeTexts';
+// The workspace store imports this one too: only read inside actions, so either may load first.
+import { useWorkspaceStore } from './workspaceStore';
 import { isoNow, newUuid } from '../note/time';
 
 export interface OpenNote extends Frontmatter {
@@ -37,6 +41,15 @@ export interface ContentSource {
   read(): string;
   /** The editor's document as it stands now. */
   doc?(): DocNode;
+  /** Where the user is in the note: kept when the note is shown again as its file now stands. */
+  view?(): NoteView;
+}
+
+/** The scroll position and the caret of the open note, by the text of the block it is in. */
+export interface NoteView {
+  scrollTop: number;
+  caret: { text: string; nth: number; index: number; offset: number } | null;
+  focused: boolean;
 }
 
 /** The open note's file as last read or written: what a save writes in place. */
@@ -49,6 +62,10 @@ export interface NoteFile {
   openedHtml: string;
   /** The editor's last document, kept when the editor goes before a save. */
   lastDoc?: DocNode;
+  /** The whole file as the page last read or wrote it: what a save compares the file with. */
+  text: string;
+  /** The title as read or last written: one that differs was given by a rename. */
+  title: string;
 }
 
 export interface NoteState {
@@ -70,6 +87,8 @@ export interface NoteState {
   contentChangeCount: number;
   contentSource: ContentSource | null;
   noteFile: NoteFile | null;
+  /** The view the editor of this generation takes on, when the note is shown again after a change made outside. */
+  pendingView: { generation: number; view: NoteView } | null;
 
   /** Answers the command's error when the note could not be read (after its console line). */
   openNote(notePath: string, workspacePath: string): Promise<string | undefined>;
@@ -86,6 +105,12 @@ export interface NoteState {
   detachContentSource(source: ContentSource): void;
   renameCurrentNote(oldPath: string, newPath: string, newName: string): void;
   clearCurrentNote(): void;
+  /**
+   * Looks at the open note's file after another program may have changed it: shows it as it now
+   * is when the page holds no unsaved edit (closes it when the file is gone); leaves an unsaved
+   * edit to the save, which joins the two.
+   */
+  checkOpenNote(workspacePath: string): Promise<void>;
 }
 
 export const SERIALISED_MEASURE = 'vardik: note serialised';
@@ -101,6 +126,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   contentChangeCount: 0,
   contentSource: null,
   noteFile: null,
+  pendingView: null,
 
   async openNote(notePath, workspacePath) {
     let raw: string;
@@ -110,26 +136,26 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       console.error('Failed to open note:', error);
       return String(error);
     }
-    const { block, body } = splitNoteFile(raw);
-    const frontmatter = block === null ? defaultFrontmatter() : parseFrontmatter(block);
-    const source = NoteSource.read(body);
-    const html = source.html ?? markdownToEditorHtml(body);
-    const title = isPlaceholderTitle(frontmatter.title) ? titleFromPath(notePath) : frontmatter.title;
-    set((state) => ({
-      currentNote: { ...frontmatter, title, file_path: notePath },
-      currentContent: html,
-      currentBody: body,
-      isDirty: false,
-      isLocked: isLockedBlock(block),
-      openGeneration: state.openGeneration + 1,
-      contentChangeCount: state.changeCount,
-      noteFile: { parts: noteFileParts(raw), source, openedHtml: html },
-    }));
+    set((state) => noteShown(state, notePath, raw));
     return undefined;
   },
 
+  async checkOpenNote(workspacePath) {
+    const { currentNote, noteFile } = get();
+    if (!currentNote || !noteFile) return;
+    const onDisk = await readOnDisk(workspacePath, currentNote.file_path);
+    const now = get();
+    if (now.noteFile !== noteFile || now.currentNote?.file_path !== currentNote.file_path || 'failed' in onDisk) return;
+    if (now.isDirty) return;
+    if ('missing' in onDisk) {
+      now.clearCurrentNote();
+    } else if (onDisk.text !== noteFile.text) {
+      set((state) => noteShown(state, currentNote.file_path, onDisk.text, state.contentSource?.view?.()));
+    }
+  },
+
   async saveNote(workspacePath) {
-    const { currentNote: note, isLocked, noteFile } = get();
+    const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
     if (!note || isLocked) return;
     const serialising = performance.now();
     const { body, commit } = bodyToWrite(get(), workspacePath);
@@ -142,23 +168,61 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     // What a save costs before the write, for the page benchmark; only the last one is kept.
     performance.clearMeasures(SERIALISED_MEASURE);
     performance.measure(SERIALISED_MEASURE, { start: serialising });
+
+    // The file as it stands now: what another program wrote there since is never written over.
+    let outcome: 'saved' | 'merged' | 'conflict' | 'again' = 'saved';
+    let target = filePath;
+    let text = content;
+    const onDisk = noteFile ? await readOnDisk(workspacePath, filePath) : null;
+    if (onDisk && 'missing' in onDisk) {
+      if (!dirty) {
+        if (get().noteFile === noteFile) get().clearCurrentNote();
+        return;
+      }
+      outcome = 'again';
+    } else if (onDisk && 'text' in onDisk && onDisk.text !== noteFile!.text) {
+      const merged = mergeNoteFiles(noteFile!.text, content, onDisk.text, written, note.title !== noteFile!.title);
+      if (merged !== null) {
+        outcome = 'merged';
+        text = merged;
+      } else {
+        outcome = 'conflict';
+        target = conflictPath(filePath, new Date());
+        text = withNoteId(content, newUuid(), written);
+      }
+    }
+    const copyId = outcome === 'conflict' ? (noteFileParts(text) ? parseFrontmatter(noteFileParts(text)!.blockLines.join('\n')).id : newUuid()) : '';
     try {
-      await invokeCommand('save_note', { workspacePath, filePath, content });
+      if (outcome === 'conflict') {
+        await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: text });
+        await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
+      } else {
+        await writeNote(workspacePath, target, text, outcome === 'again');
+      }
     } catch (error) {
       console.error('Failed to save note:', error);
       return;
     }
     const now = get();
     // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
-    if (!now.currentNote || now.currentNote.file_path !== filePath) return;
-    if (now.noteFile === noteFile && noteFile) {
-      commit?.();
-      noteFile.parts = noteFileParts(content);
+    if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
+    const unchangedSince = now.changeCount === taken;
+    if (outcome === 'merged') {
+      // Shown as written, where the user is; an edit made during the save is joined by the next one.
+      if (unchangedSince) set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
+      return;
     }
+    commit?.();
+    if (noteFile) Object.assign(noteFile, { parts: noteFileParts(text), text, title: now.currentNote.title });
     set({
-      currentNote: { ...now.currentNote, updated },
-      isDirty: now.changeCount === taken ? false : now.isDirty,
+      currentNote: { ...now.currentNote, updated, ...(outcome === 'conflict' && { id: copyId, file_path: target }) },
+      isDirty: unchangedSince ? false : now.isDirty,
     });
+    if (outcome === 'conflict' || outcome === 'again') {
+      void refreshTree();
+      const copy = titleFromPath(target);
+      tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', { note: titleFromPath(filePath), copy });
+    }
   },
 
   async createNewNote(workspacePath, notePath, title) {
@@ -183,7 +247,13 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: false,
       openGeneration: state.openGeneration + 1,
       contentChangeCount: state.changeCount,
-      noteFile: { parts: noteFileParts(serializeFrontmatter(frontmatter)), source: null, openedHtml: '<p></p>' },
+      noteFile: {
+        parts: noteFileParts(serializeFrontmatter(frontmatter)),
+        source: null,
+        openedHtml: '<p></p>',
+        text: serializeFrontmatter(frontmatter),
+        title,
+      },
     }));
     return undefined;
   },
@@ -239,9 +309,69 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: false,
       contentChangeCount: state.changeCount,
       noteFile: null,
+      pendingView: null,
     }));
   },
 }));
+
+/** The store after a note's file text is read: the note shown as the file has it. */
+function noteShown(state: NoteState, notePath: string, raw: string, view?: NoteView): Partial<NoteState> {
+  const { block, body } = splitNoteFile(raw);
+  const frontmatter = block === null ? defaultFrontmatter() : parseFrontmatter(block);
+  const source = NoteSource.read(body);
+  const html = source.html ?? markdownToEditorHtml(body);
+  const title = isPlaceholderTitle(frontmatter.title) ? titleFromPath(notePath) : frontmatter.title;
+  const generation = state.openGeneration + 1;
+  return {
+    currentNote: { ...frontmatter, title, file_path: notePath },
+    currentContent: html,
+    currentBody: body,
+    isDirty: false,
+    isLocked: isLockedBlock(block),
+    openGeneration: generation,
+    contentChangeCount: state.changeCount,
+    noteFile: { parts: noteFileParts(raw), source, openedHtml: html, text: raw, title },
+    pendingView: view ? { generation, view } : null,
+  };
+}
+
+type OnDisk = { text: string } | { missing: true } | { failed: string };
+
+/** The note's file as it stands: its text, or that it is gone. */
+async function readOnDisk(workspacePath: string, filePath: string): Promise<OnDisk> {
+  try {
+    return { text: (await invokeCommand<{ raw: string }>('read_note', { workspacePath, filePath })).raw };
+  } catch (error) {
+    return /\(os error 2\)$/.test(String(error)) ? { missing: true } : { failed: String(error) };
+  }
+}
+
+/** Writes a note; one written again after it was deleted outside gets its folder back first. */
+async function writeNote(workspacePath: string, filePath: string, content: string, again: boolean): Promise<void> {
+  try {
+    await invokeCommand('save_note', { workspacePath, filePath, content });
+  } catch (error) {
+    const folder = filePath.includes('/') ? filePath.slice(0, filePath.lastIndexOf('/')) : '';
+    if (!again || !folder) throw error;
+    await invokeCommand('create_folder', { workspacePath, folderPath: folder });
+    await invokeCommand('save_note', { workspacePath, filePath, content });
+  }
+}
+
+function indexRecord(fm: Frontmatter, filePath: string): Record<string, unknown> {
+  const { keptLines: _lines, keptKeys: _keys, ...record } = fm;
+  void _lines;
+  void _keys;
+  return { ...record, file_path: filePath };
+}
+
+function refreshTree(): Promise<void> {
+  return useWorkspaceStore.getState().loadFileTree();
+}
+
+function tell(key: OutsideChangeText, params: Record<string, string>): void {
+  window.alert(outsideChangeText(useWorkspaceStore.getState().settings.language, key, params));
+}
 
 /**
  * The body a save writes: block by block where the note's source is tied to the editor's

@@ -31,6 +31,8 @@ export interface WorkspaceState {
 
   initWorkspace(path?: string): Promise<void>;
   loadFileTree(): Promise<void>;
+  /** Loads the note tree again, and shows it only where it differs from the one shown. */
+  refreshFileTree(): Promise<void>;
   loadAllNotes(): Promise<void>;
   loadRecentNotes(limit?: number): Promise<void>;
   loadTags(): Promise<void>;
@@ -105,6 +107,17 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
     if (!workspacePath) return;
     try {
       set({ fileTree: await invokeCommand<NoteFile[]>('get_file_tree', { workspacePath }) });
+    } catch (error) {
+      console.error('Failed to load file tree:', error);
+    }
+  },
+
+  async refreshFileTree() {
+    const { workspacePath } = get();
+    if (!workspacePath) return;
+    try {
+      const tree = await invokeCommand<NoteFile[]>('get_file_tree', { workspacePath });
+      if (get().workspacePath === workspacePath && JSON.stringify(tree) !== JSON.stringify(get().fileTree)) set({ fileTree: tree });
     } catch (error) {
       console.error('Failed to load file tree:', error);
     }

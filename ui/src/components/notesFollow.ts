@@ -1,0 +1,52 @@
+// The window follows the notes folder: the host tells the page what another program changed
+// there (a pull, a synced folder, another editor), and the tree and the open note are shown as
+// they now are. Where the folder cannot be watched, the page says so once and looks again
+// whenever its window is focused (and the note store before every save).
+import { useEffect } from 'react';
+import { useNoteStore } from '../stores/noteStore';
+import { outsideChangeText } from '../stores/outsideChangeTexts';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+
+export const NOTES_CHANGED = 'vardik:notes-changed';
+export const NOTES_WATCH_FAILED = 'vardik:notes-watch-failed';
+
+/** Whether a change at `path` can have changed the note at `notePath`: the note itself, or a folder holding it. */
+function touches(path: string, notePath: string): boolean {
+  return path === notePath || notePath.startsWith(`${path}/`);
+}
+
+function follow(paths: readonly string[] | null): void {
+  const { workspacePath, refreshFileTree } = useWorkspaceStore.getState();
+  if (!workspacePath) return;
+  void refreshFileTree();
+  const notes = useNoteStore.getState();
+  const open = notes.currentNote?.file_path;
+  if (open && (paths === null || paths.some((path) => touches(path, open)))) void notes.checkOpenNote(workspacePath);
+}
+
+export function useNotesFollow(): void {
+  useEffect(() => {
+    let unwatched = false;
+    const onChanged = (event: Event) => {
+      const paths = (event as CustomEvent<{ paths?: unknown }>).detail?.paths;
+      follow(Array.isArray(paths) ? paths.filter((p): p is string => typeof p === 'string') : null);
+    };
+    const onFailed = (event: Event) => {
+      if (unwatched) return;
+      unwatched = true;
+      const error = String((event as CustomEvent<{ error?: unknown }>).detail?.error ?? '');
+      window.alert(outsideChangeText(useWorkspaceStore.getState().settings.language, 'notFollowed', { error }));
+    };
+    const onFocus = () => {
+      if (unwatched) follow(null);
+    };
+    window.addEventListener(NOTES_CHANGED, onChanged);
+    window.addEventListener(NOTES_WATCH_FAILED, onFailed);
+    window.addEventListener('focus', onFocus);
+    return () => {
+      window.removeEventListener(NOTES_CHANGED, onChanged);
+      window.removeEventListener(NOTES_WATCH_FAILED, onFailed);
+      window.removeEventListener('focus', onFocus);
+    };
+  }, []);
+}

@@ -1,0 +1,34 @@
+import { describe, expect, it } from 'vitest';
+import { mergeBodies } from './blockMerge';
+import { bodyPieces } from './sourceOutline';
+
+const BASE = ['# Deploy', '', 'First paragraph,', 'wrapped.', '', '* one', '* two', '* three', '', '> quoted', '', 'Last.', ''].join('\n');
+const edit = (from: string, to: string) => BASE.replace(from, to);
+
+describe('mergeBodies', () => {
+  it.each([
+    ['neither changed', BASE, BASE, BASE],
+    ['only the user', edit('First', 'Our first'), BASE, edit('First', 'Our first')],
+    ['only the other program', BASE, edit('Last.', 'Their last.'), edit('Last.', 'Their last.')],
+    ['different paragraphs', edit('First', 'Our first'), edit('Last.', 'Their last.'), edit('First', 'Our first').replace('Last.', 'Their last.')],
+    ['different items of one list', edit('* one', '* our one'), edit('* three', '* their three'), edit('* one', '* our one').replace('* three', '* their three')],
+    ['a line appended and an edit at the top', edit('# Deploy', '# Our deploy'), `${BASE}\nAppended.\n`, `${edit('# Deploy', '# Our deploy')}\nAppended.\n`],
+    ['the same change on both sides', edit('two', 'TWO'), edit('two', 'TWO'), edit('two', 'TWO')],
+    ['CR LF lines', BASE.replace(/\n/g, '\r\n').replace('First', 'Our first'), BASE.replace(/\n/g, '\r\n').replace('Last.', 'Their last.'), BASE.replace(/\n/g, '\r\n').replace('First', 'Our first').replace('Last.', 'Their last.')],
+  ])('%s', (_name, ours, theirs, merged) => {
+    const base = ours.includes('\r') ? BASE.replace(/\n/g, '\r\n') : BASE;
+    expect(mergeBodies(base, ours, theirs)).toBe(merged);
+  });
+
+  it.each([
+    ['one paragraph changed apart', edit('First', 'Our first'), edit('First', 'Their first')],
+    ['one item changed apart', edit('* two', '* our two'), edit('* two', '* their two')],
+    ['a block the user changed, removed by the other program', edit('> quoted', '> our quote'), edit('> quoted\n\n', '')],
+  ])('no merge: %s', (_name, ours, theirs) => {
+    expect(mergeBodies(BASE, ours, theirs)).toBeNull();
+  });
+
+  it('cuts a body into pieces that join again into it', () => {
+    for (const body of [BASE, `\n\n${BASE}`, 'no final line feed', '', '1. a\n\n2. b\n\n\n']) expect(bodyPieces(body).join('')).toBe(body);
+  });
+});

@@ -1,0 +1,204 @@
+// Another program changes the open note's file: the save never writes over what it wrote, and
+// the window shows the note as its file now stands. Through the note store with the real editor.
+import { act, cleanup, render } from '@testing-library/react';
+import type { Editor as TiptapEditor } from '@tiptap/core';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import Editor from '../editor/Editor';
+import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { NOTES_CHANGED, useNotesFollow } from '../components/notesFollow';
+import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
+import { useNoteStore } from './noteStore';
+import { conflictPath } from './outsideChanges';
+import { resetStores } from './resetStores';
+import { useWorkspaceStore } from './workspaceStore';
+
+const W = '/home/u/vardik-workspace';
+const PATH = 'ops/deploy.md';
+const BLOCK = '---\nid: d1\ntitle: deploy\nverified: false\nfavorite: false\ncreated: 2026-01-01T00:00:00.000Z\nupdated: 2026-01-01T00:00:00.000Z\n---\n';
+const BODY = 'First paragraph,\nwrapped.\n\n* one\n* two\n\nLast paragraph.\n';
+const NOW = '2026-04-02T10:00:00.000Z';
+
+let host: FakeHost;
+let files: Map<string, string>;
+let alerts: string[];
+
+beforeEach(() => {
+  installLayoutStubs();
+  resetStores();
+  files = new Map([[PATH, BLOCK + BODY]]);
+  alerts = [];
+  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  host = installFakeHost({
+    read_note: ({ filePath }) => {
+      const raw = files.get(filePath as string);
+      if (raw === undefined) throw 'No such file or directory (os error 2)';
+      return { raw };
+    },
+    save_note: ({ filePath, content }) => void files.set(filePath as string, content as string),
+    create_note: ({ filePath, initialContent }) => {
+      if (files.has(filePath as string)) throw 'File exists (os error 17)';
+      files.set(filePath as string, initialContent as string);
+    },
+    add_note_to_db: () => null,
+    get_file_tree: () => [...files.keys()].sort().map((path) => ({ path, name: path.split('/').pop(), is_dir: false, children: null })),
+  });
+  useWorkspaceStore.setState({ workspacePath: W });
+});
+afterEach(() => {
+  cleanup();
+  host.restore();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+/** The editor as the window holds it: a new one for each opening. */
+function Window() {
+  useNotesFollow();
+  const generation = useNoteStore((s) => s.openGeneration);
+  return <Editor key={generation} />;
+}
+
+const editor = () => (document.querySelector('.editor-surface') as HTMLElement & { editor: TiptapEditor }).editor;
+/** What the editor shows: the text of each block. */
+const shown = () => {
+  const blocks: string[] = [];
+  editor().state.doc.descendants((node) => {
+    if (node.isTextblock && node.textContent) blocks.push(node.textContent);
+    return !node.isTextblock;
+  });
+  return blocks;
+};
+const withUpdated = (text: string) => text.replace(/updated: .*/, 'updated: NOW');
+
+async function open() {
+  await act(() => useNoteStore.getState().openNote(PATH, W));
+  render(<Window />);
+}
+
+async function save() {
+  vi.useFakeTimers({ now: new Date(NOW), toFake: ['Date'] });
+  await act(() => useNoteStore.getState().saveNote(W));
+  vi.useRealTimers();
+}
+
+const THEIRS_ELSEWHERE = BLOCK + BODY.replace('Last paragraph.', 'Last paragraph, theirs.');
+const THEIRS_SAME = BLOCK + BODY.replace('First paragraph,', 'First paragraph, theirs,');
+const OURS = 'First paragraph, ours,\nwrapped.';
+
+interface Row {
+  name: string;
+  outside: string | null;
+  edit: boolean;
+  /** The files after Ctrl+S, `updated` as NOW; the conflict copy under CONFLICT. */
+  files: Record<string, string>;
+  /** What the editor shows after it, and the note it holds. */
+  editor: string[] | null;
+  note?: string;
+}
+
+const CONFLICT = 'the conflict copy';
+const ourFile = (body: string) => withUpdated(BLOCK) + body;
+const ROWS: Row[] = [
+  { name: 'unchanged, no edit', outside: BLOCK + BODY, edit: false, files: { [PATH]: ourFile(BODY) }, editor: ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph.'] },
+  {
+    name: 'unchanged, an edit',
+    outside: BLOCK + BODY,
+    edit: true,
+    files: { [PATH]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.')) },
+    editor: [OURS, 'one', 'two', 'Last paragraph.'],
+  },
+  { name: 'changed in another block, no edit', outside: THEIRS_ELSEWHERE, edit: false, files: { [PATH]: withUpdated(THEIRS_ELSEWHERE) }, editor: ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph, theirs.'] },
+  {
+    name: 'changed in another block, an edit',
+    outside: THEIRS_ELSEWHERE,
+    edit: true,
+    files: { [PATH]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.').replace('Last paragraph.', 'Last paragraph, theirs.')) },
+    editor: ['First paragraph, ours, wrapped.', 'one', 'two', 'Last paragraph, theirs.'],
+  },
+  { name: 'changed in the same block, no edit', outside: THEIRS_SAME, edit: false, files: { [PATH]: withUpdated(THEIRS_SAME) }, editor: ['First paragraph, theirs,\nwrapped.', 'one', 'two', 'Last paragraph.'] },
+  {
+    name: 'changed in the same block, an edit: the user\'s version beside it',
+    outside: THEIRS_SAME,
+    edit: true,
+    files: { [PATH]: THEIRS_SAME, [CONFLICT]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.')).replace('id: d1', 'id: NEW') },
+    editor: [OURS, 'one', 'two', 'Last paragraph.'],
+    note: CONFLICT,
+  },
+  { name: 'deleted, no edit: the note closes', outside: null, edit: false, files: {}, editor: null },
+  {
+    name: 'deleted, an edit: written again',
+    outside: null,
+    edit: true,
+    files: { [PATH]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.')) },
+    editor: [OURS, 'one', 'two', 'Last paragraph.'],
+  },
+];
+
+describe('a save after another program changed the file', () => {
+  it.each(ROWS)('$name', async ({ outside, edit, files: expected, editor: expectedShown, note }) => {
+    await open();
+    if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    if (outside === null) files.delete(PATH);
+    else files.set(PATH, outside);
+    await save();
+    const copy = [...files.keys()].find((path) => path !== PATH);
+    const written = Object.fromEntries([...files].map(([path, text]) => [path === copy ? CONFLICT : path, withUpdated(text).replace(/^id: (?!d1).*$/m, 'id: NEW')]));
+    expect(written).toEqual(Object.fromEntries(Object.entries(expected).map(([path, text]) => [path, withUpdated(text)])));
+    const { currentNote } = useNoteStore.getState();
+    if (expectedShown === null) {
+      expect(currentNote).toBeNull();
+      return;
+    }
+    expect(shown()).toEqual(expectedShown);
+    expect(currentNote?.file_path).toBe(note === CONFLICT ? copy : PATH);
+    expect(useNoteStore.getState().isDirty).toBe(false);
+    // Said once, in the interface's language, where the two versions went apart or the note was written again.
+    expect(alerts).toHaveLength(note === CONFLICT || (outside === null && edit) ? 1 : 0);
+  });
+
+  it('names the copy after the note and the time', () => {
+    expect(conflictPath('ops/deploy.md', new Date(2026, 11, 17, 9, 5, 3))).toBe('ops/deploy (conflict 2026-12-17 09-05-03).md');
+  });
+
+  it('keeps the caret where the user was when the joined note is shown', async () => {
+    files.set(PATH, BLOCK + BODY);
+    await open();
+    act(() => (caretAfter(editor(), 'Last'), typeText(editor(), ' ours')));
+    files.set(PATH, BLOCK + 'Theirs first.\n\n' + BODY);
+    await save();
+    expect(shown()).toEqual(['Theirs first.', 'First paragraph,\nwrapped.', 'one', 'two', 'Last ours paragraph.']);
+    const { $head } = editor().state.selection;
+    expect($head.parent.textContent.slice(0, $head.parentOffset)).toBe('Last ours');
+  });
+});
+
+describe('the window following the folder', () => {
+  const changed = (paths: string[]) => act(() => void window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths } })));
+
+  it.each([
+    ['changed, no edit: shown as it now is', THEIRS_ELSEWHERE, false, ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph, theirs.']],
+    ['changed, an unsaved edit: kept as the user has it until the save', THEIRS_ELSEWHERE, true, [OURS, 'one', 'two', 'Last paragraph.']],
+    ['written by the page itself: not shown again', null, false, ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph.']],
+  ])('%s', async (_name, outside, edit, expected) => {
+    await open();
+    if (outside === null) await save();
+    const generation = useNoteStore.getState().openGeneration;
+    if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    if (outside) files.set(PATH, outside);
+    await changed([PATH]);
+    await vi.waitFor(() => expect(host.names().filter((n) => n === 'read_note').length).toBeGreaterThan(outside === null ? 1 : 1));
+    await act(async () => {});
+    expect(shown()).toEqual(expected);
+    expect(useNoteStore.getState().openGeneration).toBe(outside && !edit ? generation + 1 : generation);
+  });
+
+  it('closes the open note deleted outside, and shows the tree as it now is', async () => {
+    await open();
+    files.delete(PATH);
+    files.set('ops/new.md', BLOCK);
+    await changed([PATH, 'ops/new.md']);
+    await vi.waitFor(() => expect(useNoteStore.getState().currentNote).toBeNull());
+    expect(useWorkspaceStore.getState().fileTree.map((n) => n.path)).toEqual(['ops/new.md']);
+  });
+});
