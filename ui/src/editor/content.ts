@@ -68,7 +68,7 @@ export function loadNoteContent(editor: Editor, note: NoteToLoad, workspacePath:
   try {
     const annotated = source?.editorHtml;
     if (annotated) {
-      groups = parseNoteHtmlGroups(editor.schema, contentForEditor(annotated, workspacePath), PARSE_OPTIONS, source.boundary, source.boundaries);
+      groups = parseNoteHtmlGroups(editor.schema, contentForEditor(annotated, workspacePath), PARSE_OPTIONS, source.boundary, source.boundaries, html);
     }
     loadContent(editor, html, groups?.content);
   } catch (error) {

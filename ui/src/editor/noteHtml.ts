@@ -80,37 +80,66 @@ export interface NoteHtmlGroups {
 
 /**
  * Reads note HTML whose top-level blocks stand between boundary comments (`<!--name N-->`) into
- * the nodes `parseNoteHtml` gives for the HTML without them, and says which nodes each group
- * between two cuts became. A boundary the HTML nests inside an element, or one between inline
- * content the parser joins into one paragraph, is no cut.
+ * the nodes `parseNoteHtml` gives for `plain`, the same HTML without them, and says which nodes
+ * each group between two cuts became. A boundary is a cut where it stands at the top between an
+ * element and a block element: there the parser is between top-level nodes whatever comes next.
+ * Any other is taken out before the HTML is read. Null when the boundaries cannot be told (one the
+ * HTML took for text), or when a boundary the HTML nested inside an element could have changed
+ * how it was built: the note is then read whole.
  */
-export function parseNoteHtmlGroups(schema: Schema, html: string, options: ParseOptions, boundary: string, boundaries: number): NoteHtmlGroups | null {
+export function parseNoteHtmlGroups(
+  schema: Schema,
+  html: string,
+  options: ParseOptions,
+  boundary: string,
+  boundaries: number,
+  plain: string,
+): NoteHtmlGroups | null {
   const prefix = `${boundary} `;
   const isBoundary = (node: Node) => node.nodeType === Node.COMMENT_NODE && (node.nodeValue ?? '').startsWith(prefix);
-  const body = readBlanks(inertBody(html), isBoundary);
-  const cuts: boolean[] = [];
+  const body = inertBody(html);
   const found: Node[] = [];
   const walker = body.ownerDocument.createTreeWalker(body, NodeFilter.SHOW_COMMENT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) if (isBoundary(node)) found.push(node);
   // One the HTML took for text (inside a textarea, say) would show: such a note is read whole.
   if (found.length !== boundaries) return null;
-  // Every comment of the note is nothing to the parser, so none stands between inline pieces.
+  const isText = (node: Node | null) => node?.nodeType === Node.TEXT_NODE;
+  const indexOf = (comment: Node) => Number(comment.nodeValue!.slice(prefix.length));
+  const seen = new Set<number>();
+  for (const comment of found) {
+    const at = indexOf(comment);
+    if (!(at >= 0 && at < boundaries) || seen.has(at)) return null;
+    seen.add(at);
+  }
+  const nested = found.some((comment) => comment.parentNode !== body);
+  // What is no cut goes, and the text it stood in is one text again, as the HTML without it has.
+  const takeOut = (comments: Node[]) => {
+    const parents = new Set<Node>();
+    for (const comment of comments) {
+      parents.add(comment.parentNode!);
+      comment.parentNode!.removeChild(comment);
+    }
+    for (const parent of parents) parent.normalize();
+  };
+  // One inside a text splits it: no cut, out before the blanks are read.
+  takeOut(found.filter((comment) => isText(comment.previousSibling) && isText(comment.nextSibling)));
+  readBlanks(body, isBoundary);
   const anyComment = () => true;
+  const cuts: boolean[] = new Array<boolean>(boundaries).fill(false);
+  const left = found.filter((comment) => comment.parentNode !== null);
+  for (const comment of left) {
+    cuts[indexOf(comment)] =
+      comment.parentNode === body &&
+      !isText(comment.previousSibling) &&
+      !isText(comment.nextSibling) &&
+      (isBlockElement(siblingPast(comment, anyComment, false)) || isBlockElement(siblingPast(comment, anyComment, true)));
+  }
+  takeOut(left.filter((comment) => !cuts[indexOf(comment)]));
   const ranges: [number, number][] = [];
   let from = 0;
   let index = 0;
-  const cutAt = new Set<Node>();
-  for (const comment of found) {
-    const at = Number(comment.nodeValue!.slice(prefix.length));
-    if (!(at >= 0 && at < boundaries) || cuts[at] !== undefined) return null;
-    const clean =
-      comment.parentNode === body &&
-      (isBlockElement(siblingPast(comment, anyComment, false)) || isBlockElement(siblingPast(comment, anyComment, true)));
-    cuts[at] = clean;
-    if (clean) cutAt.add(comment);
-  }
   for (let child = body.firstChild; child; child = child.nextSibling, index++) {
-    if (!cutAt.has(child)) continue;
+    if (!isBoundary(child)) continue;
     ranges.push([from, index]);
     from = index + 1;
   }
@@ -122,5 +151,7 @@ export function parseNoteHtmlGroups(schema: Schema, html: string, options: Parse
     part.forEach((node) => nodes.push(node));
     return part.childCount;
   });
-  return { content: Fragment.fromArray(nodes), cuts, counts };
+  const content = Fragment.fromArray(nodes);
+  if (nested && !content.eq(parseNoteHtml(schema, plain, options))) return null;
+  return { content, cuts, counts };
 }

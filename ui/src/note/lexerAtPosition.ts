@@ -243,7 +243,7 @@ class LexerAtPosition extends Lexer {
   }
 }
 
-const lexBlocks = (src: string, options?: MarkedOptions): TokensList => new LexerAtPosition(options).lex(src);
+export const lexBlocks = (src: string, options?: MarkedOptions): TokensList => new LexerAtPosition(options).lex(src);
 
 /** The converter's extension that lexes whole documents with the rules above. */
 export const lexerAtPosition: MarkedExtension = {

@@ -1,7 +1,7 @@
 // Note body (Markdown) to the editor's HTML. Formatting plain Markdown cannot express lives in
 // the body as raw HTML and passes through; one comment marks an empty paragraph.
-import { Marked } from 'marked';
-import { lexerAtPosition } from './lexerAtPosition';
+import { Marked, type TokensList } from 'marked';
+import { lexBlocks, lexerAtPosition } from './lexerAtPosition';
 import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
@@ -10,6 +10,14 @@ const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
 export const MARKED_OPTIONS = { gfm: true, breaks: false, pedantic: false, async: false } as const;
 
 export const markdownParser = new Marked(MARKED_OPTIONS).use(tagLikeTextAsText, lexerAtPosition);
+
+/**
+ * The body's tokens as the converter reads them when it converts it whole. Its own `lexer()`
+ * would not: that one skips the extension that keeps the web view's cost of reading linear.
+ */
+export function lexNote(markdown: string): TokensList {
+  return lexBlocks(markdown, markdownParser.defaults);
+}
 
 // An img start tag; quoted attribute values may hold ">" (the width marker does).
 const IMG_TAG = /<img\b(?:[^>"']|"[^"]*"|'[^']*')*>/gi;

@@ -5,7 +5,7 @@
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Node as DocNode } from '@tiptap/pm/model';
-import { finishEditorHtml, markdownParser, withEmptyParagraphs } from './markdownToHtml';
+import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
 import { isBlankLine, joinLines, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
@@ -103,7 +103,7 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
 function lexBody(body: string): { lines: Line[]; tokens: TokensList; spans: TokenSpan[] | null } {
   const lines = splitLines(body);
   const text = withEmptyParagraphs(readerText(lines));
-  const tokens = markdownParser.lexer(text);
+  const tokens = lexNote(text);
   return { lines, tokens, spans: tokenSpans(tokens, text) };
 }
 
