@@ -34,7 +34,7 @@ interface Written {
 }
 
 // A top-level block written through its own blocks is read back before it is trusted, up to this size.
-const CHECKED_SIZE = 64 * 1024;
+const CHECKED_SIZE = 16 * 1024;
 
 const fresh = (text: string): OutLine => ({ text, end: '', fresh: true });
 const freshLines = (markdown: string): OutLine[] => (markdown === '' ? [] : markdown.split('\n').map(fresh));
@@ -103,8 +103,8 @@ interface Entry {
 
 interface Matched {
   entries: Entry[];
-  /** The first child of the base each block became. */
-  starts: number[];
+  /** The first child of the base a block became. */
+  startOf(block: SourceBlock): number;
 }
 
 const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
@@ -124,10 +124,12 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   match.forEach((b, n) => {
     if (b >= 0) nowOf[b] = n;
   });
-  const starts: number[] = [];
+  const starts = new Map<SourceBlock, number>();
+  let at = 0;
   const kept = c.blocks.map((block) => {
-    const start = starts.length ? starts[starts.length - 1] + c.blocks[starts.length - 1].nodes : 0;
-    starts.push(start);
+    const start = at;
+    at += block.nodes;
+    starts.set(block, start);
     // The editor's own last paragraph has no lines to keep: written anew where it no longer ends the note.
     if (block.nodes === 0 || block.synthetic) return false;
     const first = nowOf[start];
@@ -139,7 +141,8 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   const entries: Entry[] = [];
   let next = 0;
   let gap: SourceBlock[] = [];
-  const baseOf = (block: SourceBlock) => base.child(starts[c.blocks.indexOf(block)]);
+  const startOf = (block: SourceBlock) => starts.get(block) ?? 0;
+  const baseOf = (block: SourceBlock) => base.child(startOf(block));
   const flush = (end: number) => {
     gapEntries(c, gap, children.slice(next, end), entries, end === children.length, baseOf);
     gap = [];
@@ -149,13 +152,13 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
       gap.push(block);
       return;
     }
-    const first = nowOf[starts[i]];
+    const first = nowOf[startOf(block)];
     flush(first);
     entries.push({ kind: 'kept', block, lines: block.lines, nodes: children.slice(first, first + block.nodes), inner: block.inner, item: block.item });
     next = first + block.nodes;
   });
   flush(children.length);
-  return { entries, starts };
+  return { entries, startOf };
 }
 
 function gapEntries(
@@ -188,6 +191,7 @@ function gapEntries(
     // One for one where the counts agree; else each block takes the next node of its own kind,
     // the nodes before that one standing before it.
     const same = visible.length === nodes.length;
+    const lastVisible = blocks.lastIndexOf(visible[visible.length - 1]);
     let n = 0;
     blocks.forEach((block, i) => {
       if (block.nodes === 0) return entries.push(hidden(block));
@@ -197,8 +201,7 @@ function gapEntries(
       if (at > n) entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n, at) });
       entries.push({ kind: 'written', block, lines: [], nodes: [nodes[at]] });
       n = at + 1;
-      const rest = blocks.slice(i + 1).some((later) => later.nodes > 0);
-      if (!rest && n < nodes.length) {
+      if (i === lastVisible && n < nodes.length) {
         entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n) });
         n = nodes.length;
       }
@@ -238,14 +241,14 @@ class Writer {
   container(c: Container, base: DocNode, now: DocNode): Written | null {
     const matched = matchBlocks(c, base, now);
     if (!matched) return null;
-    const { entries, starts } = matched;
+    const { entries, startOf } = matched;
     for (const entry of entries) {
       if (entry.kind !== 'written' || c.kind === 'list') continue;
       // The tail of empty paragraphs at the end of a note has no lines.
       if (!entry.block && c.kind === 'doc' && entry.nodes.every(isEmptyParagraph) && entry === entries[entries.length - 1]) continue;
-      this.writeBlock(c, entry, base, starts);
+      this.writeBlock(c, entry, base, startOf);
     }
-    if (c.kind === 'list') this.writeItems(c, entries, base, now, starts);
+    if (c.kind === 'list') this.writeItems(c, entries, base, now, startOf);
     const written = this.join(c, entries);
     if (c.kind === 'item') {
       if (!this.markItem(c, written.lines, now)) return null;
@@ -256,10 +259,10 @@ class Writer {
   }
 
   /** A block of a note, quote or item written anew: through its own blocks when it can, else converted. */
-  private writeBlock(c: Container, entry: Entry, base: DocNode, starts: number[]): void {
+  private writeBlock(c: Container, entry: Entry, base: DocNode, startOf: (block: SourceBlock) => number): void {
     const { block } = entry;
     if (block?.inner && entry.nodes.length === 1) {
-      const before = base.child(starts[c.blocks.indexOf(block)]);
+      const before = base.child(startOf(block));
       const inner = this.through(block.inner, before, entry.nodes[0], c.kind === 'doc');
       if (inner) {
         entry.lines = inner.lines;
@@ -282,7 +285,7 @@ class Writer {
   }
 
   /** The items of a list written anew: each with its own marker, or the marker of the item before it. */
-  private writeItems(c: Container, entries: Entry[], base: DocNode, now: DocNode, starts: number[]): void {
+  private writeItems(c: Container, entries: Entry[], base: DocNode, now: DocNode, startOf: (block: SourceBlock) => number): void {
     const ordered = now.type.name === 'orderedList';
     const start = Number(now.attrs.start ?? 1);
     const template = c.blocks.map((block) => block.item && parseMarker(block.item.marker)).find(Boolean) ?? parseMarker('- ')!;
@@ -314,7 +317,7 @@ class Writer {
         const block = i === 0 ? entry.block : undefined;
         // Through its own blocks, when its marker stays as read.
         const renumbered = ordered && mine?.number !== number;
-        const inner = block?.inner && !renumbered ? this.through(block.inner, base.child(starts[c.blocks.indexOf(block)]), node, false) : null;
+        const inner = block?.inner && !renumbered ? this.through(block.inner, base.child(startOf(block)), node, false) : null;
         let itemLines: OutLine[];
         if (inner) {
           itemLines = inner.lines;
