@@ -8,9 +8,11 @@
 //                own floor, the same HTML as innerHTML, laid out);
 //   typing       key at the note's end until the next frame, against the small note's keys;
 //   saving       one key typed, then Ctrl+S until the file on disk holds it, against the floor
-//                of a save: the same file text sent with save_note straight through the command
-//                channel from the page, until it answers (what the save spent before it sent
-//                the text, the page's "note serialised" measure, is printed beside it);
+//                of a save that checks the file first: read_note and save_note of the same file
+//                straight through the command channel from the page; and the part of the save
+//                spent waiting for that read (the page's "note checked" measure) against the
+//                rest (what the save spent before it sent the text, its "note serialised"
+//                measure, is printed beside them);
 //   finding      the find bar (find_bar.mjs) in the 1,000 sections, the 1 MB log and the 190 KB
 //                prose: typing the query until the count shows, each next and previous, keys
 //                typed in the note with the bar open, and replace all, against fixed bounds.
@@ -153,22 +155,26 @@ async function saveToDisk(note, notesDir) {
   }
   if (written === null) throw new Error(`${note.file} was not written`);
   const pressed = await script('return window.__saveAt');
-  const serialised = await script(`const [m] = performance.getEntriesByName('vardik: note serialised'); return m ? m.duration : null;`);
-  return { toDisk: written - pressed, serialised, floor: await saveFloor(note, fs.readFileSync(file, 'utf8')) };
+  const measure = (name) => script(`const [m] = performance.getEntriesByName('${name}'); return m ? m.duration : null;`);
+  const serialised = await measure('vardik: note serialised');
+  // Of the read that checks the file before the write, what the save still waited for.
+  const checked = await measure('vardik: note checked');
+  const text = fs.readFileSync(file, 'utf8');
+  return { toDisk: written - pressed, serialised, checked, read: await floor('read_note', note, text), floor: await floor('save_note', note, text) };
 }
 
-// The same file text through the command channel: what writing it costs without the page's work.
-const SAVE_FLOOR = `
-  const [workspacePath, filePath, content, done] = arguments;
+// The same file through the command channel: what reading or writing it costs without the page's work.
+const COMMAND_FLOOR = `
+  const [cmd, workspacePath, filePath, content, done] = arguments;
   const start = performance.now();
-  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'save_note', args: { workspacePath, filePath, content } }))
-    .then(() => done(performance.now() - start), () => done(null));
+  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args: { workspacePath, filePath, content } }))
+    .then((reply) => { JSON.parse(reply); done(performance.now() - start); }, () => done(null));
 `;
 
-async function saveFloor(note, text) {
+async function floor(cmd, note, text) {
   const times = [];
-  for (let i = 0; i < 3; i += 1) times.push(await asyncScript(SAVE_FLOOR, session.workspace, note.file, text));
-  if (times.includes(null)) throw new Error(`${note.file}: save_note failed`);
+  for (let i = 0; i < 3; i += 1) times.push(await asyncScript(COMMAND_FLOOR, cmd, session.workspace, note.file, text));
+  if (times.includes(null)) throw new Error(`${note.file}: ${cmd} failed`);
   return median(times);
 }
 
@@ -205,7 +211,7 @@ async function main() {
       console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; bare view ${bare.map(ms).join(', ')}; ` +
         `innerHTML ${html.map(ms).join(', ')}; ` +
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
-        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (serialised in ${ms(saved.serialised)}), save_note alone ${ms(saved.floor)}` : ''));
+        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (serialised in ${ms(saved.serialised)}, then waited ${ms(saved.checked)} for the file read again), read_note alone ${ms(saved.read)}, save_note alone ${ms(saved.floor)}` : ''));
     }
     const finds = [];
     for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {
@@ -235,7 +241,11 @@ async function main() {
       const keysMet = keyMedian <= keyBound && keyMax <= 100;
       allMet = keysMet && allMet;
       console.log(`  ${note.name}: key median ${ms(keyMedian)} (target ≤ ${ms(keyBound)}), max ${ms(keyMax)} (target ≤ 100 ms): ${keysMet ? 'met' : 'NOT met'}`);
-      if (r.saved) allMet = line(`${note.name}: a key, then Ctrl+S to disk, against save_note of the same text`, r.saved.toDisk, r.saved.floor, 1.5) && allMet;
+      if (r.saved) {
+        allMet = line(`${note.name}: a key, then Ctrl+S to disk, against read_note and save_note of the same file`, r.saved.toDisk, r.saved.read + r.saved.floor, 3) && allMet;
+        // What checking the file for a change made outside adds to the save.
+        allMet = line(`${note.name}: the wait for the file read again, against the rest of the save`, r.saved.checked, r.saved.toDisk - r.saved.checked, 0.1) && allMet;
+      }
     }
     const single = results.get(NOTES[1]);
     const double = results.get(NOTES[2]);

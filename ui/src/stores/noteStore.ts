@@ -114,6 +114,8 @@ export interface NoteState {
 }
 
 export const SERIALISED_MEASURE = 'vardik: note serialised';
+/** How long a save waited for the file to be read again before it could write. */
+export const CHECKED_MEASURE = 'vardik: note checked';
 
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
@@ -157,6 +159,8 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   async saveNote(workspacePath) {
     const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
     if (!note || isLocked) return;
+    // The file is read again while the page works out what to write.
+    const reading = noteFile ? readOnDisk(workspacePath, note.file_path) : null;
     const serialising = performance.now();
     const { body, commit } = bodyToWrite(get(), workspacePath);
     const taken = get().changeCount;
@@ -173,7 +177,10 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     let outcome: 'saved' | 'merged' | 'conflict' | 'again' = 'saved';
     let target = filePath;
     let text = content;
-    const onDisk = noteFile ? await readOnDisk(workspacePath, filePath) : null;
+    const waiting = performance.now();
+    const onDisk = await reading;
+    performance.clearMeasures(CHECKED_MEASURE);
+    performance.measure(CHECKED_MEASURE, { start: waiting });
     if (onDisk && 'missing' in onDisk) {
       if (!dirty) {
         if (get().noteFile === noteFile) get().clearCurrentNote();

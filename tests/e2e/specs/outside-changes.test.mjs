@@ -1,0 +1,116 @@
+// Another program changes the notes while the window is open (a pull, a synced folder, another
+// editor): nothing it wrote is lost on a save, and the window shows the tree and the open note as
+// they now are.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, beforeEach, test } from 'node:test';
+import { By, Key } from 'selenium-webdriver';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
+
+const BLOCK = '---\nid: n1\ntitle: deploy\nverified: false\nfavorite: false\ncreated: 2026-01-01T00:00:00.000Z\nupdated: 2026-01-01T00:00:00.000Z\n---\n';
+const BODY = 'First line of the note.\n\nMiddle paragraph.\n\nLast line.\n';
+
+let session;
+before(async () => {
+  session = await startSessionWithNotes({ 'ops/deploy.md': BLOCK + BODY, 'ops/other.md': BLOCK.replace('n1', 'n2') + 'Other.\n' });
+});
+after(async () => {
+  await session?.close();
+});
+
+const script = (code, ...args) => session.driver.executeScript(code, ...args);
+const file = (name = 'ops/deploy.md') => path.join(session.notesDir, name);
+const read = (name) => fs.readFileSync(file(name), 'utf8');
+const shown = () => script(`return [...document.querySelectorAll('.editor-surface > *')].map((b) => b.textContent).filter(Boolean)`);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function openNote(name) {
+  const row = async () => (await session.driver.findElements(By.css(`.file-tree-item[data-path="${name}"]`)))[0];
+  if (!(await row())) await (await session.driver.findElement(By.css('.file-tree-item[data-path="ops"]'))).click();
+  await (await waitFor(row, { what: `the row of ${name}` })).click();
+  await waitFor(async () => (await script('return document.querySelector(".editor-surface")?.editor?.state.doc.textContent ?? ""')).length > 0, { what: 'the editor' });
+  await sleep(400);
+}
+
+/** Real keys at the end of the text block that holds `text`. */
+async function typeAfter(text, keys) {
+  await script(`const editor = document.querySelector('.editor-surface').editor;
+    let at = -1;
+    editor.state.doc.descendants((node, pos) => {
+      if (at < 0 && node.isTextblock && node.textContent.includes(arguments[0])) at = pos + 1 + node.content.size;
+    });
+    editor.commands.setTextSelection(at);
+    editor.commands.focus();`, text);
+  await session.driver.actions().sendKeys(keys).perform();
+}
+
+async function saveAndWait(name, before) {
+  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  return waitFor(() => (read(name) !== before ? read(name) : null), { timeoutMs: 5000, what: 'the note written' });
+}
+
+const body = (text) => text.slice(text.indexOf('\n---\n') + 5);
+
+beforeEach(async () => {
+  // Every test starts from the note as the others left it behind, on another note.
+  fs.writeFileSync(file(), BLOCK + BODY);
+  await openNote('ops/other.md');
+});
+
+test('a note added and one removed outside show in the tree; the open note changed outside is shown as it now is', async () => {
+  fs.writeFileSync(file('ops/added.md'), BLOCK.replace('n1', 'n3') + 'Added.\n');
+  await waitFor(() => script('return !!document.querySelector(\'.file-tree-item[data-path="ops/added.md"]\')'), { timeoutMs: 5000, what: 'the added note in the tree' });
+  fs.unlinkSync(file('ops/added.md'));
+  await waitFor(() => script('return !document.querySelector(\'.file-tree-item[data-path="ops/added.md"]\')'), { timeoutMs: 5000, what: 'the removed note gone from the tree' });
+
+  await openNote('ops/deploy.md');
+  fs.writeFileSync(file(), BLOCK + BODY.replace('Middle paragraph.', 'Middle paragraph, from outside.'));
+  await waitFor(async () => (await shown()).includes('Middle paragraph, from outside.'), { timeoutMs: 5000, what: 'the change shown' });
+});
+
+test('appended outside, typed at the end, Ctrl+S: the file holds both', async () => {
+  await openNote('ops/deploy.md');
+  await typeAfter('Last line.', ' Ours.');
+  fs.appendFileSync(file(), '\nAppended outside.\n');
+  const saved = await saveAndWait('ops/deploy.md', read());
+  assert.equal(body(saved), 'First line of the note.\n\nMiddle paragraph.\n\nLast line. Ours.\n\nAppended outside.\n');
+  await waitFor(async () => (await shown()).includes('Appended outside.'), { what: 'the joined note shown' });
+});
+
+test('rewritten outside, no edit, Ctrl+S: the other program\'s version stays', async () => {
+  await openNote('ops/deploy.md');
+  const theirs = BLOCK + 'Rewritten outside.\n';
+  fs.writeFileSync(file(), theirs);
+  await waitFor(async () => (await shown()).includes('Rewritten outside.'), { timeoutMs: 5000, what: 'the rewritten note shown' });
+  const saved = await saveAndWait('ops/deploy.md', theirs);
+  assert.equal(body(saved), 'Rewritten outside.\n');
+});
+
+test('the line being edited changed outside: the file keeps that version, the user\'s is written beside it', async () => {
+  await openNote('ops/deploy.md');
+  await typeAfter('Middle paragraph.', ' Ours.');
+  const theirs = BLOCK + BODY.replace('Middle paragraph.', 'Middle paragraph, theirs.');
+  fs.writeFileSync(file(), theirs);
+  // The window keeps the user's unsaved text while the other version waits for the save.
+  await sleep(1500);
+  assert.ok((await shown()).includes('Middle paragraph. Ours.'));
+  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  const copy = await waitFor(() => fs.readdirSync(path.join(session.notesDir, 'ops')).find((name) => name.startsWith('deploy (conflict ')), { timeoutMs: 5000, what: 'the conflict copy' });
+  assert.match(copy, /^deploy \(conflict \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.md$/);
+  assert.equal(read(), theirs);
+  const ours = read(`ops/${copy}`);
+  assert.equal(body(ours), BODY.replace('Middle paragraph.', 'Middle paragraph. Ours.'));
+  assert.doesNotMatch(ours, /\nid: n1\n/);
+  const told = session.dialogs.requests().filter((r) => r.kind === 'alert').map((r) => JSON.stringify(r.request));
+  assert.ok(told.some((text) => text.includes(copy.replace(/\.md$/, ''))), told.join('\n'));
+  fs.unlinkSync(file(`ops/${copy}`));
+});
+
+test('typed at the end, the first line changed outside before the autosave: the file holds both', async () => {
+  await openNote('ops/deploy.md');
+  await typeAfter('Last line.', ' Ours.');
+  fs.writeFileSync(file(), BLOCK + BODY.replace('First line of the note.', 'First line, changed outside.'));
+  const saved = await saveAndWait('ops/deploy.md', read());
+  assert.equal(body(saved), 'First line, changed outside.\n\nMiddle paragraph.\n\nLast line. Ours.\n');
+});
