@@ -102,8 +102,10 @@ test('the line being edited changed outside: the file keeps that version, the us
   const ours = read(`ops/${copy}`);
   assert.equal(body(ours), BODY.replace('Middle paragraph.', 'Middle paragraph. Ours.'));
   assert.doesNotMatch(ours, /\nid: n1\n/);
-  const told = session.dialogs.requests().filter((r) => r.kind === 'alert').map((r) => JSON.stringify(r.request));
-  assert.ok(told.some((text) => text.includes(copy.replace(/\.md$/, ''))), told.join('\n'));
+  // Told which file holds which version, once the copy is the open note.
+  await waitFor(() => session.dialogs.requests().some((r) => r.kind === 'alert' && r.request.message.includes(copy.replace(/\.md$/, ''))), {
+    what: 'the message naming the copy',
+  });
   fs.unlinkSync(file(`ops/${copy}`));
 });
 

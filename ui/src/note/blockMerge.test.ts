@@ -14,6 +14,8 @@ describe('mergeBodies', () => {
     ['different items of one list', edit('* one', '* our one'), edit('* three', '* their three'), edit('* one', '* our one').replace('* three', '* their three')],
     ['a line appended and an edit at the top', edit('# Deploy', '# Our deploy'), `${BASE}\nAppended.\n`, `${edit('# Deploy', '# Our deploy')}\nAppended.\n`],
     ['the same change on both sides', edit('two', 'TWO'), edit('two', 'TWO'), edit('two', 'TWO')],
+    ['the last paragraph edited, one appended after it', edit('Last.', 'Last, ours.'), `${BASE}\nAppended.\n`, `${edit('Last.', 'Last, ours.')}\nAppended.\n`],
+    ['an item added after the one the user edits', edit('* two', '* our two'), edit('* two\n', '* two\n* their new\n'), edit('* two\n', '* our two\n* their new\n')],
     ['CR LF lines', BASE.replace(/\n/g, '\r\n').replace('First', 'Our first'), BASE.replace(/\n/g, '\r\n').replace('Last.', 'Their last.'), BASE.replace(/\n/g, '\r\n').replace('First', 'Our first').replace('Last.', 'Their last.')],
   ])('%s', (_name, ours, theirs, merged) => {
     const base = ours.includes('\r') ? BASE.replace(/\n/g, '\r\n') : BASE;
@@ -24,6 +26,7 @@ describe('mergeBodies', () => {
     ['one paragraph changed apart', edit('First', 'Our first'), edit('First', 'Their first')],
     ['one item changed apart', edit('* two', '* our two'), edit('* two', '* their two')],
     ['a block the user changed, removed by the other program', edit('> quoted', '> our quote'), edit('> quoted\n\n', '')],
+    ['a paragraph added at one place by both', `${BASE}\nOurs.\n`, `${BASE}\nTheirs.\n`],
   ])('no merge: %s', (_name, ours, theirs) => {
     expect(mergeBodies(BASE, ours, theirs)).toBeNull();
   });

@@ -1,8 +1,52 @@
 // Two versions of a note's body made from one earlier version, joined block by block: the
 // user's edits and another program's, when they touched different blocks and list items. What
-// both changed alike is taken once; where they changed one block apart, there is no merge.
-import { diff3Merge } from 'node-diff3';
+// both changed alike is taken once; where they changed one block apart, there is no merge. A
+// block one side added next to a block the other changed is no clash: a line appended at the end
+// of the file while the user edits the last paragraph joins.
+import { diffIndices } from 'node-diff3';
 import { bodyPieces } from './sourceOutline';
+
+interface Hunk {
+  /** The pieces of the base it replaces, [start, end); an empty range where it only adds. */
+  start: number;
+  end: number;
+  content: string[];
+  side: number;
+}
+
+function hunksOf(base: string[], version: string[], side: number): Hunk[] {
+  return diffIndices(base, version).map((h) => ({ start: h.buffer1[0], end: h.buffer1[0] + h.buffer1[1], content: h.buffer2Content, side }));
+}
+
+const sameHunk = (a: Hunk, b: Hunk) => a.start === b.start && a.end === b.end && a.content.join('\u0000') === b.content.join('\u0000');
+
+/** Whether two hunks of the two sides touch the same pieces of the base (or add at one place). */
+function clash(a: Hunk, b: Hunk): boolean {
+  if (a.start === a.end && b.start === b.end) return a.start === b.start;
+  if (a.start === a.end) return b.start < a.start && a.start < b.end;
+  if (b.start === b.end) return a.start < b.start && b.start < a.end;
+  return a.start < b.end && b.start < a.end;
+}
+
+/** `base` with the hunks of both sides, or null where they clash. */
+function merge3(base: string[], ours: string[], theirs: string[]): string[] | null {
+  const all = [...hunksOf(base, ours, 0), ...hunksOf(base, theirs, 1)].sort((a, b) => a.start - b.start || a.end - b.end);
+  const kept: Hunk[] = [];
+  for (const hunk of all) {
+    const other = kept.filter((k) => k.side !== hunk.side && clash(k, hunk));
+    if (other.some((k) => !sameHunk(k, hunk))) return null;
+    // The same change on both sides is made once.
+    if (other.length === 0) kept.push(hunk);
+  }
+  const out: string[] = [];
+  let at = 0;
+  for (const hunk of kept) {
+    out.push(...base.slice(at, hunk.start), ...hunk.content);
+    at = hunk.end;
+  }
+  out.push(...base.slice(at));
+  return out;
+}
 
 function commonHead(lists: string[][]): number {
   let n = 0;
@@ -26,10 +70,7 @@ export function mergeBodies(base: string, ours: string, theirs: string): string 
   const head = commonHead(lists);
   const tail = commonTail(lists, head);
   const [o, b, t] = lists.map((list) => list.slice(head, list.length - tail));
-  const merged: string[] = [];
-  for (const region of diff3Merge(o, b, t)) {
-    if (region.conflict) return null;
-    merged.push(...(region.ok ?? []));
-  }
+  const merged = merge3(b, o, t);
+  if (!merged) return null;
   return [...lists[0].slice(0, head), ...merged, ...lists[0].slice(lists[0].length - tail)].join('');
 }

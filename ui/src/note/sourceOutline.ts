@@ -108,8 +108,9 @@ function lexBody(body: string): { lines: Line[]; tokens: TokensList; spans: Toke
 }
 
 /**
- * A body cut at the starts of its top-level blocks and list items, each piece with the blank
- * lines after it: joined again, the pieces are the body. The units a merge compares.
+ * A body cut at the starts of its top-level blocks and list items, and again where the blank
+ * lines after each begin: joined again, the pieces are the body. The units a merge compares, so
+ * that a block added after another is not a change of that one.
  */
 export function bodyPieces(body: string): string[] {
   const { lines, spans } = lexBody(body);
@@ -125,7 +126,15 @@ export function bodyPieces(body: string): string[] {
     }
   }
   if (starts[0] !== 0) starts.unshift(0);
-  return starts.map((start, i) => joinLines(lines.slice(start, i + 1 < starts.length ? starts[i + 1] : lines.length))).filter((piece) => piece !== '');
+  const pieces: string[] = [];
+  starts.forEach((start, i) => {
+    const end = i + 1 < starts.length ? starts[i + 1] : lines.length;
+    let blank = end;
+    while (blank > start + 1 && isBlankLine(lines[blank - 1])) blank -= 1;
+    pieces.push(joinLines(lines.slice(start, blank)));
+    if (blank < end) pieces.push(joinLines(lines.slice(blank, end)));
+  });
+  return pieces.filter((piece) => piece !== '');
 }
 
 /** Reads a body; null when its blocks cannot be told apart (it is then one block). */
