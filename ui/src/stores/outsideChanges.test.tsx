@@ -5,7 +5,7 @@ import type { Editor as TiptapEditor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import Editor from '../editor/Editor';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
-import { NOTES_CHANGED, useNotesFollow } from '../components/notesFollow';
+import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
 import { conflictPath } from './outsideChanges';
@@ -200,5 +200,16 @@ describe('the window following the folder', () => {
     await changed([PATH, 'ops/new.md']);
     await vi.waitFor(() => expect(useNoteStore.getState().currentNote).toBeNull());
     expect(useWorkspaceStore.getState().fileTree.map((n) => n.path)).toEqual(['ops/new.md']);
+  });
+
+  it('says once that the folder cannot be watched, then looks again whenever the window is focused', async () => {
+    await open();
+    const failed = () => act(() => void window.dispatchEvent(new CustomEvent(NOTES_WATCH_FAILED, { detail: { error: 'No space left on device (os error 28)' } })));
+    await failed();
+    await failed();
+    expect(alerts).toEqual([expect.stringContaining('No space left on device (os error 28)')]);
+    files.set(PATH, THEIRS_ELSEWHERE);
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    await vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'));
   });
 });
