@@ -15,13 +15,22 @@ function touches(path: string, notePath: string): boolean {
   return path === notePath || notePath.startsWith(`${path}/`);
 }
 
+/**
+ * The tree is loaded again for a change to anything but the open note; a change to that one is
+ * the page's own save as often as not, which would move the note in the tree (it is ordered by
+ * the time of the last change) with nothing changed: the tree follows only a change made outside.
+ */
 function follow(paths: readonly string[] | null): void {
   const { workspacePath, refreshFileTree } = useWorkspaceStore.getState();
   if (!workspacePath) return;
-  void refreshFileTree();
   const notes = useNoteStore.getState();
   const open = notes.currentNote?.file_path;
-  if (open && (paths === null || paths.some((path) => touches(path, open)))) void notes.checkOpenNote(workspacePath);
+  const others = paths === null || paths.some((path) => path !== open);
+  if (others) void refreshFileTree();
+  if (!open || !(paths === null || paths.some((path) => touches(path, open)))) return;
+  void notes.checkOpenNote(workspacePath).then((found) => {
+    if (!others && (found === 'changed' || found === 'gone')) void refreshFileTree();
+  });
 }
 
 export function useNotesFollow(): void {

@@ -108,9 +108,9 @@ export interface NoteState {
   /**
    * Looks at the open note's file after another program may have changed it: shows it as it now
    * is when the page holds no unsaved edit (closes it when the file is gone); leaves an unsaved
-   * edit to the save, which joins the two.
+   * edit to the save, which joins the two. Answers what it found.
    */
-  checkOpenNote(workspacePath: string): Promise<void>;
+  checkOpenNote(workspacePath: string): Promise<'same' | 'changed' | 'gone' | 'unsaved' | 'unknown'>;
 }
 
 export const SERIALISED_MEASURE = 'vardik: note serialised';
@@ -144,16 +144,19 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
 
   async checkOpenNote(workspacePath) {
     const { currentNote, noteFile } = get();
-    if (!currentNote || !noteFile) return;
+    if (!currentNote || !noteFile) return 'unknown';
+    if (get().isDirty) return 'unsaved';
     const onDisk = await readOnDisk(workspacePath, currentNote.file_path);
     const now = get();
-    if (now.noteFile !== noteFile || now.currentNote?.file_path !== currentNote.file_path || 'failed' in onDisk) return;
-    if (now.isDirty) return;
+    if (now.noteFile !== noteFile || now.currentNote?.file_path !== currentNote.file_path || 'failed' in onDisk) return 'unknown';
+    if (now.isDirty) return 'unsaved';
     if ('missing' in onDisk) {
       now.clearCurrentNote();
-    } else if (onDisk.text !== noteFile.text) {
-      set((state) => noteShown(state, currentNote.file_path, onDisk.text, state.contentSource?.view?.()));
+      return 'gone';
     }
+    if (onDisk.text === noteFile.text) return 'same';
+    set((state) => noteShown(state, currentNote.file_path, onDisk.text, state.contentSource?.view?.()));
+    return 'changed';
   },
 
   async saveNote(workspacePath) {

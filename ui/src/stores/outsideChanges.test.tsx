@@ -187,10 +187,12 @@ describe('the window following the folder', () => {
     if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
     if (outside) files.set(PATH, outside);
     await changed([PATH]);
-    await vi.waitFor(() => expect(host.names().filter((n) => n === 'read_note').length).toBeGreaterThan(outside === null ? 1 : 1));
-    await act(async () => {});
+    // The look at the file, and what it shows, are a command's answer away.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(shown()).toEqual(expected);
     expect(useNoteStore.getState().openGeneration).toBe(outside && !edit ? generation + 1 : generation);
+    // Only a change made outside moves the note in the tree (it is ordered by the time of the last change).
+    expect(host.names().includes('get_file_tree')).toBe(Boolean(outside && !edit));
   });
 
   it('closes the open note deleted outside, and shows the tree as it now is', async () => {
