@@ -67,25 +67,25 @@ const ROWS: Row[] = [
     name: 'code spans on two lines',
     body: '`git add`\n`-p` stages hunks',
     shown: { text: ['git add -p stages hunks'], code: ['git add', '-p'] },
-    plain: '`git add` `-p` stages hunks',
-    edited: SAME,
+    plain: '`git add`\n`-p` stages hunks',
+    edited: '`git add` `-p` stages hunks',
   },
   {
     name: 'links on two lines',
     body: '[originally](https://a.example/o)\n[appeared](https://a.example/p) here',
     shown: { text: ['originally appeared here'], links: [['originally', 'https://a.example/o'], ['appeared', 'https://a.example/p']] },
-    plain: '[originally](https://a.example/o) [appeared](https://a.example/p) here',
-    edited: SAME,
+    plain: '[originally](https://a.example/o)\n[appeared](https://a.example/p) here',
+    edited: '[originally](https://a.example/o) [appeared](https://a.example/p) here',
   },
-  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, plain: '**bold** *italic*', edited: SAME },
+  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, plain: '**bold**\n*italic*', edited: '**bold** *italic*' },
   {
     name: 'a list item',
     body: '- `tar`\n  `-x` extracts\n- two',
     shown: { text: ['tar -x extracts', 'two'], code: ['tar', '-x'] },
-    plain: '-   `tar` `-x` extracts\n-   two',
-    edited: SAME,
+    plain: '-   `tar`\n    `-x` extracts\n-   two',
+    edited: '-   `tar` `-x` extracts\n-   two',
   },
-  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, plain: '> **a** *b*', edited: SAME },
+  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, plain: '> **a**\n> *b*', edited: '> **a** *b*' },
   { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x y'], code: ['x', 'y'] }, plain: '# Run `x` `y`', edited: SAME },
   {
     name: 'a table cell',
@@ -96,12 +96,13 @@ const ROWS: Row[] = [
       '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><td><p><code>a</code> <code>b</code></p></td></tr></tbody></table>',
   },
   {
-    // A line feed inside text stays as written until the save, which writes one blank.
+    // A line feed inside text is a line end of the file, written as one; the one between two code
+    // spans is a blank in the editor.
     name: 'a wrapped Chinese line',
     body: '中文第一行\n第二行 `ls`\n`-l`',
     shown: { text: ['中文第一行\n第二行 ls -l'], code: ['ls', '-l'] },
-    plain: '中文第一行 第二行 `ls` `-l`',
-    edited: SAME,
+    plain: '中文第一行\n第二行 `ls`\n`-l`',
+    edited: '中文第一行\n第二行 `ls` `-l`',
   },
   {
     name: 'links to notes, headings and queries',

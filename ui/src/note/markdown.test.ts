@@ -5,7 +5,7 @@ import { markdownParser, markdownToEditorHtml } from './markdownToHtml';
 // Body as stored -> editor HTML -> body as saved; the saved body must read back to the same HTML.
 const roundTrips: { name: string; body: string; html: string; saved?: string }[] = [
   { name: 'paragraphs', body: 'one\n\ntwo', html: '<p>one</p>\n<p>two</p>\n' },
-  { name: 'wrapped lines and blank runs', body: 'a\nb   c', html: '<p>a\nb   c</p>\n', saved: 'a b c' },
+  { name: 'wrapped lines and blank runs', body: 'a\nb   c', html: '<p>a\nb   c</p>\n', saved: 'a\nb c' },
   {
     name: 'empty-line marker',
     body: 'one\n\n<!-- vardik-empty-line -->\n\ntwo',
@@ -59,7 +59,7 @@ const roundTrips: { name: string; body: string; html: string; saved?: string }[]
     body: '<table><tbody><tr><td>x</td></tr></tbody></table>',
     html: '<table><tbody><tr><td>x</td></tr></tbody></table>',
   },
-  { name: 'markdown characters in text', body: 'a \\* b \\_ c \\[d\\]', html: '<p>a * b _ c [d]</p>\n' },
+  { name: 'markdown characters in text', body: 'a \\* b \\_ c \\[d\\]', html: '<p>a * b _ c [d]</p>\n', saved: 'a * b _ c [d]' },
   {
     name: 'blanks inside inline code',
     body: "`echo '{{sum}}  {{path/to/file}}' | shasum -c` and `  -n  ` and ` `",
@@ -69,14 +69,13 @@ const roundTrips: { name: string; body: string; html: string; saved?: string }[]
     name: 'tag-like text that is no element',
     body: 'mkfs.<type>, copy <file> to <path/to/dir> on <host:port>, press <CR>',
     html: '<p>mkfs.&lt;type&gt;, copy &lt;file&gt; to &lt;path/to/dir&gt; on &lt;host:port&gt;, press &lt;CR&gt;</p>\n',
-    saved: 'mkfs.\\<type>, copy \\<file> to \\<path/to/dir> on \\<host:port>, press \\<CR>',
   },
-  { name: 'a line of tag-like text', body: '<new-name>\n\n</value>', html: '<p>&lt;new-name&gt;</p>\n<p>&lt;/value&gt;</p>\n', saved: '\\<new-name>\n\n\\</value>' },
+  { name: 'a line of tag-like text', body: '<new-name>\n\n</value>', html: '<p>&lt;new-name&gt;</p>\n<p>&lt;/value&gt;</p>\n' },
   {
     name: 'elements and addresses as before',
     body: '<kbd>k</kbd> <https://x.org> <a@x.org>',
     html: '<p><kbd>k</kbd> <a href="https://x.org">https://x.org</a> <a href="mailto:a@x.org">a@x.org</a></p>\n',
-    saved: 'k [https://x.org](https://x.org) [a@x.org](mailto:a@x.org)',
+    saved: 'k <https://x.org> <a@x.org>',
   },
   { name: 'a character reference as text', body: 'a \\&amp; b', html: '<p>a &amp;amp; b</p>\n' },
 ];

@@ -5,7 +5,7 @@ import { lexerAtPosition } from './lexerAtPosition';
 import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
-const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
+export const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
 
 export const MARKED_OPTIONS = { gfm: true, breaks: false, pedantic: false, async: false } as const;
 

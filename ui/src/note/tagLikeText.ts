@@ -5,9 +5,11 @@ import { isHtmlElementName } from './htmlElementNames';
 
 const TAG_NAME = /^<\/?([A-Za-z][A-Za-z0-9-]*)/;
 const BLOCK_TAG_NAME = /^ {0,3}<\/?([A-Za-z][A-Za-z0-9-]*)/;
-const AUTOLINK_SCHEME = /^<([A-Za-z][A-Za-z0-9+.-]*):/;
-// The schemes the editor keeps as links (its link type drops any other).
+const AUTOLINK_SCHEME = /^<([A-Za-z][A-Za-z0-9+.-]*):(\/\/)?/;
+// The schemes the program opens.
 const LINK_SCHEME = /^(?:https?|mailto|tel)$/i;
+/** Schemes whose addresses could run script or read the machine's files: never a link of a note. */
+export const SCRIPT_SCHEME = /^(?:javascript|data|vbscript|file)$/i;
 
 const isNoElement = (name: string | undefined): boolean => name !== undefined && !isHtmlElementName(name);
 
@@ -24,10 +26,13 @@ export const tagLikeTextAsText: MarkedExtension = {
       const tag = this.rules.inline.tag.exec(src)?.[0];
       return tag !== undefined && isNoElement(TAG_NAME.exec(tag)?.[1]) ? (bracketAsText as unknown as Tokens.Tag) : false;
     },
+    // An address in angle brackets is a link with the schemes the program opens, or with any other
+    // that names a place (`app://…`); `<host:port>` is text.
     autolink(src) {
       if (!this.rules.inline.autolink.test(src)) return false;
-      const scheme = AUTOLINK_SCHEME.exec(src)?.[1];
-      return scheme !== undefined && !LINK_SCHEME.test(scheme) ? (bracketAsText as unknown as Tokens.Link) : false;
+      const [, scheme, place] = AUTOLINK_SCHEME.exec(src) ?? [];
+      if (scheme === undefined || LINK_SCHEME.test(scheme) || (place && !SCRIPT_SCHEME.test(scheme))) return false;
+      return bracketAsText as unknown as Tokens.Link;
     },
   },
 };

@@ -77,7 +77,7 @@ describe('saveNote', () => {
     expect(files['Linux/grep.md']).toBe(
       '---\nid: n1\ntitle: grep\nplatform: linux\ntags: [\'net\']\nverified: false\nfavorite: false\n' +
         `created: ${T}\nupdated: 2026-04-02T10:00:00.000Z\n---\n` +
-        'new \\_text\\_\n\n<!-- vardik-empty-line -->\n\n<img src="images/a.png" data-width-percent="50">\n',
+        'new \\_text_\n\n<!-- vardik-empty-line -->\n\n<img src="images/a.png" data-width-percent="50">\n',
     );
     expect(notes()).toMatchObject({ isDirty: false });
     expect(notes().currentNote?.updated).toBe('2026-04-02T10:00:00.000Z');
