@@ -138,7 +138,7 @@ const ROWS: Row[] = [
     name: 'raw code holding emphasis',
     body: '<code>impl !Unpin for <em>SomeType</em></code>',
     shown: { text: ['impl !Unpin for SomeType'], code: ['impl !Unpin for SomeType'] },
-    plain: '`impl !Unpin for SomeType`',
+    plain: '`impl !Unpin for `*`SomeType`*',
     edited: SAME,
   },
   {

@@ -295,11 +295,15 @@ function fewestEscapes(text: string, form: InlineForm, context: BlockContext): s
   const reference = render(context, formText(form, written()));
   if (reference === null) return written();
   let spent = false;
+  // Different HTML can be the same document ("&x;" and "&amp;x;"): compared again as parsed.
+  let referenceParsed: string | null = null;
+  const parsed = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body.innerHTML;
+  const same = (html: string) => html === reference || parsed(html) === (referenceParsed ??= parsed(reference));
   const leaveOut = (group: number[]): boolean => {
     for (const k of group) keep[k] = 0;
     const html = spent ? null : render(context, formText(form, written()));
     if (html === null) spent = true;
-    if (html === reference) return true;
+    else if (same(html)) return true;
     for (const k of group) keep[k] = 1;
     return false;
   };

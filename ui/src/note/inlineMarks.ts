@@ -2,7 +2,8 @@
 // run in one fixed order, so a mark that spans runs with different other marks comes in pieces
 // (`<code><em>a</em></code><em> b</em>`), and each piece would get delimiters of its own. Here a
 // text block is rebuilt with each mark opened once over the runs it spans, longer spans outside,
-// inline code innermost; and its runs can be compared with what a reader made of the Markdown.
+// inline code innermost (Markdown has no formatting inside backticks); and its runs can be compared
+// with what a reader made of the Markdown.
 
 // Written as raw HTML, start tag, content, end tag.
 export const HTML_ONLY_INLINE = ['U', 'SUB', 'SUP', 'S', 'DEL', 'STRIKE'];
@@ -86,8 +87,13 @@ function itemsOf(block: Element): Item[] | null {
 }
 
 const hasMark = (item: Item, key: string) => item.marks.some((m) => m.key === key);
-const linkOf = (item: Item) => item.marks.find((m) => m.kind === 'link')?.key ?? '';
 const inCode = (item: Item) => item.marks.some((m) => m.kind === 'code');
+const otherMarks = (item: Item) =>
+  item.marks
+    .filter((m) => m.kind !== 'code')
+    .map((m) => m.key)
+    .sort()
+    .join('\n');
 
 /**
  * Each line feed of the text outside code as `soft`, with the blanks around it. One at the block's
@@ -115,11 +121,14 @@ function softenLineFeeds(items: Item[], soft: string): void {
   });
 }
 
-/** How far from `start` the runs keep `mark`; inline code also ends where its link does. */
+/**
+ * How far from `start` the runs keep `mark`. Inline code also ends where another mark starts or
+ * ends: code is innermost, so formatting over part of it is written around that part.
+ */
 function spanOf(items: Item[], start: number, end: number, mark: Mark): number {
-  const link = linkOf(items[start]);
+  const others = mark.kind === 'code' ? otherMarks(items[start]) : '';
   let j = start + 1;
-  while (j < end && hasMark(items[j], mark.key) && (mark.kind !== 'code' || linkOf(items[j]) === link)) j += 1;
+  while (j < end && hasMark(items[j], mark.key) && (mark.kind !== 'code' || otherMarks(items[j]) === others)) j += 1;
   return j - start;
 }
 
@@ -133,8 +142,7 @@ function build(doc: Document, items: Item[], start: number, end: number, open: R
   let i = start;
   while (i < end) {
     const item = items[i];
-    // Formatting inside inline code has no Markdown form (only a link splits the code); an HTML
-    // island over the whole code is written around its backticks.
+    // Inside inline code only an HTML island over the whole code is left, written around its backticks.
     const pending = item.marks.filter((m) => !open.has(m.key) && (!code || m.kind === 'html'));
     if (pending.length === 0) {
       append(item.node.nodeType === Node.TEXT_NODE ? doc.createTextNode(item.node.nodeValue ?? '') : item.node.cloneNode(true));

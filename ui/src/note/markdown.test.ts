@@ -121,7 +121,7 @@ describe('editor HTML to Markdown', () => {
     ['breaks starting a line', '<p><br>a<br><br>b</p>', 'a  \n\nb'],
     ['the last paragraph the editor adds after a block', '<h2>T</h2><pre><code>ls</code></pre><p></p>', '## T\n\n```\nls\n```\n\n<!-- vardik-empty-line -->'],
     ['a last empty paragraph after a paragraph', '<p>a</p><p></p>', 'a\n\n<!-- vardik-empty-line -->'],
-    ['inline code holding formatting is its text', '<p><code>impl !Unpin for <em>SomeType</em></code></p>', '`impl !Unpin for SomeType`'],
+    ['formatting over part of inline code goes around that part', '<p><code>impl !Unpin for <em>SomeType</em></code></p>', '`impl !Unpin for `*`SomeType`*'],
     ['marks around the whole of inline code go around its backticks', '<p><code><strong><em>-n</em></strong></code> <code><s>rm</s></code></p>', '***`-n`*** <s>`rm`</s>'],
     ['a line break in inline code', '<p><code>a<br>b</code></p>', '`a   b`'],
     ['backticks in inline code', '<p><code>a`b</code></p>', '``a`b``'],
