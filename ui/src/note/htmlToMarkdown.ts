@@ -110,8 +110,9 @@ const isWrittenAsHtml = (node: Element) =>
 /** The elements to prepare, in order: none inside what is written as HTML or inside a code block. */
 function elementsToPrepare(root: Element): Element[] {
   const found: Element[] = [];
+  // By sibling: indexing a long live list of children costs the square of its length.
   const visit = (parent: Element) => {
-    for (const child of parent.children) {
+    for (let child = parent.firstElementChild; child; child = child.nextElementSibling) {
       if (isWrittenAsHtml(child)) continue;
       found.push(child);
       if (child.nodeName !== 'PRE') visit(child);
@@ -146,9 +147,11 @@ function wrapLooseText(holder: Element): void {
     }
     run = [];
   };
-  for (const child of [...holder.childNodes]) {
+  for (let child = holder.firstChild; child; ) {
+    const next = child.nextSibling;
     if (child.nodeType === Node.ELEMENT_NODE && BLOCK_ELEMENTS.has(child.nodeName)) flush();
     else run.push(child);
+    child = next;
   }
   flush();
 }
@@ -175,8 +178,8 @@ function prepare(html: string): Element {
 
 function isEmptyParagraph(node: HTMLElement): boolean {
   if (node.nodeName !== 'P') return false;
-  if (node.querySelector('img, table, pre, ul, ol, blockquote')) return false;
   if ((node.textContent ?? '').replace(/\u00a0/g, '').trim() !== '') return false;
+  if (node.querySelector('img, table, pre, ul, ol, blockquote')) return false;
   return [...node.childNodes].every((c) => c.nodeType === Node.TEXT_NODE || c.nodeName === 'BR');
 }
 
@@ -469,8 +472,8 @@ const converter = createConverter();
 
 // What the reader may be given per conversion: enough for a block's checks many times over,
 // growing with the size of what is converted. Past it, the remaining backslashes stay.
-const BUDGET_BASE = 250_000;
-const BUDGET_PER_CHARACTER = 4;
+const BUDGET_BASE = 100_000;
+const BUDGET_PER_CHARACTER = 2;
 
 /**
  * The Markdown of editor HTML: a whole body, or one block or list item's content of a note whose

@@ -113,9 +113,12 @@ export interface BlockContext {
 
 const formText = (form: InlineForm, text: string) => form.prefix + (form.indent ? text.replace(/\n/g, `\n${form.indent}`) : text);
 
+// What one call of the reader costs beyond its text, in characters of the budget.
+const CALL_COST = 256;
+
 /** The reader's HTML for a text, or null when the budget is spent. */
 function render(context: BlockContext, markdown: string): string | null {
-  context.budget.left -= markdown.length;
+  context.budget.left -= markdown.length + CALL_COST;
   if (context.budget.left < 0) return null;
   try {
     const text = markdown.includes(EMPTY_LINE_MARKER) ? markdown.split(EMPTY_LINE_MARKER).join(EMPTY_PARAGRAPH) : markdown;
@@ -241,13 +244,30 @@ function canDelimit(d: string, before: string | undefined, after: string | undef
   return opening ? left && (!right || isPunctuation(before)) : right && (!left || isPunctuation(after));
 }
 
-/** Delimiter choices to try, from the converter's own to the HTML elements. */
-function delimiterChoices(content: string, pairs: Pair[], p: Placeholders): Delimiter[][] {
-  const stars: Delimiter[] = pairs.map(() => 'star');
+interface Choices {
+  /** From the converter's own to the HTML elements. */
+  choices: Delimiter[][];
+  /** Whether the converter's own delimiters each open and close where they stand, touching no other. */
+  starsDelimit: boolean;
+}
+
+function delimiterChoices(content: string, pairs: Pair[], p: Placeholders): Choices {
   const view = (choice: Delimiter[]) => {
     const { text, at } = resolve(content, pairs, choice, p);
     return { text: text.split(p.escape).join('\\'), at };
   };
+  /** The pairs whose delimiters, as chosen, could not open or close as written. */
+  const stuck = (choice: Delimiter[]) => {
+    const { text, at } = view(choice);
+    return pairs.map((_pair, k) => {
+      if (choice[k] === 'tag') return false;
+      const d = choice[k] === 'star' ? '*' : '_';
+      const [os, oe, cs, ce] = at[k];
+      return !canDelimit(d, text[os - 1], text[oe], true) || !canDelimit(d, text[cs - 1], text[ce], false);
+    });
+  };
+  const stars: Delimiter[] = pairs.map(() => 'star');
+  const starsDelimit = !stuck(stars).some(Boolean);
   // Where a star delimiter touches another star, an underscore where no word goes on around it.
   const apart = [...stars];
   for (const strong of [false, true]) {
@@ -260,22 +280,61 @@ function delimiterChoices(content: string, pairs: Pair[], p: Placeholders): Deli
     });
   }
   // A pair that still cannot open or close as written becomes the HTML elements.
-  const elements = [...apart];
-  const { text, at } = view(apart);
-  pairs.forEach((_pair, k) => {
-    const d = apart[k] === 'star' ? '*' : '_';
-    const [os, oe, cs, ce] = at[k];
-    if (!canDelimit(d, text[os - 1], text[oe], true) || !canDelimit(d, text[cs - 1], text[ce], false)) elements[k] = 'tag';
-  });
+  const stuckApart = stuck(apart);
+  const elements = apart.map((d, k) => (stuckApart[k] ? 'tag' : d));
   const all: Delimiter[] = pairs.map(() => 'tag');
   const choices = [stars, apart, elements, all];
-  return choices.filter((choice, i) => choices.findIndex((other) => other.join() === choice.join()) === i);
+  return { choices: choices.filter((choice, i) => choices.findIndex((other) => other.join() === choice.join()) === i), starsDelimit };
+}
+
+const ASCII_PUNCTUATION = /[!-/:-@[-`{-~]/;
+const EMAIL_LOCAL = /[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]/;
+const ENTITY_AFTER_AMPERSAND = /^#?[A-Za-z0-9]+;/;
+const DELIMITER_ROW_LIKE = /^[ \t|:\\-]*-[ \t|:\\-]*$/;
+
+/**
+ * The markers (in `view`, each a backslash before its character) that no reading of the block can
+ * need, whatever other markers stay: a backslash before a letter, an underscore inside a word, a
+ * star or tilde between blanks, a number sign, quote mark or pipe where no heading, quote or
+ * table can start, an angle bracket or ampersand that starts no tag or reference, an at sign in
+ * no address.
+ */
+function needless(view: string, positions: number[], form: InlineForm): Set<number> {
+  const out = new Set<number>();
+  const lineStart = (i: number) => {
+    let j = i - 1;
+    while (j >= 0 && (view[j] === ' ' || view[j] === '\t')) j -= 1;
+    return j < 0 || view[j] === '\n';
+  };
+  const tableLike = view.split('\n').some((line) => DELIMITER_ROW_LIKE.test(line));
+  // In a heading, number signs at its end close it.
+  let lastPlain = view.length - 1;
+  if (form.kind === 'heading') while (lastPlain >= 0 && '#\\ \t'.includes(view[lastPlain])) lastPlain -= 1;
+  positions.forEach((i, k) => {
+    const c = view[i + 1];
+    const before = view[i - 1];
+    const after = view[i + 2];
+    const start = lineStart(i);
+    let free = false;
+    if (c === '\\') free = after !== undefined && after !== '\n' && !ASCII_PUNCTUATION.test(after);
+    else if (c === '_') free = isWordCharacter(before) && isWordCharacter(after);
+    else if (c === '*' || c === '~') free = !start && isWhite(before) && after !== undefined && isWhite(after);
+    else if (c === '#') free = !start && (form.kind !== 'heading' || i < lastPlain);
+    else if (c === '>') free = !start;
+    else if (c === '|') free = !tableLike;
+    else if (c === '<') free = after === undefined || isWhite(after);
+    else if (c === '&') free = !ENTITY_AFTER_AMPERSAND.test(view.slice(i + 2, i + 40));
+    else if (c === '@') free = !(before !== undefined && EMAIL_LOCAL.test(before) && after !== undefined && /[A-Za-z0-9]/.test(after));
+    if (free) out.add(k);
+  });
+  return out;
 }
 
 /**
  * The marked text with as few of its markers as backslashes as still reads as all of them do:
- * markers are left out in groups, then singly, each step kept when the block's HTML stays the
- * same; once more singly at the end. Where the budget ends, the remaining markers stay.
+ * those no reading can need go first; the others are left out in groups, then singly, each step
+ * kept when the block's HTML stays the same; one kept before a later step is tried once more.
+ * Where the budget ends, the remaining markers stay.
  */
 function fewestEscapes(text: string, form: InlineForm, context: BlockContext): string {
   const { escape } = context.placeholders;
@@ -292,30 +351,61 @@ function fewestEscapes(text: string, form: InlineForm, context: BlockContext): s
     });
     return out + text.slice(last);
   };
+  const screened = needless(text.split(escape).join('\\'), positions, form);
   const reference = render(context, formText(form, written()));
+  for (const k of screened) keep[k] = 0;
   if (reference === null) return written();
   let spent = false;
-  // Different HTML can be the same document ("&x;" and "&amp;x;"): compared again as parsed.
+  // HTML that differs only in how it writes an ampersand can be the same document ("&x;" and
+  // "&amp;x;"): compared again as parsed.
   let referenceParsed: string | null = null;
   const parsed = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body.innerHTML;
-  const same = (html: string) => html === reference || parsed(html) === (referenceParsed ??= parsed(reference));
+  const ampersands = (html: string) => html.split('&amp;').join('&');
+  const same = (html: string) =>
+    html === reference ||
+    (ampersands(html) === ampersands(reference) && parsed(html) === (referenceParsed ??= parsed(reference)));
+  let accepted = 0;
   const leaveOut = (group: number[]): boolean => {
     for (const k of group) keep[k] = 0;
     const html = spent ? null : render(context, formText(form, written()));
     if (html === null) spent = true;
-    else if (same(html)) return true;
+    else if (same(html)) {
+      accepted += 1;
+      return true;
+    }
     for (const k of group) keep[k] = 1;
     return false;
   };
+  const rest = positions.map((_p, k) => k).filter((k) => !screened.has(k));
+  if (rest.length > 0 && leaveOut(rest)) return written();
+  if (screened.size > 0 && !leaveOut([]) && !spent) {
+    // Not expected: the screened markers mattered after all.
+    for (const k of screened) keep[k] = 1;
+    rest.splice(0, rest.length, ...positions.map((_p, k) => k));
+  }
+  // When each kept marker was found needed: one found before a later marker went is tried again.
+  const keptAt = new Map<number, number>();
   const search = (group: number[]) => {
-    if (spent || leaveOut(group) || group.length === 1) return;
+    if (spent || group.length === 0) return;
+    if (leaveOut(group)) return;
+    if (group.length === 1) {
+      keptAt.set(group[0], accepted);
+      return;
+    }
     const half = Math.ceil(group.length / 2);
-    // Later markers first: of "\*a\*" the first stays, of "\[a\]" the opening one.
+    // Later markers first: of "\\*a\\*" the first stays, of "\\[a\\]" the opening one.
     search(group.slice(half));
     search(group.slice(0, half));
   };
-  search(positions.map((_p, k) => k));
-  for (let k = positions.length - 1; k >= 0 && !spent; k -= 1) if (keep[k]) leaveOut([k]);
+  // The whole rest was tried above.
+  const half = Math.ceil(rest.length / 2);
+  if (rest.length > 1) {
+    search(rest.slice(half));
+    search(rest.slice(0, half));
+  } else if (rest.length === 1) keptAt.set(rest[0], accepted);
+  for (let k = positions.length - 1; k >= 0 && !spent; k -= 1) {
+    if (keep[k] && (keptAt.get(k) ?? -1) < accepted) leaveOut([k]);
+  }
   return written();
 }
 
@@ -329,9 +419,9 @@ export function finishInline(content: string, form: InlineForm, expected: () => 
   let text = softLineEnds(content, p.soft);
   const pairs = pairsOf(text, p);
   if (pairs.length > 0) {
-    const choices = delimiterChoices(text, pairs, p);
+    const { choices, starsDelimit } = delimiterChoices(text, pairs, p);
     let chosen = choices[0];
-    const runs = expected();
+    const runs = starsDelimit ? null : expected();
     if (runs !== null) {
       for (const choice of choices) {
         const candidate = resolve(text, pairs, choice, p).text.split(p.escape).join('\\');

@@ -57,10 +57,10 @@ function markOf(element: Element): Mark | null | undefined {
 }
 
 /** The runs of a block, or null when it holds more than text, marks, breaks and plain images. */
-function itemsOf(block: Element): Item[] | null {
-  const items: Item[] = [];
+function itemsOf(block: Element): (Item[] & { nested?: boolean }) | null {
+  const items: Item[] & { nested?: boolean } = [];
   const visit = (parent: Node, marks: Mark[]): boolean => {
-    for (const child of parent.childNodes) {
+    for (let child = parent.firstChild; child; child = child.nextSibling) {
       if (child.nodeType === Node.TEXT_NODE) {
         items.push({ node: child, marks });
         continue;
@@ -75,7 +75,10 @@ function itemsOf(block: Element): Item[] | null {
       if (DROPPED.has(name)) continue;
       const mark = markOf(element);
       if (mark === undefined) return false;
-      const inner = mark === null || marks.some((m) => m.key === mark.key) ? marks : [...marks, mark];
+      const repeated = mark !== null && marks.some((m) => m.key === mark.key);
+      // A mark inside the same mark (<em> in <em>) is one mark: the block is rebuilt without it.
+      if (repeated) items.nested = true;
+      const inner = mark === null || repeated ? marks : [...marks, mark];
       const before = items.length;
       if (!visit(element, inner)) return false;
       // A link without text is still written.
@@ -177,8 +180,19 @@ export function normaliseInline(block: Element, soft: string | null): boolean {
   // Nothing to rebuild in a block without content (which the converter writes as it stands).
   if (!items || items.length === 0) return false;
   if (soft) softenLineFeeds(items, soft);
+  if (!items.nested && isBuilt(items)) return true;
   block.replaceChildren(...build(block.ownerDocument, items, 0, items.length, new Set(), false));
   return true;
+}
+
+/** Whether the runs already stand as they would be rebuilt: one mark at most each, none split. */
+function isBuilt(items: Item[]): boolean {
+  return items.every((item, i) => {
+    if (item.marks.length > 1) return false;
+    const mark = item.marks[0];
+    const before = items[i - 1]?.marks[0];
+    return !mark || !before || before.key !== mark.key || before.element === mark.element;
+  });
 }
 
 /** Whether a block holds only text, marks, breaks and plain images. */
@@ -230,7 +244,7 @@ export function inlineSignature(container: Element, skipBox = false): string {
     });
   };
   const visit = (parent: Node, marks: string[]) => {
-    for (const child of parent.childNodes) {
+    for (let child = parent.firstChild; child; child = child.nextSibling) {
       if (child.nodeType === Node.TEXT_NODE) {
         text(child.nodeValue ?? '', marks);
         continue;
