@@ -168,10 +168,17 @@ function prepare(html: string): Element {
     else if (TEXT_HOLDERS.has(element.nodeName)) wrapLooseText(element);
   }
   wrapLooseText(root);
-  const { soft } = current().placeholders;
+  const { soft, codeEdge } = current().placeholders;
   for (const element of elementsToPrepare(root)) {
     if (element.nodeName === 'P') normaliseInline(element, soft);
     else if (/^H[1-6]$/.test(element.nodeName)) normaliseInline(element, null);
+  }
+  // Inside HTML written as it stands too: the character is taken out of everything written.
+  for (const element of root.querySelectorAll('code')) {
+    if (element.parentElement?.nodeName === 'PRE') continue;
+    const text = element.textContent ?? '';
+    if (/^\s/.test(text)) element.before(codeEdge);
+    if (/\s$/.test(text)) element.after(codeEdge);
   }
   return root;
 }
@@ -224,7 +231,7 @@ function formOf(node: HTMLElement): InlineForm {
 
 /** A text block's Markdown, checked against the reader. */
 function finishBlock(content: string, node: HTMLElement): string {
-  const expected = () => (isPlainBlock(node) ? inlineSignature(node) : null);
+  const expected = () => (isPlainBlock(node) ? inlineSignature(node, false, current().placeholders.codeEdge) : null);
   return finishInline(content, formOf(node), expected, current());
 }
 
@@ -288,16 +295,30 @@ function isAutolink(link: Element, href: string): boolean {
 }
 
 function inlineLink(content: string, link: Element): string {
+  const href = link.getAttribute('href') ?? '';
   const title = cleanAttribute(link.getAttribute('title'));
-  return `[${content}](${linkDestination(link.getAttribute('href') ?? '')}${title ? ` "${linkTitle(title)}"` : ''})`;
+  // The reader takes no code span of two or more backticks into a link's text: then the link is
+  // written as its element.
+  if (content.includes('``')) {
+    const element = link.ownerDocument.createElement('a');
+    element.setAttribute('href', href);
+    if (title) element.setAttribute('title', title);
+    const [start, end] = tagsOf(element);
+    return start + content + end;
+  }
+  return `[${content}](${linkDestination(href)}${title ? ` "${linkTitle(title)}"` : ''})`;
 }
 
 /** An element written as HTML, with markers in its text: the reader reads Markdown between tags. */
-function htmlWithMarkedText(element: Element): string {
+function htmlWithMarkedText(element: Node): string {
   const copy = element.cloneNode(true) as Element;
   const walker = copy.ownerDocument.createTreeWalker(copy, NodeFilter.SHOW_TEXT);
   const { placeholders } = current();
-  for (let text = walker.nextNode(); text; text = walker.nextNode()) text.nodeValue = markText(text.nodeValue ?? '', placeholders, true);
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    // A line feed in code would be a line of the paragraph, two of them its end.
+    const value = text.parentElement?.closest('code') ? (text.nodeValue ?? '').replace(/\n/g, ' ') : (text.nodeValue ?? '');
+    text.nodeValue = markText(value, placeholders, true);
+  }
   return copy.outerHTML;
 }
 
@@ -315,9 +336,7 @@ function createConverter(): TurndownService {
     blankReplacement: (_content, node) => {
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
       // Inline code of blanks only is still a command's text.
-      if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) {
-        return `\`${node.textContent.replace(/\r?\n|\r/g, ' ')}\``;
-      }
+      if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) return inlineCodeMarkdown(node);
       return (node as { isBlock?: boolean }).isBlock ? '\n\n' : '';
     },
   });
@@ -352,8 +371,8 @@ function createConverter(): TurndownService {
         },
       },
     ],
-    ['htmlOnlyInline', { filter: (node) => HTML_ONLY_INLINE.includes(node.nodeName), replacement: (_c, node) => htmlWithMarkedText(node as HTMLElement) }],
-    ['styledInline', { filter: (node) => isStyledInline(node), replacement: (_c, node) => htmlWithMarkedText(node as HTMLElement) }],
+    ['htmlOnlyInline', { filter: (node) => HTML_ONLY_INLINE.includes(node.nodeName), replacement: (_c, node) => htmlWithMarkedText(node) }],
+    ['styledInline', { filter: (node) => isStyledInline(node), replacement: (_c, node) => htmlWithMarkedText(node) }],
     [
       // A link around an image kept as HTML, or around any other block, is kept as HTML with it:
       // written as Markdown, it would put the block between the link's brackets.
@@ -372,8 +391,20 @@ function createConverter(): TurndownService {
       },
     ],
     // Delimiters are chosen per text block, where their neighbours are known.
-    ['emphasis', { filter: ['em', 'i'], replacement: (content) => (content.trim() ? placeholders().emOpen + content + placeholders().emClose : '') }],
-    ['strong', { filter: ['strong', 'b'], replacement: (content) => (content.trim() ? placeholders().strongOpen + content + placeholders().strongClose : '') }],
+    [
+      'emphasis',
+      {
+        filter: ['em', 'i'],
+        replacement: (content) => (content.trim() ? placeholders().emOpen + content + placeholders().emClose : ''),
+      },
+    ],
+    [
+      'strong',
+      {
+        filter: ['strong', 'b'],
+        replacement: (content) => (content.trim() ? placeholders().strongOpen + content + placeholders().strongClose : ''),
+      },
+    ],
     [
       'rawElement',
       {
@@ -388,20 +419,7 @@ function createConverter(): TurndownService {
       // The Markdown of inline code is its text: formatting inside it has no Markdown form within
       // backticks. Marks around the whole text are written around the backticks.
       'inlineCode',
-      {
-        filter: inlineCode.filter,
-        replacement: (_c, node) => {
-          const around: Element[] = [];
-          let inner: Element = node as Element;
-          while (inner.childNodes.length === 1 && inner.firstChild instanceof Element) {
-            inner = inner.firstChild;
-            around.push(inner);
-          }
-          let out = inlineCode.replacement?.(codeText(inner), inner as HTMLElement, service.options) ?? '';
-          for (const element of around.reverse()) out = markAround(out, element);
-          return out;
-        },
-      },
+      { filter: inlineCode.filter, replacement: (_c, node) => inlineCodeMarkdown(node) },
     ],
     [
       'fencedCodeBlock',
@@ -450,6 +468,18 @@ function createConverter(): TurndownService {
       },
     ],
   ];
+  function inlineCodeMarkdown(node: Node): string {
+    const around: Element[] = [];
+    let inner: Element = node as Element;
+    while (inner.childNodes.length === 1 && inner.firstChild instanceof Element) {
+      inner = inner.firstChild;
+      around.push(inner);
+    }
+    let out = inlineCode.replacement?.(codeText(inner), inner as HTMLElement, service.options) ?? '';
+    for (const element of around.reverse()) out = markAround(out, element);
+    return out;
+  }
+
   // Each added rule goes in front of the earlier ones: add in reverse to keep this order.
   for (const [name, rule] of [...rules].reverse()) service.addRule(name, rule);
 

@@ -16,6 +16,12 @@ export interface Placeholders {
   emClose: string;
   strongOpen: string;
   strongClose: string;
+  /**
+   * Stands beside inline code whose text starts or ends with white space, for the converter, which
+   * moves white space at a formatted element's edge outside it: white space inside backticks it
+   * would write twice.
+   */
+  codeEdge: string;
   /** A line end of a paragraph's text; null when the HTML holds every candidate. */
   soft: string | null;
 }
@@ -30,7 +36,7 @@ export function pickPlaceholders(html: string): Placeholders {
   if (PRIVATE_USE.test(html)) {
     const used = new Set<number>();
     for (const c of html) if (PRIVATE_USE.test(c)) used.add(c.charCodeAt(0));
-    while ([0, 1, 2, 3, 4].some((k) => used.has(base + k))) base += 5;
+    while ([0, 1, 2, 3, 4, 5].some((k) => used.has(base + k))) base += 6;
   }
   const at = (k: number) => String.fromCharCode(base + k);
   return {
@@ -39,13 +45,15 @@ export function pickPlaceholders(html: string): Placeholders {
     emClose: at(2),
     strongOpen: at(3),
     strongClose: at(4),
+    codeEdge: at(5),
     soft: SOFT_CANDIDATES.find((c) => !html.includes(c)) ?? null,
   };
 }
 
-// Read as syntax somewhere in a line. In raw HTML "<", ">" and "&" are written as references.
-const ANYWHERE = new Set('\\*_`[]<>&~|#@');
-const ANYWHERE_IN_HTML = new Set('\\*_`[]~|#@');
+// Read as syntax somewhere in a line ("!" before a link makes it an image). In raw HTML "<", ">"
+// and "&" are written as references.
+const ANYWHERE = new Set('\\*_`[]<>&~|#@!');
+const ANYWHERE_IN_HTML = new Set('\\*_`[]~|#@!');
 
 /**
  * Text outside code with a marker before each character that could read as syntax: the
@@ -84,8 +92,6 @@ export function markText(text: string, p: Placeholders, inHtml: boolean): string
     }
     if (!mark && c === ':') mark = text.startsWith('//', i + 1) && /[A-Za-z]/.test(text[i - 1] ?? '');
     else if (!mark && c === '.') mark = i >= 3 && text.slice(i - 3, i).toLowerCase() === 'www';
-    // "<!--" starts the empty-line marker, which the reader replaces before anything else.
-    else if (!mark && c === '!') mark = text[i - 1] === '<';
     out += mark ? p.escape + c : c;
     lineStart = false;
   }
@@ -247,7 +253,7 @@ function canDelimit(d: string, before: string | undefined, after: string | undef
 interface Choices {
   /** From the converter's own to the HTML elements. */
   choices: Delimiter[][];
-  /** Whether the converter's own delimiters each open and close where they stand, touching no other. */
+  /** Whether the converter's own delimiters each open or close where they stand, and nothing else. */
   starsDelimit: boolean;
 }
 
@@ -267,7 +273,17 @@ function delimiterChoices(content: string, pairs: Pair[], p: Placeholders): Choi
     });
   };
   const stars: Delimiter[] = pairs.map(() => 'star');
-  const starsDelimit = !stuck(stars).some(Boolean);
+  // Sure without asking the reader only where each delimiter can only open, or only close: where one
+  // could do both, readers part ways (this one too).
+  const starsDelimit = (() => {
+    const { text, at } = view(stars);
+    return at.every(([os, oe, cs, ce]) => {
+      const [b1, a1, b2, a2] = [text[os - 1], text[oe], text[cs - 1], text[ce]];
+      return (
+        canDelimit('*', b1, a1, true) && !rightFlanking(b1, a1) && canDelimit('*', b2, a2, false) && !leftFlanking(b2, a2)
+      );
+    });
+  })();
   // Where a star delimiter touches another star, an underscore where no word goes on around it.
   const apart = [...stars];
   for (const strong of [false, true]) {
@@ -297,7 +313,7 @@ const DELIMITER_ROW_LIKE = /^[ \t|:\\-]*-[ \t|:\\-]*$/;
  * need, whatever other markers stay: a backslash before a letter, an underscore inside a word, a
  * star or tilde between blanks, a number sign, quote mark or pipe where no heading, quote or
  * table can start, an angle bracket or ampersand that starts no tag or reference, an at sign in
- * no address.
+ * no address, an exclamation mark before no bracket.
  */
 function needless(view: string, positions: number[], form: InlineForm): Set<number> {
   const out = new Set<number>();
@@ -325,6 +341,9 @@ function needless(view: string, positions: number[], form: InlineForm): Set<numb
     else if (c === '<') free = after === undefined || isWhite(after);
     else if (c === '&') free = !ENTITY_AFTER_AMPERSAND.test(view.slice(i + 2, i + 40));
     else if (c === '@') free = !(before !== undefined && EMAIL_LOCAL.test(before) && after !== undefined && /[A-Za-z0-9]/.test(after));
+    // Before a link it makes an image; after "<" it starts a comment (the empty-line marker, which the
+    // reader replaces before anything else).
+    else if (c === '!') free = before !== '<' && after !== '[' && !(after === '\\' && view[i + 3] === '[');
     if (free) out.add(k);
   });
   return out;
@@ -416,7 +435,7 @@ function fewestEscapes(text: string, form: InlineForm, context: BlockContext): s
  */
 export function finishInline(content: string, form: InlineForm, expected: () => string | null, context: BlockContext): string {
   const p = context.placeholders;
-  let text = softLineEnds(content, p.soft);
+  let text = softLineEnds(content.split(p.codeEdge).join(''), p.soft);
   const pairs = pairsOf(text, p);
   if (pairs.length > 0) {
     const { choices, starsDelimit } = delimiterChoices(text, pairs, p);
@@ -446,6 +465,7 @@ export function settleLeftovers(markdown: string, p: Placeholders): string {
   const put = (from: string, to: string) => {
     if (out.includes(from)) out = out.split(from).join(to);
   };
+  put(p.codeEdge, '');
   put(p.escape, '\\');
   put(p.emOpen, '*');
   put(p.emClose, '*');

@@ -232,13 +232,13 @@ export function cleanUrl(href: string): string {
 
 /**
  * The runs of inline content as one comparable text. The first check box is left out when
- * `skipBox` (a task item's own).
+ * `skipBox` (a task item's own), and the `ignored` character everywhere.
  */
-export function inlineSignature(container: Element, skipBox = false): string {
+export function inlineSignature(container: Element, skipBox = false, ignored = ''): string {
   const parts: string[] = [];
   let boxSkipped = !skipBox;
   const text = (value: string, marks: string[]) => {
-    value.split(/(\s+)/).forEach((piece, i) => {
+    (ignored ? value.split(ignored).join('') : value).split(/(\s+)/).forEach((piece, i) => {
       if (piece === '') return;
       parts.push(i % 2 === 1 ? ' ' : `t${JSON.stringify([marks.join('|'), piece])}`);
     });
@@ -258,7 +258,16 @@ export function inlineSignature(container: Element, skipBox = false): string {
       } else if (name === 'INPUT') {
         if (boxSkipped) parts.push('box');
         boxSkipped = true;
-      } else if (name === 'CODE') parts.push(`c${JSON.stringify([marks.join('|'), (element.textContent ?? '').replace(/\n/g, ' ')])}`);
+      } else if (name === 'CODE') {
+        // Formatting over the whole code inside it is written around the backticks.
+        const around = [...marks];
+        for (let inner: Element = element; inner.childNodes.length === 1 && inner.firstChild instanceof Element; ) {
+          inner = inner.firstChild;
+          const key = keyOf(inner);
+          if (key !== null && !around.includes(key)) around.push(key);
+        }
+        parts.push(`c${JSON.stringify([around.sort().join('|'), (element.textContent ?? '').replace(/\n/g, ' ')])}`);
+      }
       else {
         const key = keyOf(element);
         visit(element, key === null || marks.includes(key) ? marks : [...marks, key].sort());

@@ -14,9 +14,23 @@ const editorSchema = () => (schema ??= getSchema(editorExtensions({ placeholder:
 const isCode = (node: JSONContent) => node.marks?.some((m) => m.type === 'code') ?? false;
 const sameMarks = (a: JSONContent, b: JSONContent) => JSON.stringify(a.marks ?? []) === JSON.stringify(b.marks ?? []);
 
+// The reader writes an address as the page would send it (non-ASCII characters and brackets encoded).
+const sentAddress = (href: string) => {
+  try {
+    return encodeURI(href).replace(/%25/g, '%');
+  } catch {
+    return href;
+  }
+};
+
+const withSentAddress = (node: JSONContent): JSONContent =>
+  node.marks?.some((m) => m.type === 'link')
+    ? { ...node, marks: node.marks.map((m) => (m.type === 'link' ? { ...m, attrs: { ...m.attrs, href: sentAddress(String(m.attrs?.href ?? '')) } } : m)) }
+    : node;
+
 function inline(content: JSONContent[]): JSONContent[] {
   const out: JSONContent[] = [];
-  for (const node of content) {
+  for (const node of content.map(withSentAddress)) {
     if (node.type !== 'text') {
       // A blank beside a hard break shows nothing.
       const last = out[out.length - 1];
@@ -24,19 +38,28 @@ function inline(content: JSONContent[]): JSONContent[] {
       out.push(node);
       continue;
     }
-    const text = isCode(node) ? (node.text ?? '') : (node.text ?? '').replace(/\s+/g, ' ');
-    const piece: JSONContent = text.trim() === '' && !isCode(node) ? { type: 'text', text } : { ...node, text };
-    const last = out[out.length - 1];
-    if (last?.type === 'hardBreak' && !isCode(piece)) piece.text = (piece.text ?? '').replace(/^ /, '');
-    if (last?.type === 'text' && sameMarks(last, piece)) last.text = (last.text ?? '') + piece.text;
-    else out.push(piece);
+    // Markdown has no line feed in code; outside code, a blank at a mark's edge carries no mark.
+    const pieces: JSONContent[] = [];
+    if (isCode(node)) pieces.push({ ...node, text: (node.text ?? '').replace(/\n/g, ' ') });
+    else {
+      const [, lead, core, trail] = /^(\s*)([\s\S]*?)(\s*)$/.exec(node.text ?? '') ?? [];
+      if (lead) pieces.push({ type: 'text', text: ' ' });
+      if (core) pieces.push({ ...node, text: core.replace(/\s+/g, ' ') });
+      if (trail && core) pieces.push({ type: 'text', text: ' ' });
+    }
+    for (const piece of pieces) {
+      const last = out[out.length - 1];
+      if (last?.type === 'hardBreak' && !isCode(piece)) piece.text = (piece.text ?? '').replace(/^ /, '');
+      if (last?.type === 'text' && sameMarks(last, piece)) last.text = ((last.text ?? '') + piece.text).replace(isCode(piece) ? /$^/ : /\s+/g, ' ');
+      else if (piece.text) out.push(piece);
+    }
   }
   // Blanks between pieces of the same marks join them; none at the edges.
   const joined: JSONContent[] = [];
   for (const node of out) {
     const last = joined[joined.length - 1];
-    if (node.type === 'text' && last?.type === 'text' && (sameMarks(last, node) || (!isCode(node) && node.text === ' ' && !node.marks))) {
-      last.text = (last.text ?? '') + node.text;
+    if (node.type === 'text' && last?.type === 'text' && sameMarks(last, node)) {
+      last.text = isCode(node) ? (last.text ?? '') + node.text : `${last.text ?? ''}${node.text ?? ''}`.replace(/\s+/g, ' ');
     } else joined.push({ ...node });
   }
   const first = joined[0];
