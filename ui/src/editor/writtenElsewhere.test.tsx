@@ -156,6 +156,20 @@ const ROWS: Row[] = [
     plain: '<style>\n.note p { color: red }\n\nbody { display: none }\n</style>',
     edited: '',
   },
+  {
+    name: 'links of other programs',
+    body: '[paper](zotero://select/items/ABC) and <obsidian://open?vault=notes>',
+    shown: { links: [['paper', 'zotero://select/items/ABC'], ['obsidian://open?vault=notes', 'obsidian://open?vault=notes']] },
+    plain: '[paper](zotero://select/items/ABC) and <obsidian://open?vault=notes>',
+    edited: SAME,
+  },
+  {
+    name: 'links, a callout and words of other tools',
+    body: 'See [[Other note]] and ![[pic.png]], hello_world_name, #tag, a * b.\n\n> [!warning] Never run\n> this on a Friday.',
+    shown: { text: ['See [[Other note]] and ![[pic.png]], hello_world_name, #tag, a * b.', '[!warning] Never run\nthis on a Friday.'] },
+    plain: 'See [[Other note]] and ![[pic.png]], hello_world_name, #tag, a * b.\n\n> [!warning] Never run\n> this on a Friday.',
+    edited: SAME,
+  },
   { name: 'addresses with other schemes', body: HOSTILE, shown: { text: ['a b c d e f g h i'], links: [] }, plain: '', edited: 'a b c d e f g h i' },
 ];
 
@@ -173,6 +187,22 @@ describe('a note written elsewhere', () => {
     const reopened = await openAndSave(opened.saved);
     expect(shownIn(reopened.opened).links).toEqual(shownIn(opened.opened).links);
     expect(shownIn(reopened.opened).code).toEqual(shownIn(opened.opened).code);
+  });
+});
+
+describe('typing into a note written elsewhere', () => {
+  const WRAPPED = 'First line of a paragraph\nwrapped at a column, and its\nlast line.';
+
+  it.each<[string, (editor: TiptapEditor) => void, string]>([
+    // The paragraph stays one, its line ends soft: no break appears that was not typed.
+    ['a word into a wrapped paragraph', (editor) => (caretAfter(editor, 'wrapped'), typeText(editor, ' NEW')), `${WRAPPED.replace('wrapped', 'wrapped NEW')}${END}`],
+    [
+      'text that looks like markup but reads as none',
+      (editor) => (caretAfter(editor, 'End.'), typeText(editor, ' [[Other note]] ![[pic.png]] #tag a * b hello_world_name')),
+      `${WRAPPED}\n\nEnd. [[Other note]] ![[pic.png]] #tag a * b hello_world_name`,
+    ],
+  ])('%s is saved as typed', async (_name, edit, saved) => {
+    expect((await openAndSave(WRAPPED + END, edit)).saved).toBe(saved);
   });
 });
 
