@@ -156,6 +156,8 @@ function wrapLooseText(holder: Element): void {
   flush();
 }
 
+const ROOT_NAME = 'X-TURNDOWN';
+
 /** The HTML as the element the converter reads, its text blocks made ready to be written. */
 function prepare(html: string): Element {
   // Parsed as the converter parses a text, without the end tag that an unclosed style would take in.
@@ -226,7 +228,7 @@ function formOf(node: HTMLElement): InlineForm {
     const prefix = listItemPrefix(item);
     return { kind: 'item', prefix, indent: ' '.repeat(prefix.length) };
   }
-  return { kind: 'paragraph', prefix: '', indent: '' };
+  return { kind: 'paragraph', prefix: '', indent: '', topLevel: node.parentElement?.nodeName === ROOT_NAME };
 }
 
 /** A text block's Markdown, checked against the reader. */

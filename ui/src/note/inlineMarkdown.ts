@@ -104,6 +104,11 @@ export interface InlineForm {
   level?: number;
   prefix: string;
   indent: string;
+  /**
+   * A paragraph of the converted HTML's top level: the content of a list item, maybe, which the
+   * caller writes after the item's marker.
+   */
+  topLevel?: boolean;
 }
 
 export interface Budget {
@@ -303,6 +308,7 @@ function delimiterChoices(content: string, pairs: Pair[], p: Placeholders): Choi
   return { choices: choices.filter((choice, i) => choices.findIndex((other) => other.join() === choice.join()) === i), starsDelimit };
 }
 
+const TASK_BOX = /^\\\[[ xX]\\?\](?:\s|$)/;
 const ASCII_PUNCTUATION = /[!-/:-@[-`{-~]/;
 const EMAIL_LOCAL = /[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]/;
 const ENTITY_AFTER_AMPERSAND = /^#?[A-Za-z0-9]+;/;
@@ -339,7 +345,8 @@ function needless(view: string, positions: number[], form: InlineForm): Set<numb
     else if (c === '>') free = !start;
     else if (c === '|') free = !tableLike;
     else if (c === '<') free = after === undefined || isWhite(after);
-    else if (c === '&') free = !ENTITY_AFTER_AMPERSAND.test(view.slice(i + 2, i + 40));
+    // Read without any backslash after it, which another step may leave out ("&\#1;").
+    else if (c === '&') free = !ENTITY_AFTER_AMPERSAND.test(view.slice(i + 2, i + 80).replace(/\\/g, ''));
     else if (c === '@') free = !(before !== undefined && EMAIL_LOCAL.test(before) && after !== undefined && /[A-Za-z0-9]/.test(after));
     // Before a link it makes an image; after "<" it starts a comment (the empty-line marker, which the
     // reader replaces before anything else).
@@ -353,7 +360,8 @@ function needless(view: string, positions: number[], form: InlineForm): Set<numb
  * The marked text with as few of its markers as backslashes as still reads as all of them do:
  * those no reading can need go first; the others are left out in groups, then singly, each step
  * kept when the block's HTML stays the same; one kept before a later step is tried once more.
- * Where the budget ends, the remaining markers stay.
+ * Where the budget ends, the markers not yet left out stay (those no reading can need go even
+ * then).
  */
 function fewestEscapes(text: string, form: InlineForm, context: BlockContext): string {
   const { escape } = context.placeholders;
@@ -370,7 +378,11 @@ function fewestEscapes(text: string, form: InlineForm, context: BlockContext): s
     });
     return out + text.slice(last);
   };
-  const screened = needless(text.split(escape).join('\\'), positions, form);
+  const view = text.split(escape).join('\\');
+  const screened = needless(view, positions, form);
+  // After a list marker "[ ]" or "[x]" starts a task: the bracket of a top-level paragraph keeps its
+  // backslash.
+  const held = form.topLevel && TASK_BOX.test(view) ? 0 : -1;
   const reference = render(context, formText(form, written()));
   for (const k of screened) keep[k] = 0;
   if (reference === null) return written();
@@ -385,6 +397,7 @@ function fewestEscapes(text: string, form: InlineForm, context: BlockContext): s
     (ampersands(html) === ampersands(reference) && parsed(html) === (referenceParsed ??= parsed(reference)));
   let accepted = 0;
   const leaveOut = (group: number[]): boolean => {
+    group = group.filter((k) => k !== held);
     for (const k of group) keep[k] = 0;
     const html = spent ? null : render(context, formText(form, written()));
     if (html === null) spent = true;
@@ -412,7 +425,7 @@ function fewestEscapes(text: string, form: InlineForm, context: BlockContext): s
       return;
     }
     const half = Math.ceil(group.length / 2);
-    // Later markers first: of "\\*a\\*" the first stays, of "\\[a\\]" the opening one.
+    // Later markers first: of \*a\* the first stays, of \[a\] the opening one.
     search(group.slice(half));
     search(group.slice(0, half));
   };

@@ -199,6 +199,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['bare addresses that stay text', '<p>https://x.org and www.x.org and a@b.example</p>', 'https\\://x.org and www\\.x.org and a\\@b.example'],
     ['number signs that would close a heading', '<h2>C# and #</h2>', '## C# and \\#'],
     ['a list item whose text would make a task', '<ul><li><p>[ ] not a task</p></li></ul>', '-   \\[ ] not a task'],
+    ['a paragraph like a task box, which a list item\'s content may be', '<p>[ ] not a task</p>', '\\[ ] not a task'],
     ['the text of the empty-line marker', '<p>&lt;!-- vardik-empty-line --&gt;</p>', '<\\!-- vardik-empty-line -->'],
 ];
 
@@ -238,6 +239,8 @@ const WRITTEN_WITH_LOSS = new Set([
   'a link around a block',
 ]);
 const DEFINITION_LINES = '\n\n[foo]: /url';
+// A backslash the note alone does not need: the block may be written after a list marker.
+const NEEDED_IN_AN_ITEM = new Set(["a paragraph like a task box, which a list item's content may be"]);
 
 /** The blocks a body opens as, as they show. */
 const reads = (markdown: string) => JSON.stringify(shownBody(markdown));
@@ -255,7 +258,7 @@ describe('what the converter writes reads back as written', () => {
 
   it('writes no backslash that the note reads the same without', () => {
     const needless: string[] = [];
-    for (const { name, markdown, note } of written) {
+    for (const { name, markdown, note } of written.filter(({ name }) => !NEEDED_IN_AN_ITEM.has(name))) {
       const as = reads(markdown + note);
       for (let i = markdown.indexOf('\\'); i !== -1; i = markdown.indexOf('\\', i + 1)) {
         if (reads(markdown.slice(0, i) + markdown.slice(i + 1) + note) === as) needless.push(`${name}: ${markdown.slice(Math.max(0, i - 12), i + 12)}`);
