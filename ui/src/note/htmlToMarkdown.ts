@@ -97,6 +97,7 @@ function heldBlock(node: Element): string | undefined {
 const isLinkAroundBlock = (node: Node): boolean =>
   node.nodeName === 'A' &&
   (node as Element).hasAttribute('href') &&
+  (node as Element).firstElementChild !== null &&
   ([...(node as Element).querySelectorAll('img')].some(isKeptImage) || (node as Element).querySelector(BLOCKS_IN_LINK) !== null);
 
 /** Elements written as HTML, content and all: nothing inside them is prepared. */
@@ -179,8 +180,8 @@ function prepare(html: string): Element {
   for (const element of root.querySelectorAll('code')) {
     if (element.parentElement?.nodeName === 'PRE') continue;
     const text = element.textContent ?? '';
-    if (/^\s/.test(text)) element.before(codeEdge);
-    if (/\s$/.test(text)) element.after(codeEdge);
+    if (/\s/.test(text[0] ?? '')) element.before(codeEdge);
+    if (/\s/.test(text[text.length - 1] ?? '')) element.after(codeEdge);
   }
   return root;
 }

@@ -312,7 +312,7 @@ const TASK_BOX = /^\\\[[ xX]\\?\](?:\s|$)/;
 const ASCII_PUNCTUATION = /[!-/:-@[-`{-~]/;
 const EMAIL_LOCAL = /[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]/;
 const ENTITY_AFTER_AMPERSAND = /^#?[A-Za-z0-9]+;/;
-const DELIMITER_ROW_LIKE = /^[ \t|:\\-]*-[ \t|:\\-]*$/;
+const DELIMITER_ROW_CHARACTERS = /^[ \t|:\\-]*$/;
 
 /**
  * The markers (in `view`, each a backslash before its character) that no reading of the block can
@@ -328,7 +328,7 @@ function needless(view: string, positions: number[], form: InlineForm): Set<numb
     while (j >= 0 && (view[j] === ' ' || view[j] === '\t')) j -= 1;
     return j < 0 || view[j] === '\n';
   };
-  const tableLike = view.split('\n').some((line) => DELIMITER_ROW_LIKE.test(line));
+  const tableLike = view.split('\n').some((line) => line.includes('-') && DELIMITER_ROW_CHARACTERS.test(line));
   // In a heading, number signs at its end close it.
   let lastPlain = view.length - 1;
   if (form.kind === 'heading') while (lastPlain >= 0 && '#\\ \t'.includes(view[lastPlain])) lastPlain -= 1;

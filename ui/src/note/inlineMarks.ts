@@ -202,9 +202,12 @@ export const isPlainBlock = (block: Element): boolean => itemsOf(block) !== null
 export function isPlainInline(node: Node): boolean {
   if (node.nodeType === Node.TEXT_NODE || node.nodeType === Node.COMMENT_NODE) return true;
   if (node.nodeType !== Node.ELEMENT_NODE) return false;
-  const holder = node.ownerDocument!.createElement('p');
-  holder.appendChild(node.cloneNode(true));
-  return itemsOf(holder) !== null;
+  const element = node as Element;
+  if (element.nodeName === 'BR' || element.nodeName === 'IMG') return !isKeptImage(element);
+  if (DROPPED.has(element.nodeName)) return true;
+  if (markOf(element) === undefined) return false;
+  for (let child = element.firstChild; child; child = child.nextSibling) if (!isPlainInline(child)) return false;
+  return true;
 }
 
 // What a reader shows of inline content: text with its marks, outside code a run of white space
