@@ -1,5 +1,5 @@
-// Text that looks like markup but is none (<file>, <path/to/dir>, <host:port>, a typed "<b>")
-// is what the user wrote: read as those characters, and written escaped so it reads back so.
+// Text that looks like markup but is none (<file>, <path/to/dir>, <host:port>) is what the user
+// wrote: read as those characters, so the converter writes it as it stands.
 import type { MarkedExtension, Tokens } from 'marked';
 import { isHtmlElementName } from './htmlElementNames';
 
@@ -36,11 +36,3 @@ export const tagLikeTextAsText: MarkedExtension = {
     },
   },
 };
-
-/**
- * Escapes, in text outside code, a "<" that could start a tag, a comment or an address in angle
- * brackets, and an "&" that would start a character reference.
- */
-export function escapeMarkupInText(text: string): string {
-  return text.replace(/<(?=[A-Za-z!?/])/g, '\\<').replace(/&(?=#?[A-Za-z0-9]+;)/g, '\\&');
-}
