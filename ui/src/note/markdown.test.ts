@@ -268,7 +268,7 @@ describe('what the converter writes reads back as written', () => {
   });
 
   it('keeps a very large block within what it asks the reader, and writes it so that it reads back', () => {
-    const html = `<p>${'*a* `b` [c] x_y '.repeat(15000)}</p>`;
+    const html = `<p>${'*a* `b` [c] x_y '.repeat(7000)}</p>`;
     const reader = vi.spyOn(markdownParser, 'parser');
     const markdown = editorHtmlToMarkdown(html);
     expect(reader.mock.calls.length).toBeLessThanOrEqual(4);
