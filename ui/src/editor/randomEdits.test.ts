@@ -103,11 +103,11 @@ const EDITS: ((editor: Editor, r: Random) => void)[] = [
 
 /**
  * The document as the user reads it (white space outside code as one blank), less what Markdown
- * cannot hold apart: empty paragraphs at its end, and two lists of one kind next to each other,
- * which read as one list.
+ * cannot hold apart: empty paragraphs at its end, two lists of one kind next to each other, which
+ * read as one list, and a quote with nothing in it, which the converter writes as nothing.
  */
 function reading(doc: DocNode): string[] {
-  const keys = readingOf(doc.content);
+  const keys = readingOf(doc.content).filter((key) => !/^blockquote\[\]\[(?:paragraph\[\]:\[\],?)+\]$/.test(key));
   while (keys.length && /^paragraph\{?[^:]*:\[\]$/.test(keys[keys.length - 1])) keys.pop();
   const joined: string[] = [];
   for (const key of keys) {
@@ -138,10 +138,11 @@ function save(editor: Editor, source: NoteSource): string {
   return source.write(editor.state.doc)?.body ?? editorHtmlToMarkdown(assetUrlsToImageRefs(editor.getHTML(), W));
 }
 
-describe.each([...fixtures, ...examples])('$name', ({ body }) => {
+describe.each([...fixtures, ...examples])('$name', ({ name, body }) => {
   it('saves as read without an edit, and what random edits save opens to the document edited', () => {
     const first = open(body);
-    expect(first.source.bound, 'the body maps to the document').toBe(true);
+    // A note whose raw HTML nests across its blocks may be read whole; every fixture maps block by block.
+    if (!name.startsWith('example')) expect(first.source.bound, 'the body maps to the document').toBe(true);
     expect(save(first.editor, first.source)).toBe(body);
     for (let seed = 1; seed <= Number(process.env.SEEDS ?? 4); seed++) {
       const r = random(seed * 7919 + body.length);

@@ -95,7 +95,7 @@ interface Row {
 const ROWS: Row[] = [
   { name: 'no edit', body: NOTE, saved: NOTE },
   { name: 'an edit taken back', body: NOTE, edit: (e) => (typeAfter('EDIT-ME', 'x')(e), pressKey(e, 'z', { ctrl: true })), saved: NOTE },
-  { name: 'typing in a paragraph', body: NOTE, edit: typeAfter('EDIT-ME', ' NEW'), saved: noteWith(NOTE, [25, 2, 'EDIT-ME NEW paragraph that the test types into, wrapped over two lines.']) },
+  { name: 'typing in a paragraph', body: NOTE, edit: typeAfter('EDIT-ME', ' NEW'), saved: noteWith(NOTE, [25, 1, 'EDIT-ME NEW paragraph that the test types into,']) },
   { name: 'typing in a list item', body: NOTE, edit: typeAfter('third', ' NEW'), saved: noteWith(NOTE, [9, 1, '* third NEW bullet']) },
   { name: 'typing in a nested list item', body: NOTE, edit: typeAfter('nested', ' NEW'), saved: noteWith(NOTE, [8, 1, '    * nested NEW with a tab']) },
   {
@@ -117,12 +117,12 @@ const ROWS: Row[] = [
     edit: (e) => (press('two lines.', 'Enter')(e), typeText(e, 'Inserted.')),
     saved: noteWith(NOTE, [27, 0, '', 'Inserted.']),
   },
-  { name: 'a paragraph split', body: NOTE, edit: press('EDIT-ME', 'Enter'), saved: noteWith(NOTE, [25, 2, 'EDIT-ME', '', 'paragraph that the test types into, wrapped over two lines.']) },
+  { name: 'a paragraph split', body: NOTE, edit: press('EDIT-ME', 'Enter'), saved: noteWith(NOTE, [25, 1, 'EDIT-ME', '', 'paragraph that the test types into,']) },
   {
     name: 'two paragraphs joined',
     body: NOTE,
     edit: joinBefore('Last'),
-    saved: noteWith(NOTE, [28, 3, '!\\[\\[diagram.png\\]\\]Last paragraph, with a hello\\_world\\_name in it.']),
+    saved: noteWith(NOTE, [28, 3, '![[diagram.png]]Last paragraph, with a hello_world_name in it.']),
   },
   { name: 'a paragraph deleted', body: NOTE, edit: deleteBlock('EDIT-ME'), saved: noteWith(NOTE, [25, 3]) },
   { name: 'a list item deleted', body: NOTE, edit: deleteBlock('first bullet', 1), saved: noteWith(NOTE, [6, 1]) },

@@ -89,11 +89,12 @@ const ROWS: Row[] = [
     changed: '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><td><p><code>Qa</code> <code>b</code></p></td></tr></tbody></table>',
   },
   {
-    // A line feed inside text stays as written until the save, which writes one blank.
+    // A line feed inside text is a line end of the file, written as one; the one between two code
+    // spans is a blank in the editor.
     name: 'a wrapped Chinese line',
     body: '中文第一行\n第二行 `ls`\n`-l`',
     shown: { text: ['中文第一行\n第二行 ls -l'], code: ['ls', '-l'] },
-    changed: 'Q中文第一行 第二行 `ls` `-l`',
+    changed: 'Q中文第一行\n第二行 `ls` `-l`',
   },
   {
     name: 'links to notes, headings and queries',
@@ -126,7 +127,7 @@ const ROWS: Row[] = [
     name: 'raw code holding emphasis',
     body: '<code>impl !Unpin for <em>SomeType</em></code>',
     shown: { text: ['impl !Unpin for SomeType'], code: ['impl !Unpin for SomeType'] },
-    changed: '`Qimpl !Unpin for SomeType`',
+    changed: '`Qimpl !Unpin for `*`SomeType`*',
   },
   {
     // The image is a block of the editor, after an empty paragraph where the link began; once that
@@ -169,6 +170,22 @@ describe('a note written elsewhere', () => {
     const reopened = await openAndSave(edited.saved);
     expect(shownIn(reopened.opened).links).toEqual(shownIn(edited.edited).links);
     expect(shownIn(reopened.opened).code).toEqual(shownIn(edited.edited).code);
+  });
+});
+
+describe('typing into a note written elsewhere', () => {
+  const WRAPPED = 'First line of a paragraph\nwrapped at a column, and its\nlast line.';
+
+  it.each<[string, (editor: TiptapEditor) => void, string]>([
+    // The paragraph stays one, its line ends soft: no break appears that was not typed.
+    ['a word into a wrapped paragraph', (editor) => (caretAfter(editor, 'wrapped'), typeText(editor, ' NEW')), `${WRAPPED.replace('wrapped', 'wrapped NEW')}${END}`],
+    [
+      'text that looks like markup but reads as none',
+      (editor) => (caretAfter(editor, 'End.'), typeText(editor, ' [[Other note]] ![[pic.png]] #tag a * b hello_world_name')),
+      `${WRAPPED}\n\nEnd. [[Other note]] ![[pic.png]] #tag a * b hello_world_name`,
+    ],
+  ])('%s is saved as typed', async (_name, edit, saved) => {
+    expect((await openAndSave(WRAPPED + END, edit)).saved).toBe(saved);
   });
 });
 

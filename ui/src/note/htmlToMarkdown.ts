@@ -1,21 +1,37 @@
 // The editor's HTML back to the note body's Markdown.
 import TurndownService from 'turndown';
-import { EMPTY_LINE_MARKER } from './markdownToHtml';
-import { escapeMarkupInText } from './tagLikeText';
+import { cleanUrl, HTML_ONLY_INLINE, inlineSignature, isKeptImage, isPlainBlock, isPlainInline, isStyledInline, normaliseInline, tagsOf } from './inlineMarks';
+import {
+  finishInline,
+  markText,
+  pickPlaceholders,
+  settleLeftovers,
+  type BlockContext,
+  type InlineForm,
+  type LinkDefinitions,
+} from './inlineMarkdown';
+import { EMPTY_LINE_MARKER, markdownParser } from './markdownToHtml';
 import { newUuid } from './time';
 
+export interface MarkdownContext {
+  /** The note's link reference definitions, as the reader collects them (label lower-cased, white space folded). */
+  links?: LinkDefinitions;
+}
+
 const MARKER_BLOCK = `\n\n${EMPTY_LINE_MARKER}\n\n`;
-const IMAGE_HTML_ATTRIBUTES = ['data-width-percent', 'data-align', 'style', 'width', 'height'];
-const HTML_ONLY_INLINE = ['U', 'SUB', 'SUP', 'S', 'DEL', 'STRIKE'];
 const INLINE_PARENTS = /^(?:P|H[1-6]|A|B|STRONG|I|EM|SPAN|MARK|CODE|U|S|DEL|STRIKE|SUB|SUP)$/;
+const HEADINGS = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6'];
 
 // Elements the converter writes as blocks of their own.
 const BLOCKS_IN_LINK = 'address, article, aside, blockquote, details, div, dl, figure, footer, h1, h2, h3, h4, h5, h6, header, hr, ol, p, pre, section, table, ul';
-const isKeptImage = (img: Element) => IMAGE_HTML_ATTRIBUTES.some((a) => img.hasAttribute(a));
-
-function isStyledInline(node: Element): boolean {
-  return (node.nodeName === 'SPAN' || node.nodeName === 'MARK') && ['style', 'data-font-size', 'data-color'].some((a) => node.hasAttribute(a));
-}
+// The converter's own block elements.
+const BLOCK_ELEMENTS = new Set(
+  `ADDRESS ARTICLE ASIDE AUDIO BLOCKQUOTE BODY CANVAS CENTER DD DIR DIV DL DT FIELDSET FIGCAPTION FIGURE FOOTER FORM FRAMESET
+  H1 H2 H3 H4 H5 H6 HEADER HGROUP HR HTML ISINDEX LI MAIN MENU NAV NOFRAMES NOSCRIPT OL OUTPUT P PRE SECTION TABLE TBODY TD
+  TFOOT TH THEAD TR UL`.split(/\s+/),
+);
+// Blocks whose loose text is written as a paragraph of its own.
+const TEXT_HOLDERS = new Set('ADDRESS ARTICLE ASIDE BLOCKQUOTE CENTER DD DIV DT FIELDSET FIGCAPTION FIGURE FOOTER HEADER LI MAIN NAV SECTION'.split(' '));
 
 const breakMarkdown = (br: Node) => (br.previousSibling === null || br.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n');
 
@@ -30,45 +46,150 @@ function codeText(node: Node): string {
   return text;
 }
 
-/** An element's start and end tags as written, without its content. */
-function tagsOf(element: Element): [string, string] {
-  const shell = (element.cloneNode(false) as Element).outerHTML;
-  const end = `</${element.localName}>`;
-  return [shell.slice(0, shell.length - end.length), end];
+/** The text of a code block, a line break in it a line feed. */
+function preText(node: Node): string {
+  let text = '';
+  for (const child of node.childNodes) {
+    if (child.nodeType === Node.TEXT_NODE) text += child.nodeValue ?? '';
+    else if (child.nodeName === 'BR') text += '\n';
+    else text += preText(child);
+  }
+  return text;
 }
 
-/** Raw style and script elements of the HTML being converted, each behind a stand-in element. */
-let held: { id: string; blocks: string[] } | null = null;
+interface Conversion extends BlockContext {
+  /** Raw style and script elements of the HTML being converted, each behind a stand-in element. */
+  held: { id: string; blocks: string[] } | null;
+}
+
+let conversion: Conversion | null = null;
+const current = (): Conversion => {
+  if (!conversion) throw new Error('no conversion under way');
+  return conversion;
+};
+
 const HELD_TAG = 'vardik-held';
 const RAW_ELEMENT = /<(?:style|script)\b/i;
 
 // The converter folds the white space of every text it reads, a style sheet's too: the elements
 // are taken out whole before it runs and written back as they were.
-function holdRawElements(html: string): string {
-  if (!RAW_ELEMENT.test(html)) return html;
-  const body = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body;
-  const raw = [...body.querySelectorAll('style, script')];
-  if (raw.length === 0) return html;
-  held = { id: newUuid(), blocks: [] };
+function holdRawElements(root: Element, html: string): void {
+  if (!RAW_ELEMENT.test(html)) return;
+  const raw = [...root.querySelectorAll('style, script')];
+  if (raw.length === 0) return;
+  const held = { id: newUuid(), blocks: [] as string[] };
+  current().held = held;
   for (const element of raw) {
-    const stand = body.ownerDocument.createElement(HELD_TAG);
+    const stand = root.ownerDocument.createElement(HELD_TAG);
     stand.setAttribute('data-held', `${held.id}:${held.blocks.length}`);
     stand.textContent = '.';
     held.blocks.push(element.outerHTML);
     element.replaceWith(stand);
   }
-  return body.innerHTML;
 }
 
 function heldBlock(node: Element): string | undefined {
   const [id, index] = (node.getAttribute('data-held') ?? '').split(':');
+  const held = conversion?.held;
   return held && id === held.id ? held.blocks[Number(index)] : undefined;
+}
+
+const isLinkAroundBlock = (node: Node): boolean =>
+  node.nodeName === 'A' &&
+  (node as Element).hasAttribute('href') &&
+  (node as Element).firstElementChild !== null &&
+  ([...(node as Element).querySelectorAll('img')].some(isKeptImage) || (node as Element).querySelector(BLOCKS_IN_LINK) !== null);
+
+/** Elements written as HTML, content and all: nothing inside them is prepared. */
+const isWrittenAsHtml = (node: Element) =>
+  node.nodeName === 'TABLE' ||
+  node.nodeName === HELD_TAG.toUpperCase() ||
+  HTML_ONLY_INLINE.includes(node.nodeName) ||
+  isStyledInline(node) ||
+  isLinkAroundBlock(node);
+
+/** The elements to prepare, in order: none inside what is written as HTML or inside a code block. */
+function elementsToPrepare(root: Element): Element[] {
+  const found: Element[] = [];
+  // By sibling: indexing a long live list of children costs the square of its length.
+  const visit = (parent: Element) => {
+    for (let child = parent.firstElementChild; child; child = child.nextElementSibling) {
+      if (isWrittenAsHtml(child)) continue;
+      found.push(child);
+      if (child.nodeName !== 'PRE') visit(child);
+    }
+  };
+  visit(root);
+  return found;
+}
+
+// A code block is the text of its pre, with or without a code element, whatever formatting is in it.
+function codeBlockOfText(pre: Element): void {
+  const first = pre.firstChild;
+  if (first?.nodeName === 'CODE' && pre.childNodes.length === 1 && [...first.childNodes].every((c) => c.nodeType === Node.TEXT_NODE)) return;
+  const code = first?.nodeName === 'CODE' ? (first.cloneNode(false) as Element) : pre.ownerDocument.createElement('code');
+  code.textContent = preText(pre);
+  pre.replaceChildren(code);
+}
+
+const hasText = (node: Node) =>
+  (node.nodeType === Node.TEXT_NODE || node.nodeType === Node.ELEMENT_NODE) &&
+  (/\S/.test(node.textContent ?? '') || node.nodeName === 'IMG' || (node as Element).querySelector?.('img') != null);
+
+// Loose text beside blocks (a tight list item's, a quote's from raw HTML) as a paragraph, so that
+// it is written as paragraphs are.
+function wrapLooseText(holder: Element): void {
+  let run: ChildNode[] = [];
+  const flush = () => {
+    if (run.length > 0 && run.some(hasText) && run.every(isPlainInline)) {
+      const paragraph = holder.ownerDocument.createElement('p');
+      run[0].before(paragraph);
+      paragraph.append(...run);
+    }
+    run = [];
+  };
+  for (let child = holder.firstChild; child; ) {
+    const next = child.nextSibling;
+    if (child.nodeType === Node.ELEMENT_NODE && BLOCK_ELEMENTS.has(child.nodeName)) flush();
+    else run.push(child);
+    child = next;
+  }
+  flush();
+}
+
+const ROOT_NAME = 'X-TURNDOWN';
+
+/** The HTML as the element the converter reads, its text blocks made ready to be written. */
+function prepare(html: string): Element {
+  // Parsed as the converter parses a text, without the end tag that an unclosed style would take in.
+  const doc = new DOMParser().parseFromString(`<x-turndown id="turndown-root">${html}`, 'text/html');
+  const root = doc.getElementById('turndown-root') as Element;
+  holdRawElements(root, html);
+  const elements = elementsToPrepare(root);
+  for (const element of elements) {
+    if (element.nodeName === 'PRE') codeBlockOfText(element);
+    else if (TEXT_HOLDERS.has(element.nodeName)) wrapLooseText(element);
+  }
+  wrapLooseText(root);
+  const { soft, codeEdge } = current().placeholders;
+  for (const element of elementsToPrepare(root)) {
+    if (element.nodeName === 'P') normaliseInline(element, soft);
+    else if (/^H[1-6]$/.test(element.nodeName)) normaliseInline(element, null);
+  }
+  // Inside HTML written as it stands too: the character is taken out of everything written.
+  for (const element of root.querySelectorAll('code')) {
+    if (element.parentElement?.nodeName === 'PRE') continue;
+    const text = element.textContent ?? '';
+    if (/\s/.test(text[0] ?? '')) element.before(codeEdge);
+    if (/\s/.test(text[text.length - 1] ?? '')) element.after(codeEdge);
+  }
+  return root;
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {
   if (node.nodeName !== 'P') return false;
-  if (node.querySelector('img, table, pre, ul, ol, blockquote')) return false;
   if ((node.textContent ?? '').replace(/\u00a0/g, '').trim() !== '') return false;
+  if (node.querySelector('img, table, pre, ul, ol, blockquote')) return false;
   return [...node.childNodes].every((c) => c.nodeType === Node.TEXT_NODE || c.nodeName === 'BR');
 }
 
@@ -90,6 +211,33 @@ function listItemPrefix(item: HTMLElement): string {
   return `${start ? Number(start) + index : index + 1}.  `;
 }
 
+const firstBlockOf = (element: Element) => [...element.children].find((c) => c.nodeName !== 'LABEL');
+
+/** Where a text block stands: the first block of a list item is written on the item's line. */
+function formOf(node: HTMLElement): InlineForm {
+  if (/^H[1-6]$/.test(node.nodeName)) {
+    const level = Number(node.nodeName[1]);
+    return { kind: 'heading', level, prefix: `${'#'.repeat(level)} `, indent: '' };
+  }
+  let block: Element = node;
+  const holder = block.parentElement;
+  // A task item of the editor holds its blocks in a div after its check box.
+  if (holder?.nodeName === 'DIV' && holder.parentElement?.getAttribute('data-type') === 'taskItem' && firstBlockOf(holder) === block) block = holder;
+  const item = block.parentElement;
+  if (item?.nodeName === 'LI' && firstBlockOf(item) === block) {
+    if (item.getAttribute('data-type') === 'taskItem') return { kind: 'task', prefix: '- [ ] ', indent: '  ' };
+    const prefix = listItemPrefix(item);
+    return { kind: 'item', prefix, indent: ' '.repeat(prefix.length) };
+  }
+  return { kind: 'paragraph', prefix: '', indent: '', topLevel: node.parentElement?.nodeName === ROOT_NAME };
+}
+
+/** A text block's Markdown, checked against the reader. */
+function finishBlock(content: string, node: HTMLElement): string {
+  const expected = () => (isPlainBlock(node) ? inlineSignature(node, false, current().placeholders.codeEdge) : null);
+  return finishInline(content, formOf(node), expected, current());
+}
+
 // A fenced code block as this converter writes it, at any indentation (a nested item's).
 const FENCED_BLOCK = /^( *)(`{3,})[^\n]*\n[\s\S]*?\n\1\2$/gm;
 
@@ -108,6 +256,75 @@ function taskItemBody(content: string): string {
   return out + content.slice(last).replace(/\n+/g, '\n  ');
 }
 
+const ASCII_PUNCTUATION_AFTER = /\\(?=[!-/:-@[-`{-~])/g;
+
+/**
+ * A link's address as written: plain where it can be, parentheses escaped only when they do not
+ * pair, in angle brackets when it holds blanks or starts with one.
+ */
+export function linkDestination(href: string): string {
+  // As a browser reads an address: without tabs and line ends, nor controls and blanks at its ends.
+  let address = href.replace(/[\t\n\r]/g, '');
+  let start = 0;
+  let end = address.length;
+  while (start < end && address.charCodeAt(start) <= 0x20) start += 1;
+  while (end > start && address.charCodeAt(end - 1) <= 0x20) end -= 1;
+  address = address.slice(start, end);
+  if (/[\x00-\x20\x7f]/.test(address) || address.startsWith('<')) {
+    return `<${address.replace(ASCII_PUNCTUATION_AFTER, '\\\\').replace(/[<>]/g, '\\$&')}>`;
+  }
+  const plain = address.replace(ASCII_PUNCTUATION_AFTER, '\\\\');
+  let depth = 0;
+  for (const c of address) {
+    if (c === '(') depth += 1;
+    else if (c === ')' && (depth -= 1) < 0) break;
+  }
+  return depth === 0 ? plain : plain.replace(/[()]/g, '\\$&');
+}
+
+const linkTitle = (title: string) => title.replace(ASCII_PUNCTUATION_AFTER, '\\\\').replace(/"/g, '\\"');
+const cleanAttribute = (attribute: string | null) => (attribute ? attribute.replace(/(\n+\s*)+/g, '\n') : '');
+
+/** Whether `<text>` reads back as this very link: a link whose text is its own address. */
+function isAutolink(link: Element, href: string): boolean {
+  const text = link.textContent ?? '';
+  if (link.childNodes.length !== 1 || link.firstChild?.nodeType !== Node.TEXT_NODE || link.hasAttribute('title')) return false;
+  if (href !== text && href !== `mailto:${text}`) return false;
+  if (!/^[^\s<>]+$/.test(text)) return false;
+  const html = markdownParser.parseInline(`<${text}>`) as string;
+  const body = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body;
+  const read = body.firstElementChild;
+  return body.childNodes.length === 1 && read?.nodeName === 'A' && read.getAttribute('href') === cleanUrl(href) && read.textContent === text;
+}
+
+function inlineLink(content: string, link: Element): string {
+  const href = link.getAttribute('href') ?? '';
+  const title = cleanAttribute(link.getAttribute('title'));
+  // The reader takes no code span of two or more backticks into a link's text: then the link is
+  // written as its element.
+  if (content.includes('``')) {
+    const element = link.ownerDocument.createElement('a');
+    element.setAttribute('href', href);
+    if (title) element.setAttribute('title', title);
+    const [start, end] = tagsOf(element);
+    return start + content + end;
+  }
+  return `[${content}](${linkDestination(href)}${title ? ` "${linkTitle(title)}"` : ''})`;
+}
+
+/** An element written as HTML, with markers in its text: the reader reads Markdown between tags. */
+function htmlWithMarkedText(element: Node): string {
+  const copy = element.cloneNode(true) as Element;
+  const walker = copy.ownerDocument.createTreeWalker(copy, NodeFilter.SHOW_TEXT);
+  const { placeholders } = current();
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    // A line feed in code would be a line of the paragraph, two of them its end.
+    const value = text.parentElement?.closest('code') ? (text.nodeValue ?? '').replace(/\n/g, ' ') : (text.nodeValue ?? '');
+    text.nodeValue = markText(value, placeholders, true);
+  }
+  return copy.outerHTML;
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -122,9 +339,7 @@ function createConverter(): TurndownService {
     blankReplacement: (_content, node) => {
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
       // Inline code of blanks only is still a command's text.
-      if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) {
-        return `\`${node.textContent.replace(/\r?\n|\r/g, ' ')}\``;
-      }
+      if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) return inlineCodeMarkdown(node);
       return (node as { isBlock?: boolean }).isBlock ? '\n\n' : '';
     },
   });
@@ -132,6 +347,7 @@ function createConverter(): TurndownService {
   // The converter's own inline-code rule (which code is inline; backticks, more where the text has
   // some), given the code's text in place of its converted content.
   const inlineCode = (service.options as { rules: Record<string, TurndownService.Rule> }).rules.code;
+  const placeholders = () => current().placeholders;
 
   const rules: [string, TurndownService.Rule][] = [
     ['emptyParagraph', { filter: (node) => isEmptyParagraph(node), replacement: () => MARKER_BLOCK }],
@@ -154,34 +370,42 @@ function createConverter(): TurndownService {
           const img = node as HTMLElement;
           if (isKeptImage(img)) return `\n\n${img.outerHTML}\n\n`;
           const src = img.getAttribute('src') ?? '';
-          return src ? `![${img.getAttribute('alt') ?? ''}](${src})` : '';
+          return src ? `![${markText(img.getAttribute('alt') ?? '', placeholders(), false)}](${linkDestination(src)})` : '';
         },
       },
     ],
-    [
-      'htmlOnlyInline',
-      {
-        filter: (node) => HTML_ONLY_INLINE.includes(node.nodeName),
-        replacement: (_c, node) => (node as HTMLElement).outerHTML,
-      },
-    ],
-    [
-      'styledInline',
-      {
-        filter: (node) => isStyledInline(node),
-        replacement: (_c, node) => (node as HTMLElement).outerHTML,
-      },
-    ],
+    ['htmlOnlyInline', { filter: (node) => HTML_ONLY_INLINE.includes(node.nodeName), replacement: (_c, node) => htmlWithMarkedText(node) }],
+    ['styledInline', { filter: (node) => isStyledInline(node), replacement: (_c, node) => htmlWithMarkedText(node) }],
     [
       // A link around an image kept as HTML, or around any other block, is kept as HTML with it:
       // written as Markdown, it would put the block between the link's brackets.
       'linkAroundBlock',
+      { filter: (node) => isLinkAroundBlock(node), replacement: (_c, node) => (node as HTMLElement).outerHTML },
+    ],
+    [
+      // A link whose text is its address is written as that address in angle brackets.
+      'link',
       {
-        filter: (node) =>
-          node.nodeName === 'A' &&
-          node.hasAttribute('href') &&
-          ([...node.querySelectorAll('img')].some(isKeptImage) || node.querySelector(BLOCKS_IN_LINK) !== null),
-        replacement: (_c, node) => (node as HTMLElement).outerHTML,
+        filter: (node) => node.nodeName === 'A' && Boolean(node.getAttribute('href')),
+        replacement: (content, node) => {
+          const href = (node as HTMLElement).getAttribute('href') ?? '';
+          return isAutolink(node as HTMLElement, href) ? `<${node.textContent}>` : inlineLink(content, node as HTMLElement);
+        },
+      },
+    ],
+    // Delimiters are chosen per text block, where their neighbours are known.
+    [
+      'emphasis',
+      {
+        filter: ['em', 'i'],
+        replacement: (content) => (content.trim() ? placeholders().emOpen + content + placeholders().emClose : ''),
+      },
+    ],
+    [
+      'strong',
+      {
+        filter: ['strong', 'b'],
+        replacement: (content) => (content.trim() ? placeholders().strongOpen + content + placeholders().strongClose : ''),
       },
     ],
     [
@@ -198,20 +422,7 @@ function createConverter(): TurndownService {
       // The Markdown of inline code is its text: formatting inside it has no Markdown form within
       // backticks. Marks around the whole text are written around the backticks.
       'inlineCode',
-      {
-        filter: inlineCode.filter,
-        replacement: (_c, node) => {
-          const around: Element[] = [];
-          let inner: Element = node as Element;
-          while (inner.childNodes.length === 1 && inner.firstChild instanceof Element) {
-            inner = inner.firstChild;
-            around.push(inner);
-          }
-          let out = inlineCode.replacement?.(codeText(inner), inner as HTMLElement, service.options) ?? '';
-          for (const element of around.reverse()) out = markAround(out, element);
-          return out;
-        },
-      },
+      { filter: inlineCode.filter, replacement: (_c, node) => inlineCodeMarkdown(node) },
     ],
     [
       'fencedCodeBlock',
@@ -229,7 +440,15 @@ function createConverter(): TurndownService {
         },
       },
     ],
-    ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content) => content }],
+    ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content, node) => finishBlock(content, node as HTMLElement) }],
+    ['paragraph', { filter: 'p', replacement: (content, node) => `\n\n${finishBlock(content, node as HTMLElement)}\n\n` }],
+    [
+      'heading',
+      {
+        filter: HEADINGS as TurndownService.Filter,
+        replacement: (content, node) => `\n\n${'#'.repeat(Number(node.nodeName[1]))} ${finishBlock(content, node as HTMLElement)}\n\n`,
+      },
+    ],
     [
       'listItem',
       {
@@ -252,6 +471,18 @@ function createConverter(): TurndownService {
       },
     ],
   ];
+  function inlineCodeMarkdown(node: Node): string {
+    const around: Element[] = [];
+    let inner: Element = node as Element;
+    while (inner.childNodes.length === 1 && inner.firstChild instanceof Element) {
+      inner = inner.firstChild;
+      around.push(inner);
+    }
+    let out = inlineCode.replacement?.(codeText(inner), inner as HTMLElement, service.options) ?? '';
+    for (const element of around.reverse()) out = markAround(out, element);
+    return out;
+  }
+
   // Each added rule goes in front of the earlier ones: add in reverse to keep this order.
   for (const [name, rule] of [...rules].reverse()) service.addRule(name, rule);
 
@@ -261,21 +492,35 @@ function createConverter(): TurndownService {
       const [start, end] = tagsOf(element);
       return start + markdown + end;
     }
+    if (element.nodeName === 'A' && element.getAttribute('href')) return inlineLink(markdown, element);
     const rules = (service as unknown as { rules: { forNode(node: Node): TurndownService.Rule } }).rules;
     const rule = rules.forNode(element);
     return rule.replacement?.(markdown, element as HTMLElement, service.options) ?? markdown;
   }
-  const escapeMarkdown = service.escape.bind(service);
-  service.escape = (text) => escapeMarkupInText(escapeMarkdown(text));
+  service.escape = (text) => markText(text, current().placeholders, false);
   return service;
 }
 
 const converter = createConverter();
 
-export function editorHtmlToMarkdown(html: string): string {
+// What the reader may be given per conversion: enough for a block's checks many times over,
+// growing with the size of what is converted. Past it, the remaining backslashes stay.
+const BUDGET_BASE = 100_000;
+const BUDGET_PER_CHARACTER = 2;
+
+/**
+ * The Markdown of editor HTML: a whole body, or one block or list item's content of a note whose
+ * other blocks are kept as they are (their reference definitions in `context`).
+ */
+export function editorHtmlToMarkdown(html: string, context: MarkdownContext = {}): string {
+  const links: LinkDefinitions = Object.create(null) as LinkDefinitions;
+  Object.assign(links, context.links);
+  const placeholders = pickPlaceholders(html);
+  conversion = { placeholders, links, budget: { left: BUDGET_BASE + BUDGET_PER_CHARACTER * html.length }, held: null };
   try {
-    return converter.turndown(holdRawElements(html)).replace(/\s+$/, '');
+    if (html === '') return '';
+    return settleLeftovers(converter.turndown(prepare(html) as HTMLElement), placeholders).replace(/\s+$/, '');
   } finally {
-    held = null;
+    conversion = null;
   }
 }

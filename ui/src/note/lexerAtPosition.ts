@@ -245,6 +245,14 @@ class LexerAtPosition extends Lexer {
 
 export const lexBlocks = (src: string, options?: MarkedOptions): TokensList => new LexerAtPosition(options).lex(src);
 
+/** A text lexed as part of a note whose other blocks define `links` (label -> address and title). */
+export function lexWithLinks(src: string, options: MarkedOptions, links: Record<string, { href: string; title?: string | null }>): TokensList {
+  const lexer = new LexerAtPosition(options);
+  // Own properties: the lexer asks whether a label is defined with Object.hasOwn.
+  Object.assign(lexer.tokens.links, links);
+  return lexer.lex(src);
+}
+
 /** The converter's extension that lexes whole documents with the rules above. */
 export const lexerAtPosition: MarkedExtension = {
   hooks: {

@@ -1,11 +1,11 @@
 // Note body (Markdown) to the editor's HTML. Formatting plain Markdown cannot express lives in
 // the body as raw HTML and passes through; one comment marks an empty paragraph.
 import { Marked, type TokensList } from 'marked';
-import { lexBlocks, lexerAtPosition } from './lexerAtPosition';
+import { lexBlocks, lexerAtPosition, lexWithLinks } from './lexerAtPosition';
 import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
-const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
+export const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
 
 export const MARKED_OPTIONS = { gfm: true, breaks: false, pedantic: false, async: false } as const;
 
@@ -118,6 +118,12 @@ export function finishEditorHtml(converted: string): string {
   html = widthMarkersToAttributes(html);
   html = fillEmptyParagraphs(html);
   return markTaskLists(html);
+}
+
+/** The editor HTML of a piece of a note whose other blocks define `links`. */
+export function pieceToEditorHtml(markdown: string, links: Record<string, { href: string; title?: string | null }>): string {
+  const tokens = lexWithLinks(withEmptyParagraphs(markdown), markdownParser.defaults, links);
+  return finishEditorHtml(markdownParser.parser(tokens) as string);
 }
 
 export function markdownToEditorHtml(markdown: string): string {

@@ -1,13 +1,15 @@
-// Text that looks like markup but is none (<file>, <path/to/dir>, <host:port>, a typed "<b>")
-// is what the user wrote: read as those characters, and written escaped so it reads back so.
+// Text that looks like markup but is none (<file>, <path/to/dir>, <host:port>) is what the user
+// wrote: read as those characters, so the converter writes it as it stands.
 import type { MarkedExtension, Tokens } from 'marked';
 import { isHtmlElementName } from './htmlElementNames';
 
 const TAG_NAME = /^<\/?([A-Za-z][A-Za-z0-9-]*)/;
 const BLOCK_TAG_NAME = /^ {0,3}<\/?([A-Za-z][A-Za-z0-9-]*)/;
-const AUTOLINK_SCHEME = /^<([A-Za-z][A-Za-z0-9+.-]*):/;
-// The schemes the editor keeps as links (its link type drops any other).
+const AUTOLINK_SCHEME = /^<([A-Za-z][A-Za-z0-9+.-]*):(\/\/)?/;
+// The schemes the program opens.
 const LINK_SCHEME = /^(?:https?|mailto|tel)$/i;
+/** Schemes whose addresses could run script or read the machine's files: never a link of a note. */
+export const SCRIPT_SCHEME = /^(?:javascript|data|vbscript|file)$/i;
 
 const isNoElement = (name: string | undefined): boolean => name !== undefined && !isHtmlElementName(name);
 
@@ -24,18 +26,13 @@ export const tagLikeTextAsText: MarkedExtension = {
       const tag = this.rules.inline.tag.exec(src)?.[0];
       return tag !== undefined && isNoElement(TAG_NAME.exec(tag)?.[1]) ? (bracketAsText as unknown as Tokens.Tag) : false;
     },
+    // An address in angle brackets is a link with the schemes the program opens, or with any other
+    // that names a place (`app://…`); `<host:port>` is text.
     autolink(src) {
       if (!this.rules.inline.autolink.test(src)) return false;
-      const scheme = AUTOLINK_SCHEME.exec(src)?.[1];
-      return scheme !== undefined && !LINK_SCHEME.test(scheme) ? (bracketAsText as unknown as Tokens.Link) : false;
+      const [, scheme, place] = AUTOLINK_SCHEME.exec(src) ?? [];
+      if (scheme === undefined || LINK_SCHEME.test(scheme) || (place && !SCRIPT_SCHEME.test(scheme))) return false;
+      return bracketAsText as unknown as Tokens.Link;
     },
   },
 };
-
-/**
- * Escapes, in text outside code, a "<" that could start a tag, a comment or an address in angle
- * brackets, and an "&" that would start a character reference.
- */
-export function escapeMarkupInText(text: string): string {
-  return text.replace(/<(?=[A-Za-z!?/])/g, '\\<').replace(/&(?=#?[A-Za-z0-9]+;)/g, '\\&');
-}

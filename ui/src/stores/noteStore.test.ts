@@ -72,12 +72,12 @@ describe('saveNote', () => {
     files['Linux/grep.md'] = block('Untitled', "tags: ['net']\nplatform: linux\n") + 'old *text*\n\n\n';
     await notes().openNote('Linux/grep.md', W);
     vi.useFakeTimers({ now: new Date('2026-04-02T10:00:00.000Z'), toFake: ['Date'] });
-    notes().updateContent(`<p>new text</p><p></p><img src="${assetUrl(`${W}/images/a.png`)}" data-width-percent="50">`);
+    notes().updateContent(`<p>new _text_</p><p></p><img src="${assetUrl(`${W}/images/a.png`)}" data-width-percent="50">`);
     await notes().saveNote(W);
     expect(files['Linux/grep.md']).toBe(
       "---\nid: n1\ntitle: grep\ntags: ['net']\nplatform: linux\nverified: false\nfavorite: false\n" +
         `created: ${T}\nupdated: 2026-04-02T10:00:00.000Z\n---\n` +
-        'new text\n\n<!-- vardik-empty-line -->\n\n<img src="images/a.png" data-width-percent="50">\n',
+        'new \\_text_\n\n<!-- vardik-empty-line -->\n\n<img src="images/a.png" data-width-percent="50">\n',
     );
     expect(notes()).toMatchObject({ isDirty: false });
     expect(notes().currentNote?.updated).toBe('2026-04-02T10:00:00.000Z');

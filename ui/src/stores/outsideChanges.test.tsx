@@ -85,6 +85,7 @@ async function save() {
 const THEIRS_ELSEWHERE = BLOCK + BODY.replace('Last paragraph.', 'Last paragraph, theirs.');
 const THEIRS_SAME = BLOCK + BODY.replace('First paragraph,', 'First paragraph, theirs,');
 const OURS = 'First paragraph, ours,\nwrapped.';
+const OURS_BODY = BODY.replace('First paragraph,', 'First paragraph, ours,');
 
 interface Row {
   name: string;
@@ -105,7 +106,7 @@ const ROWS: Row[] = [
     name: 'unchanged, an edit',
     outside: BLOCK + BODY,
     edit: true,
-    files: { [PATH]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.')) },
+    files: { [PATH]: ourFile(OURS_BODY) },
     editor: [OURS, 'one', 'two', 'Last paragraph.'],
   },
   { name: 'changed in another block, no edit', outside: THEIRS_ELSEWHERE, edit: false, files: { [PATH]: withUpdated(THEIRS_ELSEWHERE) }, editor: ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph, theirs.'] },
@@ -113,15 +114,15 @@ const ROWS: Row[] = [
     name: 'changed in another block, an edit',
     outside: THEIRS_ELSEWHERE,
     edit: true,
-    files: { [PATH]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.').replace('Last paragraph.', 'Last paragraph, theirs.')) },
-    editor: ['First paragraph, ours, wrapped.', 'one', 'two', 'Last paragraph, theirs.'],
+    files: { [PATH]: ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.')) },
+    editor: [OURS, 'one', 'two', 'Last paragraph, theirs.'],
   },
   { name: 'changed in the same block, no edit', outside: THEIRS_SAME, edit: false, files: { [PATH]: withUpdated(THEIRS_SAME) }, editor: ['First paragraph, theirs,\nwrapped.', 'one', 'two', 'Last paragraph.'] },
   {
     name: 'changed in the same block, an edit: the user\'s version beside it',
     outside: THEIRS_SAME,
     edit: true,
-    files: { [PATH]: THEIRS_SAME, [CONFLICT]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.')).replace('id: d1', 'id: NEW') },
+    files: { [PATH]: THEIRS_SAME, [CONFLICT]: ourFile(OURS_BODY).replace('id: d1', 'id: NEW') },
     editor: [OURS, 'one', 'two', 'Last paragraph.'],
     note: CONFLICT,
   },
@@ -130,7 +131,7 @@ const ROWS: Row[] = [
     name: 'deleted, an edit: written again',
     outside: null,
     edit: true,
-    files: { [PATH]: ourFile(BODY.replace('First paragraph,\nwrapped.', 'First paragraph, ours, wrapped.')) },
+    files: { [PATH]: ourFile(OURS_BODY) },
     editor: [OURS, 'one', 'two', 'Last paragraph.'],
   },
 ];

@@ -18,6 +18,8 @@ describe('a click on a link', () => {
     ['middle click', 'https://example.org/x', 1, false],
     ['primary click on a link to another note', 'setup.md', 0, false],
     ['primary click on a link to a heading', '#usage', 0, false],
+    ['primary click on a link of another program', 'obsidian://open?vault=notes&file=a', 0, false],
+    ['primary click on a link with a scheme of a word', 'zotero://select/items/ABC', 0, false],
   ])('%s: never navigates; handed to the system handler: %s', async (_name, href, button, opens) => {
     host = installFakeHost({ 'ext:opener|open_url': () => null });
     editor = makeEditor(`<p><a href="${href}">site</a></p>`);

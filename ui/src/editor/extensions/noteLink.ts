@@ -1,13 +1,15 @@
-// Links: web, mail and phone addresses, and addresses without a scheme (another note, a heading,
-// a query), which are a note's own data. A click never navigates the page; a primary click hands
-// a web, mail or phone address to the system's handler through the host.
+// Links: web, mail and phone addresses, addresses with other schemes (another program's,
+// `app://…`), and addresses without a scheme (another note, a heading, a query), which are a
+// note's own data. A click never navigates the page; a primary click hands a web, mail or phone
+// address to the system's handler through the host, and opens nothing else.
 import type { Attributes } from '@tiptap/core';
 import Link from '@tiptap/extension-link';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { openUrl } from '../../host';
+import { SCRIPT_SCHEME } from '../../note/tagLikeText';
 
 const ALLOWED_SCHEME = /^(https?|mailto|tel):/i;
-const ANY_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+const ANY_SCHEME = /^([a-z][a-z0-9+.-]*):/i;
 // What browsers strip before they read a scheme.
 const IGNORED = /[\u0000-\u0020\u007f-\u009f]/g;
 
@@ -20,15 +22,18 @@ export function isAllowedLink(href: string | null | undefined): boolean {
 const OTHER_HOST = /^[/\\]{2}/;
 
 /**
- * An address a link of a note may hold: one with the four schemes, or one without a scheme
- * ("setup.md", "../docs/tar.md#flags", "#usage", "?q=1"). The bare addresses that typing and
- * pasting find in text ("example.org") are of the second kind, and get "http://" in front.
+ * An address a link of a note may hold: one with any scheme but those that run script or read
+ * files (javascript:, data:, vbscript:, file:, a drive letter), or one without a scheme ("setup.md",
+ * "../docs/tar.md#flags", "#usage", "?q=1"). The bare addresses that typing and pasting find in
+ * text ("example.org") are of the second kind, and get "http://" in front.
  */
 export function isNoteLinkAddress(href: string | null | undefined): boolean {
   if (typeof href !== 'string') return false;
   const text = href.replace(IGNORED, '');
-  if (ALLOWED_SCHEME.test(text)) return true;
-  return text !== '' && !ANY_SCHEME.test(text) && !OTHER_HOST.test(text);
+  const scheme = ANY_SCHEME.exec(text)?.[1];
+  // One letter is a drive ("c:/Windows/…"), a file of the machine.
+  if (scheme !== undefined) return scheme.length > 1 && !SCRIPT_SCHEME.test(scheme);
+  return text !== '' && !OTHER_HOST.test(text);
 }
 
 const linkClicks = new Plugin({
@@ -58,7 +63,7 @@ export const NoteLink = Link.extend({
     return { href, target, rel, title };
   },
 
-  // Links read from HTML (a note, a paste): any other scheme (javascript:, data:, file:) stays text.
+  // Links read from HTML (a note, a paste): an address that could run script or read files stays text.
   parseHTML() {
     return [{ tag: 'a[href]', getAttrs: (dom: HTMLElement) => (isNoteLinkAddress(dom.getAttribute('href')) ? null : false) }];
   },

@@ -76,6 +76,12 @@ describe('what each node and mark is written as', () => {
     ['#usage', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="#usage">l</a></p>'],
     ['?q=tar', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="?q=tar">l</a></p>'],
     ['notes/a%20b.md', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="notes/a%20b.md">l</a></p>'],
+    // Other programs' addresses are links too; a click opens none of them.
+    ['obsidian://open?vault=notes', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="obsidian://open?vault=notes">l</a></p>'],
+    ['zotero://select/items/ABC', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="zotero://select/items/ABC">l</a></p>'],
+    ['urn:isbn:0451450523', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="urn:isbn:0451450523">l</a></p>'],
+    ['FILE:///etc/passwd', '<p>l</p>'],
+    ['Data:text/html,x', '<p>l</p>'],
   ])('a link to %s', (href, output) => {
     const element = document.createElement('a');
     element.setAttribute('href', href);
