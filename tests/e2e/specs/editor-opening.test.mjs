@@ -44,8 +44,8 @@ test('a note ending in inline code opens at its top, and typing then Ctrl+S writ
   await driver.actions().sendKeys('Typed ').keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
   const saved = await waitFor(() => (fileText() !== before ? fileText() : null), { timeoutMs: 5000, what: 'the note written' });
   const body = saved.slice(saved.indexOf('\n---\n') + 5);
-  assert.ok(body.startsWith('# Typed shasum\n\n> Check <file> against its sum.\n\n-   Step 0: `echo {{step_0}}`\n'), body.slice(0, 120));
-  assert.ok(body.endsWith(`\n\n${LAST}\n`), body.slice(-120));
+  // Only the heading typed into is written anew.
+  assert.equal(body, BODY.replace('# shasum', '# Typed shasum'));
   assert.equal(await script('return document.querySelector(".editor-content").scrollTop'), 0);
 });
 

@@ -62,13 +62,13 @@ async function saveAndWait(name) {
   }, { timeoutMs: 5000, what: `${name} written` });
 }
 
+// The paragraph the editor keeps after the code block was never typed into: nothing is written for it.
 const EXPECTED_BODY = [
   'First line',
   '## Steps',
   'run **fast** and *well*',
   '-   one\n-   two',
   '```bash\nls -la\necho done\n```',
-  '<!-- vardik-empty-line -->',
 ].join('\n\n') + '\n';
 
 test('typing and formatting, then Ctrl+S, write the Markdown of the conversion', async () => {
@@ -101,7 +101,7 @@ test('reopening shows the same note, and saving it again writes the same Markdow
   assert.equal(
     await html(),
     '<p>First line</p><h2>Steps</h2><p>run <strong>fast</strong> and <em>well</em></p><ul><li><p>one</p></li><li><p>two</p></li></ul>' +
-      '<pre class="code-block"><code class="language-bash">ls -la\necho done</code></pre><p>&nbsp;</p>',
+      '<pre class="code-block"><code class="language-bash">ls -la\necho done</code></pre><p></p>',
   );
   assert.equal(bodyOf(await saveAndWait(NOTE)), EXPECTED_BODY);
 });
