@@ -197,7 +197,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
         text = merged;
       } else {
         outcome = 'conflict';
-        target = conflictPath(filePath, new Date());
+        target = await freePath(workspacePath, conflictPath(filePath, new Date()));
         text = withNoteId(content, newUuid(), written);
       }
     }
@@ -354,6 +354,16 @@ async function readOnDisk(workspacePath: string, filePath: string): Promise<OnDi
   } catch (error) {
     return /\(os error 2\)$/.test(String(error)) ? { missing: true } : { failed: String(error) };
   }
+}
+
+/** `path`, or the first of "path 2", "path 3"… that names no file yet: a note is never written over. */
+async function freePath(workspacePath: string, path: string): Promise<string> {
+  const stem = path.replace(/\.md$/, '');
+  for (let n = 1; n < 100; n++) {
+    const candidate = n === 1 ? path : `${stem} ${n}.md`;
+    if ('missing' in (await readOnDisk(workspacePath, candidate))) return candidate;
+  }
+  return `${stem} ${newUuid()}.md`;
 }
 
 /** Writes a note; one written again after it was deleted outside gets its folder back first. */

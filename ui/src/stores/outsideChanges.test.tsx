@@ -158,8 +158,16 @@ describe('a save after another program changed the file', () => {
     expect(alerts).toHaveLength(note === CONFLICT || (outside === null && edit) ? 1 : 0);
   });
 
-  it('names the copy after the note and the time', () => {
+  it('names the copy after the note and the time, and writes over no file of that name', async () => {
     expect(conflictPath('ops/deploy.md', new Date(2026, 11, 17, 9, 5, 3))).toBe('ops/deploy (conflict 2026-12-17 09-05-03).md');
+    const taken = conflictPath(PATH, new Date(NOW));
+    files.set(taken, 'an earlier copy');
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    files.set(PATH, THEIRS_SAME);
+    await save();
+    expect(files.get(taken)).toBe('an earlier copy');
+    expect(useNoteStore.getState().currentNote?.file_path).toBe(taken.replace(/\.md$/, ' 2.md'));
   });
 
   it('keeps the caret where the user was when the joined note is shown', async () => {
