@@ -68,7 +68,9 @@ export function loadNoteContent(editor: Editor, note: NoteToLoad, workspacePath:
   try {
     const annotated = source?.editorHtml;
     if (annotated) {
-      groups = parseNoteHtmlGroups(editor.schema, contentForEditor(annotated, workspacePath), PARSE_OPTIONS, source.boundary, source.boundaries, html);
+      // A body of one block has no boundaries: its HTML is the note's own.
+      const shown = annotated === note.html ? html : contentForEditor(annotated, workspacePath);
+      groups = parseNoteHtmlGroups(editor.schema, shown, PARSE_OPTIONS, source.boundary, source.boundaries, html);
     }
     loadContent(editor, html, groups?.content);
   } catch (error) {

@@ -144,9 +144,11 @@ export function readBody(body: string): BodyReading | null {
   const parser = new Parser(markdownParser.defaults);
   const parts = spans.map((span) => parser.parse([span.token]));
   const boundary = `vardik-block-${newUuid()}`;
-  let annotated = parts[0] ?? '';
+  const html = finishEditorHtml(parts.join(''));
+  if (parts.length < 2) return { lines, boundary, html, editorHtml: html, links: { ...tokens.links }, spans };
+  let annotated = parts[0];
   for (let i = 1; i < parts.length; i++) annotated += `<!--${boundary} ${i - 1}-->${parts[i]}`;
-  return { lines, boundary, html: finishEditorHtml(parts.join('')), editorHtml: finishEditorHtml(annotated), links: { ...tokens.links }, spans };
+  return { lines, boundary, html, editorHtml: finishEditorHtml(annotated), links: { ...tokens.links }, spans };
 }
 
 // --- the outline, once the editor has parsed the groups -------------------------------------
