@@ -107,7 +107,17 @@ const EDITS: ((editor: Editor, r: Random) => void)[] = [
  * read as one list, and a quote with nothing in it, which the converter writes as nothing.
  */
 function reading(doc: DocNode): string[] {
-  const keys = readingOf(doc.content).filter((key) => !/^blockquote\[\]\[(?:paragraph\[\]:\[\],?)+\]$/.test(key));
+  // An address the reader percent-encodes is the same address.
+  const decoded = (key: string) => key.replace(/(?:%[0-9A-F]{2})+/gi, (run) => {
+    try {
+      return decodeURIComponent(run);
+    } catch {
+      return run;
+    }
+  });
+  const keys = readingOf(doc.content)
+    .filter((key) => !/^blockquote\[\]\[(?:paragraph\[\]:\[\],?)+\]$/.test(key))
+    .map(decoded);
   while (keys.length && /^paragraph\{?[^:]*:\[\]$/.test(keys[keys.length - 1])) keys.pop();
   const joined: string[] = [];
   for (const key of keys) {
