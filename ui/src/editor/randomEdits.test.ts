@@ -132,7 +132,12 @@ function reading(doc: DocNode): string[] {
 
 let editors: Editor[] = [];
 afterEach(() => {
-  for (const editor of editors) editor.destroy();
+  // Each editor's element too: a document that keeps growing makes every later test slower.
+  for (const editor of editors) {
+    const element = editor.options.element as Element | undefined;
+    editor.destroy();
+    element?.remove();
+  }
   editors = [];
 });
 
@@ -160,6 +165,7 @@ describe.each([...fixtures, ...examples])('$name', ({ name, body }) => {
       const steps = 1 + r.int(Number(process.env.STEPS ?? 3));
       for (let i = 0; i < steps; i++) {
         const edit = r.pick(EDITS);
+        if (process.env.REPLAY && body.startsWith(process.env.REPLAY)) console.log(`seed ${seed} step ${i} going edit ${EDITS.indexOf(edit)}`);
         edit(editor, r);
         if (process.env.REPLAY && body.startsWith(process.env.REPLAY)) console.log(`seed ${seed} step ${i} edit ${EDITS.indexOf(edit)}: ${editor.state.doc.toString()} ${JSON.stringify(source.write(editor.state.doc)?.body)}`);
       }
