@@ -180,6 +180,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     let outcome: 'saved' | 'merged' | 'conflict' | 'again' = 'saved';
     let target = filePath;
     let text = content;
+    const copyId = newUuid();
     const waiting = performance.now();
     const onDisk = await reading;
     performance.clearMeasures(CHECKED_MEASURE);
@@ -198,10 +199,9 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       } else {
         outcome = 'conflict';
         target = await freePath(workspacePath, conflictPath(filePath, new Date()));
-        text = withNoteId(content, newUuid(), written);
+        text = withNoteId(content, copyId, written);
       }
     }
-    const copyId = outcome === 'conflict' ? (noteFileParts(text) ? parseFrontmatter(noteFileParts(text)!.blockLines.join('\n')).id : newUuid()) : '';
     try {
       if (outcome === 'conflict') {
         await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: text });
@@ -378,11 +378,10 @@ async function writeNote(workspacePath: string, filePath: string, content: strin
   }
 }
 
+/** The index record of a note the page writes anew, as `createNewNote` gives one. */
 function indexRecord(fm: Frontmatter, filePath: string): Record<string, unknown> {
-  const { keptLines: _lines, keptKeys: _keys, ...record } = fm;
-  void _lines;
-  void _keys;
-  return { ...record, file_path: filePath };
+  const { id, title, platform, category, tags, risk_level, verified, favorite, created, updated } = fm;
+  return { id, title, file_path: filePath, platform, category, tags, risk_level, verified, favorite, created, updated };
 }
 
 function refreshTree(): Promise<void> {
