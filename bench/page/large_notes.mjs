@@ -35,7 +35,8 @@ const median = (values) => {
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-const ms = (value) => `${value.toFixed(0)} ms`;
+// A measure the page does not take (an older build) reads n/a.
+const ms = (value) => (value == null ? 'n/a' : `${value.toFixed(0)} ms`);
 
 // `last`: text of the note's last block, as the editor shows it.
 const NOTES = [
@@ -244,7 +245,9 @@ async function main() {
       if (r.saved) {
         allMet = line(`${note.name}: a key, then Ctrl+S to disk, against read_note and save_note of the same file`, r.saved.toDisk, r.saved.read + r.saved.floor, 3) && allMet;
         // What checking the file for a change made outside adds to the save.
-        allMet = line(`${note.name}: the wait for the file read again, against the rest of the save`, r.saved.checked, r.saved.toDisk - r.saved.checked, 0.1) && allMet;
+        if (r.saved.checked != null) {
+          allMet = line(`${note.name}: the wait for the file read again, against the rest of the save`, r.saved.checked, r.saved.toDisk - r.saved.checked, 0.1) && allMet;
+        }
       }
     }
     const single = results.get(NOTES[1]);
