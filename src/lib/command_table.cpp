@@ -13,7 +13,7 @@ const std::vector<CommandSpec> kCommands = {
     {"init_workspace", {{"workspacePath", Text}}},
     {"get_file_tree", {{"workspacePath", Text}}},
     {"read_note", {{"workspacePath", Text}, {"filePath", Text}}},
-    {"save_note", {{"workspacePath", Text}, {"filePath", Text}, {"content", OwnedText}}},
+    {"save_note", {{"workspacePath", Text}, {"filePath", Text}, {"content", OwnedText}, {"expectedHash", OptionalText}}},
     {"create_note", {{"workspacePath", Text}, {"filePath", Text}, {"initialContent", OwnedText}}},
     {"delete_note", {{"workspacePath", Text}, {"filePath", Text}}},
     {"delete_notes_batch", {{"workspacePath", Text}, {"filePaths", TextList}}},

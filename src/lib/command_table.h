@@ -10,6 +10,7 @@ namespace vardik_lib {
 enum class ArgType {
   Text,          // string, borrowed by the body
   OwnedText,     // string, taken over by the body
+  OptionalText,  // string, or null or left out
   I32,
   Usize,
   Bytes,         // array of integers 0..255

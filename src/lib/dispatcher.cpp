@@ -22,7 +22,8 @@ std::string invalid_value(const Json& found, std::string_view expected) {
 std::string_view expectation(ArgType type) {
   switch (type) {
     case ArgType::Text: return "a borrowed string";
-    case ArgType::OwnedText: return "a string";
+    case ArgType::OwnedText:
+    case ArgType::OptionalText: return "a string";
     case ArgType::I32: return "i32";
     case ArgType::Usize: return "usize";
     case ArgType::Bytes:
@@ -39,6 +40,10 @@ Result<CommandArgs::Value> convert(const CommandRegistry& registry, ArgType type
   switch (type) {
     case ArgType::Text:
     case ArgType::OwnedText:
+      if (!value.is_string()) return fail(invalid_type(value, expectation(type)));
+      return CommandArgs::Value{value.get<std::string>()};
+    case ArgType::OptionalText:
+      if (value.is_null()) return CommandArgs::Value{};
       if (!value.is_string()) return fail(invalid_type(value, expectation(type)));
       return CommandArgs::Value{value.get<std::string>()};
     case ArgType::I32: {
@@ -220,6 +225,10 @@ Status decode_args(const CommandRegistry& registry, const CommandSpec& spec, con
     if (payload.value.is_object()) {
       const auto it = payload.value.find(param.key);
       if (it != payload.value.end()) member = &*it;
+    }
+    if (member == nullptr && param.type == ArgType::OptionalText) {
+      args.set(i, CommandArgs::Value{});
+      continue;
     }
     if (member == nullptr) {
       return wrap("command " + std::string(name) + " missing required key " + std::string(param.key));

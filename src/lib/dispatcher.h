@@ -39,6 +39,8 @@ class CommandArgs {
   CommandArgs& operator=(const CommandArgs&) = delete;
 
   const std::string& text(std::string_view key) const { return std::get<std::string>(at(key)); }
+  // An optional text argument: nullptr where it was null or left out.
+  const std::string* optional_text(std::string_view key) const { return std::get_if<std::string>(&at(key)); }
   int32_t i32(std::string_view key) const { return static_cast<int32_t>(std::get<int64_t>(at(key))); }
   uint64_t usize(std::string_view key) const { return std::get<uint64_t>(at(key)); }
   const std::vector<uint8_t>& bytes(std::string_view key) const { return std::get<std::vector<uint8_t>>(at(key)); }

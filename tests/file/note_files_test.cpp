@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "commands/file/front_matter_split.h"
 #include "commands/file/note_files.h"
 #include "lib/atomic_file.h"
@@ -116,6 +118,38 @@ TEST_F(NoteFiles, FailedSaveLeavesTheOldNote) {
   EXPECT_EQ(saved.error(), "No space left on device (os error 28)");
   EXPECT_EQ(read_file(notes() / "n.md"), "old text");
   EXPECT_EQ(list_names(notes()), (std::vector<std::string>{"n.md"}));
+}
+
+TEST_F(NoteFiles, SaveAgainstADigestWritesOnlyOverTheTextItNames) {
+  // SHA-256 of "abc".
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  struct Row {
+    const char* name;
+    std::optional<std::string> held;  // the file's text before the save; nothing: no file
+    std::string expected;
+    bool written;
+  };
+  const Row rows[] = {
+      {"the file as the page left it", "abc", abc, true},
+      {"changed by another program", "abc and more", abc, false},
+      {"emptied", "", abc, false},
+      {"gone", std::nullopt, abc, false},
+      {"a digest in capitals names no text", "abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", false},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(notes());
+    std::filesystem::create_directories(notes());
+    if (row.held) write_file(notes() / "n.md", *row.held);
+    const Status saved = save_note(ws(), "n.md", "new", &row.expected);
+    if (row.written) {
+      EXPECT_TRUE(saved) << row.name;
+      EXPECT_EQ(read_file(notes() / "n.md"), "new") << row.name;
+      continue;
+    }
+    EXPECT_EQ(saved.error(), kNoteChangedOnDisk) << row.name;
+    if (row.held) EXPECT_EQ(read_file(notes() / "n.md"), *row.held) << row.name;
+    EXPECT_EQ(list_names(notes()).size(), row.held ? 1u : 0u) << row.name;
+  }
 }
 
 TEST_F(NoteFiles, SaveThroughALinkUpdatesWhatItLeadsTo) {

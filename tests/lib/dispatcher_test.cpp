@@ -60,6 +60,11 @@ TEST(Dispatcher, DecodesOrAnswersTheExactReason) {
       {"save_note", R"({"workspacePath":"/w","filePath":"a.md","content":{}})",
        "invalid args `content` for command `save_note`: invalid type: map, expected a string"},
       {"save_note", R"({"workspacePath":"/w","filePath":"a.md","content":""})", "\"ran\""},
+      // The digest of the text a save expects to find is optional.
+      {"save_note", R"({"workspacePath":"/w","filePath":"a.md","content":"","expectedHash":null})", "\"ran\""},
+      {"save_note", R"({"workspacePath":"/w","filePath":"a.md","content":"","expectedHash":"ab"})", "\"ran\""},
+      {"save_note", R"({"workspacePath":"/w","filePath":"a.md","content":"","expectedHash":5})",
+       "invalid args `expectedHash` for command `save_note`: invalid type: integer `5`, expected a string"},
       {"write_image_to_temp", R"({"imagePath":"/t.png","imageData":"abc"})",
        "invalid args `imageData` for command `write_image_to_temp`: invalid type: string \"abc\", expected a sequence"},
       {"write_image_to_temp", R"({"imagePath":"/t.png","imageData":[1,256]})",
@@ -218,7 +223,7 @@ TEST(CommandTable, RowsAreWellFormed) {
       "meta",       "password",   "sourceType", "sourceData",   "destPath",   "settings",   "imageDir",
       "limit",      "oldPath",    "newPath",   "backupPath",    "sourcePath", "assetPaths", "keepCount",
       "initialContent", "content", "exportPath", "filePaths",   "assetId",    "text",       "folderPath",
-      "id"};
+      "id",         "expectedHash"};
   std::set<std::string_view> names;
   for (const auto& spec : command_specs()) {
     EXPECT_TRUE(names.insert(spec.name).second) << spec.name;

@@ -12,6 +12,7 @@
 #include "commands/file/note_path.h"
 #include "commands/file/whole_file.h"
 #include "commands/file/workspace.h"
+#include "crypto/sha256.h"
 #include "lib/atomic_file.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
@@ -52,9 +53,17 @@ Result<NoteContent> read_note(const std::string& workspace, const std::string& n
   return note;
 }
 
-Status save_note(const std::string& workspace, const std::string& note_path, const std::string& content) {
+Status save_note(const std::string& workspace, const std::string& note_path, const std::string& content,
+                 const std::string* expected_sha256) {
   auto full = resolve_note_path(workspace, note_path);
   if (!full) return fail(full.error());
+  if (expected_sha256 != nullptr) {
+    auto held = read_whole_file(*full);
+    if (!held) return fail(std::string(kNoteChangedOnDisk));
+    auto digest = crypto::sha256_hex(*held);
+    if (!digest) return fail(digest.error());
+    if (*digest != *expected_sha256) return fail(std::string(kNoteChangedOnDisk));
+  }
   return write_file_atomic(*full, content);
 }
 

@@ -21,7 +21,15 @@ struct BatchDeleteResult {
 };
 
 Result<NoteContent> read_note(const std::string& workspace, const std::string& note_path);
-Status save_note(const std::string& workspace, const std::string& note_path, const std::string& content);
+// What save_note answers when the file no longer holds the text whose digest the page sent.
+inline constexpr std::string_view kNoteChangedOnDisk = "The note was changed on disk since it was last read";
+
+// With `expected_sha256` (the SHA-256 of the text the page last read or wrote, in lower-case
+// hex), writes only while the file still holds that text, else answers kNoteChangedOnDisk; a
+// file gone or unreadable counts as changed. The check and the write are one call, so nothing
+// another program writes meanwhile is written over unseen.
+Status save_note(const std::string& workspace, const std::string& note_path, const std::string& content,
+                 const std::string* expected_sha256 = nullptr);
 // Creates missing parent folders; an existing file is replaced (the page picks free names).
 Status create_note(const std::string& workspace, const std::string& note_path, const std::string& content);
 // A folder goes with everything in it; a link goes alone, never what it leads to.

@@ -36,7 +36,8 @@ void register_commands(CommandRegistry& registry) {
     return value_or_error(read_note(a.text("workspacePath"), a.text("filePath")), note_content_json);
   });
   registry.add("save_note", [](const CommandArgs& a) -> Answer {
-    return null_or_error(save_note(a.text("workspacePath"), a.text("filePath"), a.text("content")));
+    return null_or_error(
+        save_note(a.text("workspacePath"), a.text("filePath"), a.text("content"), a.optional_text("expectedHash")));
   });
   registry.add("create_note", [](const CommandArgs& a) -> Answer {
     return null_or_error(create_note(a.text("workspacePath"), a.text("filePath"), a.text("initialContent")));
