@@ -8,11 +8,11 @@
 //                own floor, the same HTML as innerHTML, laid out);
 //   typing       key at the note's end until the next frame, against the small note's keys;
 //   saving       one key typed, then Ctrl+S until the file on disk holds it, against the floor
-//                of a save that checks the file first: read_note and save_note of the same file
-//                straight through the command channel from the page; and the part of the save
-//                spent waiting for that read (the page's "note checked" measure) against the
-//                rest (what the save spent before it sent the text, its "note serialised"
-//                measure, is printed beside them);
+//                of a save checked against the file: save_note of the same file with the digest
+//                of what it holds, straight through the command channel from the page (read_note
+//                of it is printed beside); and the part of the save spent waiting for that
+//                digest (the page's "note checked" measure) against the rest (what the save spent
+//                before it sent the text, its "note serialised" measure, is printed beside them);
 //   finding      the find bar (find_bar.mjs) in the 1,000 sections, the 1 MB log and the 190 KB
 //                prose: typing the query until the count shows, each next and previous, keys
 //                typed in the note with the bar open, and replace all, against fixed bounds.
@@ -158,18 +158,23 @@ async function saveToDisk(note, notesDir) {
   const pressed = await script('return window.__saveAt');
   const measure = (name) => script(`const [m] = performance.getEntriesByName('${name}'); return m ? m.duration : null;`);
   const serialised = await measure('vardik: note serialised');
-  // Of the read that checks the file before the write, what the save still waited for.
+  // Of the digest the write is checked against, what the save still waited for.
   const checked = await measure('vardik: note checked');
   const text = fs.readFileSync(file, 'utf8');
   return { toDisk: written - pressed, serialised, checked, read: await floor('read_note', note, text), floor: await floor('save_note', note, text) };
 }
 
-// The same file through the command channel: what reading or writing it costs without the page's work.
+// The same file through the command channel: what reading or writing it costs without the page's
+// work. A write is checked against the digest of what the file holds, as the page's saves are.
 const COMMAND_FLOOR = `
   const [cmd, workspacePath, filePath, content, done] = arguments;
-  const start = performance.now();
-  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args: { workspacePath, filePath, content } }))
-    .then((reply) => { JSON.parse(reply); done(performance.now() - start); }, () => done(null));
+  const hex = (digest) => [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+  const digest = cmd === 'save_note' ? crypto.subtle.digest('SHA-256', new TextEncoder().encode(content)).then(hex) : Promise.resolve(null);
+  digest.then((expectedHash) => {
+    const start = performance.now();
+    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args: { workspacePath, filePath, content, expectedHash } }))
+      .then((reply) => { done(JSON.parse(reply).ok ? performance.now() - start : null); }, () => done(null));
+  });
 `;
 
 async function floor(cmd, note, text) {
@@ -212,7 +217,7 @@ async function main() {
       console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; bare view ${bare.map(ms).join(', ')}; ` +
         `innerHTML ${html.map(ms).join(', ')}; ` +
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
-        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (serialised in ${ms(saved.serialised)}, then waited ${ms(saved.checked)} for the file read again), read_note alone ${ms(saved.read)}, save_note alone ${ms(saved.floor)}` : ''));
+        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (serialised in ${ms(saved.serialised)}, then waited ${ms(saved.checked)} for the check), read_note alone ${ms(saved.read)}, checked save_note alone ${ms(saved.floor)}` : ''));
     }
     const finds = [];
     for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {
@@ -243,10 +248,10 @@ async function main() {
       allMet = keysMet && allMet;
       console.log(`  ${note.name}: key median ${ms(keyMedian)} (target ≤ ${ms(keyBound)}), max ${ms(keyMax)} (target ≤ 100 ms): ${keysMet ? 'met' : 'NOT met'}`);
       if (r.saved) {
-        allMet = line(`${note.name}: a key, then Ctrl+S to disk, against read_note and save_note of the same file`, r.saved.toDisk, r.saved.read + r.saved.floor, 3) && allMet;
+        allMet = line(`${note.name}: a key, then Ctrl+S to disk, against a checked save_note of the same file`, r.saved.toDisk, r.saved.floor, 3) && allMet;
         // What checking the file for a change made outside adds to the save.
         if (r.saved.checked != null) {
-          allMet = line(`${note.name}: the wait for the file read again, against the rest of the save`, r.saved.checked, r.saved.toDisk - r.saved.checked, 0.1) && allMet;
+          allMet = line(`${note.name}: the wait for the check, against the rest of the save`, r.saved.checked, r.saved.toDisk - r.saved.checked, 0.1) && allMet;
         }
       }
     }

@@ -70,8 +70,9 @@ describe('the tree', () => {
     act(() => useNoteStore.getState().updateContent('<p>changed</p>'));
     fireEvent.click(row('b.md'));
     await waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe('b.md'));
-    // The save reads the file before it writes: another program's change is never written over.
-    expect(ws.host.names().filter((n) => n === 'save_note' || n === 'read_note')).toEqual(['read_note', 'read_note', 'save_note', 'read_note']);
+    // The save is checked against the file as the page read it: another program's change is never written over.
+    expect(ws.host.names().filter((n) => n === 'save_note' || n === 'read_note')).toEqual(['read_note', 'save_note', 'read_note']);
+    expect(ws.host.calls.find((c) => c.cmd === 'save_note')!.args.expectedHash).toMatch(/^[0-9a-f]{64}$/);
     expect(ws.files.get('a.md')).toContain('changed');
   });
 

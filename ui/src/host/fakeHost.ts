@@ -1,5 +1,7 @@
 // A stand-in for the native side in unit tests: it speaks the same envelope over the same
 // transport seam, so the code under test runs its real invokeCommand.
+import { NOTE_CHANGED_ON_DISK } from '../stores/outsideChanges';
+import { sha256Hex } from '../stores/secmodeCode';
 import { setHostTransport, type CommandArgs } from './ipc';
 
 export type FakeHandler = (args: CommandArgs) => unknown;
@@ -54,4 +56,18 @@ export function deferred<T = unknown>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+/**
+ * `save_note` over a test's files, as the host answers it: given `expectedHash`, it writes only
+ * while the file still holds the text of that digest.
+ */
+export function savingInto(read: (path: string) => string | undefined, write: (path: string, text: string) => void): FakeHandler {
+  return async ({ filePath, content, expectedHash }) => {
+    if (typeof expectedHash === 'string') {
+      const held = read(filePath as string);
+      if (held === undefined || (await sha256Hex(held)) !== expectedHash) throw NOTE_CHANGED_ON_DISK;
+    }
+    write(filePath as string, content as string);
+  };
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { assetUrl } from '../host';
-import { deferred, installFakeHost, type FakeHost } from '../host/fakeHost';
+import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fakeHost';
 import { useNoteStore } from './noteStore';
 import { resetStores } from './resetStores';
 
@@ -17,7 +17,7 @@ function fileHost() {
       if (raw === undefined) throw 'No such file or directory (os error 2)';
       return { frontmatter: 'ignored', content: 'ignored', raw };
     },
-    save_note: ({ filePath, content }) => void (files[filePath as string] = content as string),
+    save_note: savingInto((path) => files[path], (path, text) => void (files[path] = text)),
     create_note: ({ filePath, initialContent }) => void (files[filePath as string] = initialContent as string),
     add_note_to_db: () => null,
   });

@@ -21,7 +21,8 @@ import {
 import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { NoteSource, type SourceSave } from '../note/noteSource';
-import { conflictPath, mergeNoteFiles, withNoteId } from './outsideChanges';
+import { conflictPath, mergeNoteFiles, NOTE_CHANGED_ON_DISK, withNoteId } from './outsideChanges';
+import { sha256Hex } from './secmodeCode';
 import { outsideChangeText, type OutsideChangeText } from './outsideChangeTexts';
 // The workspace store imports this one too: only read inside actions, so either may load first.
 import { useWorkspaceStore } from './workspaceStore';
@@ -66,6 +67,8 @@ export interface NoteFile {
   text: string;
   /** The title as read or last written: one that differs was given by a rename. */
   title: string;
+  /** The SHA-256 of `text` once asked for, which a save hands the host to check the file against. */
+  digest?: { of: string; hex: Promise<string> };
 }
 
 export interface NoteState {
@@ -114,7 +117,7 @@ export interface NoteState {
 }
 
 export const SERIALISED_MEASURE = 'vardik: note serialised';
-/** How long a save waited for the file to be read again before it could write. */
+/** How long a save waited for the digest of the file as the page left it before it could write. */
 export const CHECKED_MEASURE = 'vardik: note checked';
 
 export const useNoteStore = create<NoteState>()((set, get) => ({
@@ -162,8 +165,8 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   async saveNote(workspacePath) {
     const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
     if (!note || isLocked) return;
-    // The file is read again while the page works out what to write.
-    const reading = noteFile ? readOnDisk(workspacePath, note.file_path) : null;
+    // The digest of the file as the page left it, made while the page works out what to write.
+    const expected = noteFile ? digestOf(noteFile) : null;
     const serialising = performance.now();
     const { body, commit } = bodyToWrite(get(), workspacePath);
     const taken = get().changeCount;
@@ -176,41 +179,25 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     performance.clearMeasures(SERIALISED_MEASURE);
     performance.measure(SERIALISED_MEASURE, { start: serialising });
 
-    // The file as it stands now: what another program wrote there since is never written over.
-    let outcome: 'saved' | 'merged' | 'conflict' | 'again' = 'saved';
-    let target = filePath;
-    let text = content;
     const copyId = newUuid();
-    const waiting = performance.now();
-    const onDisk = await reading;
-    performance.clearMeasures(CHECKED_MEASURE);
-    performance.measure(CHECKED_MEASURE, { start: waiting });
-    if (onDisk && 'missing' in onDisk) {
-      if (!dirty) {
-        if (get().noteFile === noteFile) get().clearCurrentNote();
-        return;
-      }
-      outcome = 'again';
-    } else if (onDisk && 'text' in onDisk && onDisk.text !== noteFile!.text) {
-      const merged = mergeNoteFiles(noteFile!.text, content, onDisk.text, written, note.title !== noteFile!.title);
-      if (merged !== null) {
-        outcome = 'merged';
-        text = merged;
-      } else {
-        outcome = 'conflict';
-        target = await freePath(workspacePath, conflictPath(filePath, new Date()));
-        text = withNoteId(content, copyId, written);
-      }
-    }
+    let saved: Saved = { outcome: 'saved', target: filePath, text: content };
     try {
-      if (outcome === 'conflict') {
-        await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: text });
-        await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
+      const waiting = performance.now();
+      const expectedHash = await expected;
+      performance.clearMeasures(CHECKED_MEASURE);
+      performance.measure(CHECKED_MEASURE, { start: waiting });
+      if (noteFile && expectedHash !== null) {
+        saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
       } else {
-        await writeNote(workspacePath, target, text, outcome === 'again');
+        await writeNote(workspacePath, filePath, content, false);
       }
     } catch (error) {
       console.error('Failed to save note:', error);
+      return;
+    }
+    const { outcome, target, text } = saved;
+    if (outcome === 'closed') {
+      if (get().noteFile === noteFile) get().clearCurrentNote();
       return;
     }
     const now = get();
@@ -223,7 +210,11 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       return;
     }
     commit?.();
-    if (noteFile) Object.assign(noteFile, { parts: noteFileParts(text), text, title: now.currentNote.title });
+    if (noteFile) {
+      Object.assign(noteFile, { parts: noteFileParts(text), text, title: now.currentNote.title });
+      // Ready for the next save.
+      void digestOf(noteFile);
+    }
     set({
       currentNote: { ...now.currentNote, updated, ...(outcome === 'conflict' && { id: copyId, file_path: target }) },
       isDirty: unchangedSince ? false : now.isDirty,
@@ -376,6 +367,76 @@ async function writeNote(workspacePath: string, filePath: string, content: strin
     await invokeCommand('create_folder', { workspacePath, folderPath: folder });
     await invokeCommand('save_note', { workspacePath, filePath, content });
   }
+}
+
+interface Saved {
+  /** `closed`: the note was gone without an unsaved edit, and nothing was written. */
+  outcome: 'saved' | 'merged' | 'conflict' | 'again' | 'closed';
+  target: string;
+  text: string;
+}
+
+interface SaveOver {
+  /** The file as the page last read or wrote it, and its digest. */
+  base: NoteFile;
+  expectedHash: string;
+  dirty: boolean;
+  written: Frontmatter;
+  renamed: boolean;
+  /** The id of the user's version where it is written beside the file. */
+  copyId: string;
+}
+
+// A file that keeps changing between its reading and the write is left to the other program
+// after this many tries; the user's version goes beside it.
+const SAVE_TRIES = 3;
+
+/**
+ * Writes `content` over the note only while its file still holds what the page last read or
+ * wrote (the host checks the digest in the same command). What another program wrote there since
+ * is never written over: changes to other blocks are joined with the user's, a change to the same
+ * block keeps the file and the user's version goes beside it, a note deleted with unsaved edits
+ * is written again.
+ */
+async function saveOverFile(workspacePath: string, filePath: string, content: string, over: SaveOver): Promise<Saved> {
+  const { base, dirty, written, renamed, copyId } = over;
+  let text = content;
+  let expectedHash: string | null = over.expectedHash;
+  let outcome: Saved['outcome'] = 'saved';
+  for (let attempt = 0; attempt < SAVE_TRIES; attempt++) {
+    try {
+      await invokeCommand('save_note', { workspacePath, filePath, content: text, expectedHash });
+      return { outcome, target: filePath, text };
+    } catch (error) {
+      if (String(error) !== NOTE_CHANGED_ON_DISK) throw error;
+    }
+    const onDisk = await readOnDisk(workspacePath, filePath);
+    if ('failed' in onDisk) throw onDisk.failed;
+    if ('missing' in onDisk) {
+      if (!dirty) return { outcome: 'closed', target: filePath, text };
+      await writeNote(workspacePath, filePath, content, true);
+      return { outcome: 'again', target: filePath, text: content };
+    }
+    if (onDisk.text === base.text) {
+      // The same text under another digest: nothing of another program's to keep.
+      [text, expectedHash, outcome] = [content, null, 'saved'];
+      continue;
+    }
+    const merged = mergeNoteFiles(base.text, content, onDisk.text, written, renamed);
+    if (merged === null) break;
+    [text, expectedHash, outcome] = [merged, await sha256Hex(onDisk.text), 'merged'];
+  }
+  const target = await freePath(workspacePath, conflictPath(filePath, new Date()));
+  const copy = withNoteId(content, copyId, written);
+  await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: copy });
+  await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
+  return { outcome: 'conflict', target, text: copy };
+}
+
+/** The digest of the file as the page last read or wrote it, made once for each text. */
+function digestOf(file: NoteFile): Promise<string> {
+  if (file.digest?.of !== file.text) file.digest = { of: file.text, hex: sha256Hex(file.text) };
+  return file.digest.hex;
 }
 
 /** The index record of a note the page writes anew, as `createNewNote` gives one. */

@@ -4,7 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { Editor as TiptapEditor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import Editor from '../editor/Editor';
-import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { installFakeHost, savingInto, type FakeHost } from '../host/fakeHost';
 import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
@@ -35,7 +35,7 @@ beforeEach(() => {
       if (raw === undefined) throw 'No such file or directory (os error 2)';
       return { raw };
     },
-    save_note: ({ filePath, content }) => void files.set(filePath as string, content as string),
+    save_note: savingInto((path) => files.get(path), (path, text) => void files.set(path, text)),
     create_note: ({ filePath, initialContent }) => {
       if (files.has(filePath as string)) throw 'File exists (os error 17)';
       files.set(filePath as string, initialContent as string);
@@ -168,6 +168,22 @@ describe('a save after another program changed the file', () => {
     await save();
     expect(files.get(taken)).toBe('an earlier copy');
     expect(useNoteStore.getState().currentNote?.file_path).toBe(taken.replace(/\.md$/, ' 2.md'));
+  });
+
+  it('joins what another program writes while the save is on its way', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    const write = savingInto((path) => files.get(path), (path, text) => void files.set(path, text));
+    let raced = false;
+    // Its write lands after the page has worked out what to write, just before the host writes.
+    host.on('save_note', (args) => {
+      if (!raced) files.set(PATH, THEIRS_ELSEWHERE);
+      raced = true;
+      return write(args);
+    });
+    await save();
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.'))));
+    expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph, theirs.']);
   });
 
   it('keeps the caret where the user was when the joined note is shown', async () => {

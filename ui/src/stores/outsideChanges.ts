@@ -4,6 +4,9 @@
 import { mergeBodies } from '../note/blockMerge';
 import { noteFileParts, parseFrontmatter, serializeFrontmatter, updateBlockLines, composeNoteFile, type Frontmatter } from '../note/frontmatter';
 
+/** What `save_note` answers when the file no longer holds the text whose digest the save sent. */
+export const NOTE_CHANGED_ON_DISK = 'The note was changed on disk since it was last read';
+
 /**
  * The file with the user's edits (`ours`, made from `base`) and the other program's (`theirs`),
  * or null where both changed one block. The front matter is the other program's where it

@@ -1,7 +1,7 @@
 // An in-memory notes folder behind the fake host, for the component tests: the workspace
 // commands change it the way the native side changes the disk.
 import { extensionCommands } from '../host';
-import { installFakeHost, type FakeHandler, type FakeHost } from '../host/fakeHost';
+import { installFakeHost, savingInto, type FakeHandler, type FakeHost } from '../host/fakeHost';
 import type { NoteFile, NoteMetadata } from '../stores/workspaceTypes';
 
 export const W = '/home/u/vardik-workspace';
@@ -74,7 +74,7 @@ export function installFakeWorkspace(notePaths: string[], extra: Record<string, 
       if (raw === undefined) throw missing();
       return { frontmatter: '', content: '', raw };
     },
-    save_note: ({ filePath, content }) => void files.set(filePath as string, content as string),
+    save_note: savingInto((path) => files.get(path), (path, text) => void files.set(path, text)),
     create_note: ({ filePath, initialContent }) => void files.set(filePath as string, initialContent as string),
     add_note_to_db: ({ meta }) => void index.push(meta as NoteMetadata),
     update_note_in_db: ({ meta }) => {

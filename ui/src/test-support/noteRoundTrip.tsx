@@ -3,7 +3,7 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import type { JSONContent, Editor as TiptapEditor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
-import { afterEach, beforeEach, expect } from 'vitest';
+import { afterEach, beforeEach, expect, vi } from 'vitest';
 import Editor from '../editor/Editor';
 import { installFakeHost, type FakeHost } from '../host/fakeHost';
 import { splitNoteFile } from '../note/frontmatter';
@@ -79,7 +79,10 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, fil
         expect(changes, 'changes the edit made to the document').toBeGreaterThan(0);
         edited = editor.getJSON();
       }
+      const saves = written.length;
       await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
+      // The save waits for the digest of the file it checks against before it writes.
+      await act(() => vi.waitFor(() => expect(written.length).toBeGreaterThan(saves)));
       cleanup();
       const last = written.pop() ?? '';
       return { openedHtml, opened, edited, saved: splitNoteFile(last).body.replace(/\n$/, ''), written: last };
