@@ -170,6 +170,19 @@ describe('a save after another program changed the file', () => {
     expect(useNoteStore.getState().currentNote?.file_path).toBe(taken.replace(/\.md$/, ' 2.md'));
   });
 
+  it('writes one copy when two saves come together', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    files.set(PATH, THEIRS_SAME);
+    // As the program's create_note does: a file of that name is written over.
+    host.on('create_note', ({ filePath, initialContent }) => void files.set(filePath as string, initialContent as string));
+    // Ctrl+S twice, or Ctrl+S as the autosave starts.
+    await act(() => Promise.all([useNoteStore.getState().saveNote(W), useNoteStore.getState().saveNote(W)]));
+    expect([...files.keys()]).toEqual([PATH, useNoteStore.getState().currentNote?.file_path]);
+    expect(host.names().filter((name) => name === 'add_note_to_db')).toHaveLength(1);
+    expect(alerts).toHaveLength(1);
+  });
+
   it('keeps the caret where the user was when the joined note is shown', async () => {
     files.set(PATH, BLOCK + BODY);
     await open();
