@@ -323,13 +323,16 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
   if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
   const unchangedSince = now.changeCount === taken;
-  if (outcome === 'merged') {
-    // Shown as written, where the user is; an edit made during the save is joined by the next one.
-    if (unchangedSince) set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
+  if (outcome === 'merged' && unchangedSince) {
+    // Shown as written, where the user is.
+    set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
     return;
   }
   commit?.();
-  if (noteFile) Object.assign(noteFile, { parts: noteFileParts(text), text, title: now.currentNote.title });
+  // An edit made during a save that joined both versions stays on the user's side of that join:
+  // the next save joins the other program's part again, with what the user wrote as its base.
+  const base = outcome === 'merged' ? content : text;
+  if (noteFile) Object.assign(noteFile, { parts: noteFileParts(base), text: base, title: now.currentNote.title });
   set({
     currentNote: { ...now.currentNote, updated, ...(outcome === 'conflict' && { id: copyId, file_path: target }) },
     isDirty: unchangedSince ? false : now.isDirty,

@@ -4,7 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { Editor as TiptapEditor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import Editor from '../editor/Editor';
-import { installFakeHost, type FakeHost } from '../host/fakeHost';
+import { deferred, installFakeHost, type FakeHost } from '../host/fakeHost';
 import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
@@ -181,6 +181,25 @@ describe('a save after another program changed the file', () => {
     expect([...files.keys()]).toEqual([PATH, useNoteStore.getState().currentNote?.file_path]);
     expect(host.names().filter((name) => name === 'add_note_to_db')).toHaveLength(1);
     expect(alerts).toHaveLength(1);
+  });
+
+  it('joins an edit made while a joining save was under way with the next save', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' ours')));
+    files.set(PATH, THEIRS_SAME);
+    const gate = deferred();
+    host.on('save_note', async ({ filePath, content }) => void (await gate.promise, files.set(filePath as string, content as string)));
+    const saving = useNoteStore.getState().saveNote(W);
+    await vi.waitFor(() => expect(host.names()).toContain('save_note'));
+    act(() => typeText(editor(), ' more'));
+    gate.resolve(null);
+    await act(() => saving);
+    host.on('save_note', ({ filePath, content }) => void files.set(filePath as string, content as string));
+    await save();
+    expect([...files.keys()]).toEqual([PATH]);
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(THEIRS_SAME.replace('Last paragraph.', 'Last paragraph. ours more')));
+    expect(shown()).toEqual(['First paragraph, theirs,\nwrapped.', 'one', 'two', 'Last paragraph. ours more']);
+    expect(alerts).toEqual([]);
   });
 
   it('keeps the caret where the user was when the joined note is shown', async () => {
