@@ -283,9 +283,10 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   performance.measure(SERIALISED_MEASURE, { start: serialising });
 
   // The file as it stands now: what another program wrote there since is never written over.
-  let outcome: 'saved' | 'merged' | 'conflict' | 'again' = 'saved';
+  let outcome: 'saved' | 'merged' | 'conflict' | 'unreadable' | 'again' = 'saved';
   let target = filePath;
   let text = content;
+  let unreadable = '';
   const copyId = newUuid();
   const waiting = performance.now();
   const onDisk = await reading;
@@ -297,19 +298,28 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
       return;
     }
     outcome = 'again';
-  } else if (onDisk && 'text' in onDisk && onDisk.text !== noteFile!.text) {
+  } else if (onDisk && 'failed' in onDisk) {
+    // The file is there but cannot be read now (another program wrote what the page cannot read,
+    // or made it unreadable): it is not written over, and an edit goes beside it.
+    if (!dirty) return;
+    outcome = 'unreadable';
+    unreadable = onDisk.failed;
+  } else if (onDisk && onDisk.text !== noteFile!.text) {
     const merged = mergeNoteFiles(noteFile!.text, content, onDisk.text, written, note.title !== noteFile!.title);
     if (merged !== null) {
       outcome = 'merged';
       text = merged;
     } else {
       outcome = 'conflict';
-      target = await freePath(workspacePath, conflictPath(filePath, new Date()));
-      text = withNoteId(content, copyId, written);
     }
   }
+  const beside = outcome === 'conflict' || outcome === 'unreadable';
+  if (beside) {
+    target = await freePath(workspacePath, conflictPath(filePath, new Date()));
+    text = withNoteId(content, copyId, written);
+  }
   try {
-    if (outcome === 'conflict') {
+    if (beside) {
       await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: text });
       await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
     } else {
@@ -334,13 +344,14 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   const base = outcome === 'merged' ? content : text;
   if (noteFile) Object.assign(noteFile, { parts: noteFileParts(base), text: base, title: now.currentNote.title });
   set({
-    currentNote: { ...now.currentNote, updated, ...(outcome === 'conflict' && { id: copyId, file_path: target }) },
+    currentNote: { ...now.currentNote, updated, ...(beside && { id: copyId, file_path: target }) },
     isDirty: unchangedSince ? false : now.isDirty,
   });
-  if (outcome === 'conflict' || outcome === 'again') {
+  if (beside || outcome === 'again') {
     void refreshTree();
-    const copy = titleFromPath(target);
-    tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', { note: titleFromPath(filePath), copy });
+    const names = { note: titleFromPath(filePath), copy: titleFromPath(target) };
+    if (outcome === 'unreadable') tell('unreadable', { ...names, error: unreadable });
+    else tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', names);
   }
 }
 

@@ -33,6 +33,7 @@ beforeEach(() => {
     read_note: ({ filePath }) => {
       const raw = files.get(filePath as string);
       if (raw === undefined) throw 'No such file or directory (os error 2)';
+      if (raw === UNREADABLE) throw 'stream did not contain valid UTF-8';
       return { raw };
     },
     save_note: ({ filePath, content }) => void files.set(filePath as string, content as string),
@@ -85,6 +86,8 @@ async function save() {
 const THEIRS_ELSEWHERE = BLOCK + BODY.replace('Last paragraph.', 'Last paragraph, theirs.');
 const THEIRS_SAME = BLOCK + BODY.replace('First paragraph,', 'First paragraph, theirs,');
 const OURS = 'First paragraph, ours,\nwrapped.';
+/** A file the program cannot read as a note: another program wrote it in another encoding. */
+const UNREADABLE = 'the other program\'s text, in Latin-1';
 const OURS_BODY = BODY.replace('First paragraph,', 'First paragraph, ours,');
 
 interface Row {
@@ -96,6 +99,8 @@ interface Row {
   /** What the editor shows after it, and the note it holds. */
   editor: string[] | null;
   note?: string;
+  /** What the message says, in part. */
+  told?: string;
 }
 
 const CONFLICT = 'the conflict copy';
@@ -126,6 +131,22 @@ const ROWS: Row[] = [
     editor: [OURS, 'one', 'two', 'Last paragraph.'],
     note: CONFLICT,
   },
+  {
+    name: 'unreadable now, no edit: left as it is',
+    outside: UNREADABLE,
+    edit: false,
+    files: { [PATH]: UNREADABLE },
+    editor: ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph.'],
+  },
+  {
+    name: 'unreadable now, an edit: left as it is, the user\'s version beside it',
+    outside: UNREADABLE,
+    edit: true,
+    files: { [PATH]: UNREADABLE, [CONFLICT]: ourFile(OURS_BODY).replace('id: d1', 'id: NEW') },
+    editor: [OURS, 'one', 'two', 'Last paragraph.'],
+    note: CONFLICT,
+    told: 'stream did not contain valid UTF-8',
+  },
   { name: 'deleted, no edit: the note closes', outside: null, edit: false, files: {}, editor: null },
   {
     name: 'deleted, an edit: written again',
@@ -137,7 +158,7 @@ const ROWS: Row[] = [
 ];
 
 describe('a save after another program changed the file', () => {
-  it.each(ROWS)('$name', async ({ outside, edit, files: expected, editor: expectedShown, note }) => {
+  it.each(ROWS)('$name', async ({ outside, edit, files: expected, editor: expectedShown, note, told }) => {
     await open();
     if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
     if (outside === null) files.delete(PATH);
@@ -156,6 +177,7 @@ describe('a save after another program changed the file', () => {
     expect(useNoteStore.getState().isDirty).toBe(false);
     // Said once, in the interface's language, where the two versions went apart or the note was written again.
     expect(alerts).toHaveLength(note === CONFLICT || (outside === null && edit) ? 1 : 0);
+    if (told) expect(alerts[0]).toContain(told);
   });
 
   it('names the copy after the note and the time, and writes over no file of that name', async () => {
