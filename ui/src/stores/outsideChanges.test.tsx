@@ -8,7 +8,8 @@ import { deferred, installFakeHost, type FakeHost } from '../host/fakeHost';
 import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
-import { conflictPath } from './outsideChanges';
+import { defaultFrontmatter } from '../note/frontmatter';
+import { conflictPath, withNoteId } from './outsideChanges';
 import { resetStores } from './resetStores';
 import { useWorkspaceStore } from './workspaceStore';
 
@@ -190,6 +191,13 @@ describe('a save after another program changed the file', () => {
     await save();
     expect(files.get(taken)).toBe('an earlier copy');
     expect(useNoteStore.getState().currentNote?.file_path).toBe(taken.replace(/\.md$/, ' 2.md'));
+  });
+
+  it.each([
+    ['a key of that name inside another', '---\nid: d1\nsource:\n  id: from-another-tool\ntitle: x\n---\nBody.\n', '---\nid: NEW\nsource:\n  id: from-another-tool\ntitle: x\n---\nBody.\n'],
+    ['CR LF lines, indented as a whole', '---\r\n  title: x\r\n  id: d1\r\n---\r\nBody.\r\n', '---\r\n  title: x\r\n  id: NEW\r\n---\r\nBody.\r\n'],
+  ])('gives the copy its own id in the note id\'s line alone: %s', (_name, text, copy) => {
+    expect(withNoteId(text, 'NEW', { ...defaultFrontmatter(), id: 'NEW' })).toBe(copy);
   });
 
   it('writes one copy when two saves come together', async () => {
