@@ -1,7 +1,7 @@
 // The one note open in the editor: its front matter with its path, its body as editor HTML,
 // and whether it has unsaved changes.
 import type { Node as DocNode } from '@tiptap/pm/model';
-import { create } from 'zustand';
+import { create, type StoreApi } from 'zustand';
 import { assetUrlsToImageRefs } from '../editor/imageRefs';
 import { invokeCommand } from '../host';
 import {
@@ -117,6 +117,9 @@ export const SERIALISED_MEASURE = 'vardik: note serialised';
 /** How long a save waited for the file to be read again before it could write. */
 export const CHECKED_MEASURE = 'vardik: note checked';
 
+/** The save under way, if any: the next waits for it. */
+let saving: Promise<void> | null = null;
+
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
   currentContent: '',
@@ -159,80 +162,18 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     return 'changed';
   },
 
-  async saveNote(workspacePath) {
-    const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
-    if (!note || isLocked) return;
-    // The file is read again while the page works out what to write.
-    const reading = noteFile ? readOnDisk(workspacePath, note.file_path) : null;
-    const serialising = performance.now();
-    const { body, commit } = bodyToWrite(get(), workspacePath);
-    const taken = get().changeCount;
-    const updated = isoNow();
-    const { file_path: filePath, ...frontmatter } = note;
-    const parts = noteFile?.parts;
-    const written = { ...frontmatter, updated };
-    const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : `${serializeFrontmatter(written)}${body}`;
-    // What a save costs before the write, for the page benchmark; only the last one is kept.
-    performance.clearMeasures(SERIALISED_MEASURE);
-    performance.measure(SERIALISED_MEASURE, { start: serialising });
-
-    // The file as it stands now: what another program wrote there since is never written over.
-    let outcome: 'saved' | 'merged' | 'conflict' | 'again' = 'saved';
-    let target = filePath;
-    let text = content;
-    const copyId = newUuid();
-    const waiting = performance.now();
-    const onDisk = await reading;
-    performance.clearMeasures(CHECKED_MEASURE);
-    performance.measure(CHECKED_MEASURE, { start: waiting });
-    if (onDisk && 'missing' in onDisk) {
-      if (!dirty) {
-        if (get().noteFile === noteFile) get().clearCurrentNote();
-        return;
-      }
-      outcome = 'again';
-    } else if (onDisk && 'text' in onDisk && onDisk.text !== noteFile!.text) {
-      const merged = mergeNoteFiles(noteFile!.text, content, onDisk.text, written, note.title !== noteFile!.title);
-      if (merged !== null) {
-        outcome = 'merged';
-        text = merged;
-      } else {
-        outcome = 'conflict';
-        target = await freePath(workspacePath, conflictPath(filePath, new Date()));
-        text = withNoteId(content, copyId, written);
-      }
-    }
-    try {
-      if (outcome === 'conflict') {
-        await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: text });
-        await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
-      } else {
-        await writeNote(workspacePath, target, text, outcome === 'again');
-      }
-    } catch (error) {
-      console.error('Failed to save note:', error);
-      return;
-    }
-    const now = get();
-    // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
-    if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
-    const unchangedSince = now.changeCount === taken;
-    if (outcome === 'merged') {
-      // Shown as written, where the user is; an edit made during the save is joined by the next one.
-      if (unchangedSince) set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
-      return;
-    }
-    commit?.();
-    if (noteFile) Object.assign(noteFile, { parts: noteFileParts(text), text, title: now.currentNote.title });
-    set({
-      currentNote: { ...now.currentNote, updated, ...(outcome === 'conflict' && { id: copyId, file_path: target }) },
-      isDirty: unchangedSince ? false : now.isDirty,
-    });
-    if (outcome === 'conflict' || outcome === 'again') {
-      void refreshTree();
-      const copy = titleFromPath(target);
-      tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', { note: titleFromPath(filePath), copy });
-    }
+  saveNote(workspacePath) {
+    // One save at a time: each compares the file with what the one before it left there, so
+    // that two saves close together (Ctrl+S twice, the autosave) never both write a copy.
+    // With none under way it starts at once, on the note as it is at the call.
+    const run = saving ? saving.then(() => saveOpenNote(get, set, workspacePath)) : saveOpenNote(get, set, workspacePath);
+    const settled: Promise<void> = run
+      .catch(() => undefined)
+      .then(() => {
+        if (saving === settled) saving = null;
+      });
+    saving = settled;
+    return run;
   },
 
   async createNewNote(workspacePath, notePath, title) {
@@ -323,6 +264,96 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     }));
   },
 }));
+
+async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<void> {
+  const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
+  if (!note || isLocked) return;
+  // The file is read again while the page works out what to write.
+  const reading = noteFile ? readOnDisk(workspacePath, note.file_path) : null;
+  const serialising = performance.now();
+  const { body, commit } = bodyToWrite(get(), workspacePath);
+  const taken = get().changeCount;
+  const updated = isoNow();
+  const { file_path: filePath, ...frontmatter } = note;
+  const parts = noteFile?.parts;
+  const written = { ...frontmatter, updated };
+  const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : `${serializeFrontmatter(written)}${body}`;
+  // What a save costs before the write, for the page benchmark; only the last one is kept.
+  performance.clearMeasures(SERIALISED_MEASURE);
+  performance.measure(SERIALISED_MEASURE, { start: serialising });
+
+  // The file as it stands now: what another program wrote there since is never written over.
+  let outcome: 'saved' | 'merged' | 'conflict' | 'unreadable' | 'again' = 'saved';
+  let target = filePath;
+  let text = content;
+  let unreadable = '';
+  const copyId = newUuid();
+  const waiting = performance.now();
+  const onDisk = await reading;
+  performance.clearMeasures(CHECKED_MEASURE);
+  performance.measure(CHECKED_MEASURE, { start: waiting });
+  if (onDisk && 'missing' in onDisk) {
+    if (!dirty) {
+      if (get().noteFile === noteFile) get().clearCurrentNote();
+      return;
+    }
+    outcome = 'again';
+  } else if (onDisk && 'failed' in onDisk) {
+    // The file is there but cannot be read now (another program wrote what the page cannot read,
+    // or made it unreadable): it is not written over, and an edit goes beside it.
+    if (!dirty) return;
+    outcome = 'unreadable';
+    unreadable = onDisk.failed;
+  } else if (onDisk && onDisk.text !== noteFile!.text) {
+    const merged = mergeNoteFiles(noteFile!.text, content, onDisk.text, written, note.title !== noteFile!.title);
+    if (merged !== null) {
+      outcome = 'merged';
+      text = merged;
+    } else {
+      outcome = 'conflict';
+    }
+  }
+  const beside = outcome === 'conflict' || outcome === 'unreadable';
+  if (beside) {
+    target = await freePath(workspacePath, conflictPath(filePath, new Date()));
+    text = withNoteId(content, copyId, written);
+  }
+  try {
+    if (beside) {
+      await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: text });
+      await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
+    } else {
+      await writeNote(workspacePath, target, text, outcome === 'again');
+    }
+  } catch (error) {
+    console.error('Failed to save note:', error);
+    return;
+  }
+  const now = get();
+  // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
+  if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
+  const unchangedSince = now.changeCount === taken;
+  if (outcome === 'merged' && unchangedSince) {
+    // Shown as written, where the user is.
+    set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
+    return;
+  }
+  commit?.();
+  // An edit made during a save that joined both versions stays on the user's side of that join:
+  // the next save joins the other program's part again, with what the user wrote as its base.
+  const base = outcome === 'merged' ? content : text;
+  if (noteFile) Object.assign(noteFile, { parts: noteFileParts(base), text: base, title: now.currentNote.title });
+  set({
+    currentNote: { ...now.currentNote, updated, ...(beside && { id: copyId, file_path: target }) },
+    isDirty: unchangedSince ? false : now.isDirty,
+  });
+  if (beside || outcome === 'again') {
+    void refreshTree();
+    const names = { note: titleFromPath(filePath), copy: titleFromPath(target) };
+    if (outcome === 'unreadable') tell('unreadable', { ...names, error: unreadable });
+    else tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', names);
+  }
+}
 
 /** The store after a note's file text is read: the note shown as the file has it. */
 function noteShown(state: NoteState, notePath: string, raw: string, view?: NoteView): Partial<NoteState> {
