@@ -21,7 +21,7 @@ struct NotesWatchSources {
 };
 
 void MainLoopNotesWatch::follow(const std::string& workspace) {
-  if (watcher_ && workspace == workspace_) return;
+  if (watcher_ && workspace == workspace_ && !watcher_->failed()) return;
   stop();
   workspace_ = workspace;
   NotesWatcher::Listener listener{

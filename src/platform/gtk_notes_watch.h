@@ -19,8 +19,9 @@ class MainLoopNotesWatch {
   MainLoopNotesWatch(const MainLoopNotesWatch&) = delete;
   MainLoopNotesWatch& operator=(const MainLoopNotesWatch&) = delete;
 
-  // Watches <workspace>/notes. The same workspace again keeps the running watch (and a
-  // failure told once stays told); another one replaces it.
+  // Watches <workspace>/notes. The same workspace again keeps the running watch; another
+  // one replaces it. A watch that failed is set up again and its failure told again: the
+  // page may be one loaded anew, which has not heard of it.
   void follow(const std::string& workspace);
   // Nothing is sent after this returns.
   void stop();

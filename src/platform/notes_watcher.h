@@ -54,6 +54,8 @@ class NotesWatcher {
 
   // The inotify descriptor (non-blocking); -1 when nothing is watched.
   int fd() const { return fd_.get(); }
+  // Whether a folder could not be watched (reported to `failed`).
+  bool failed() const { return failed_; }
   size_t watch_count() const { return folders_.size(); }
   // Reads every event queued by now.
   void read_events();

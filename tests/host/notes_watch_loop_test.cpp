@@ -50,6 +50,15 @@ TEST(MainLoopNotesWatch, SendsBatchesAndFailuresUntilStopped) {
   sent.clear();
   watch.follow(other.string());
   EXPECT_EQ(sent, std::vector<std::string>{notes_watch_failed_script("No such file or directory (os error 2)")});
+  // Asked again (a page loaded anew opens it): tried again and told again, until it can be watched.
+  watch.follow(other.string());
+  EXPECT_EQ(sent, std::vector<std::string>(2, notes_watch_failed_script("No such file or directory (os error 2)")));
+  fs::create_directories(other / "notes");
+  sent.clear();
+  watch.follow(other.string());
+  write_file(other / "notes/n.md", "n");
+  ASSERT_TRUE(iterate_until([&] { return !sent.empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(sent, std::vector<std::string>{notes_changed_script({"n.md"})});
 
   // A change waiting for its batch when the watch stops is never sent.
   watch.follow(ws.string());

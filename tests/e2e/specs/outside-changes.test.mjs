@@ -116,3 +116,20 @@ test('typed at the end, the first line changed outside before the autosave: the 
   const saved = await saveAndWait('ops/deploy.md', read());
   assert.equal(body(saved), 'First line, changed outside.\n\nMiddle paragraph.\n\nLast line. Ours.\n');
 });
+
+test('Ctrl+S twice after the line being edited changed outside: one copy beside the file', async () => {
+  await openNote('ops/deploy.md');
+  await typeAfter('Middle paragraph.', ' Ours.');
+  const theirs = BLOCK + BODY.replace('Middle paragraph.', 'Middle paragraph, theirs.');
+  fs.writeFileSync(file(), theirs);
+  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('ss').keyUp(Key.CONTROL).perform();
+  const copies = () => fs.readdirSync(path.join(session.notesDir, 'ops')).filter((name) => name.startsWith('deploy (conflict '));
+  const copy = await waitFor(() => copies()[0], { timeoutMs: 5000, what: 'the conflict copy' });
+  // Saves run one after another: once a later one is written, the two of the double press are done.
+  await waitFor(() => script('return document.querySelector(".file-tree-item.active")?.dataset.path === arguments[0]', `ops/${copy}`), { what: 'the copy open' });
+  await typeAfter('Last line.', ' Later.');
+  await saveAndWait(`ops/${copy}`, read(`ops/${copy}`));
+  assert.deepEqual(copies(), [copy]);
+  assert.equal(read(), theirs);
+  fs.unlinkSync(file(`ops/${copy}`));
+});

@@ -10,6 +10,7 @@ import { useWorkspaceStore } from '../stores/workspaceStore';
 import { App } from './App';
 import { MainLayout } from './MainLayout';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../windowEvents';
+import { NOTES_WATCH_FAILED } from './notesFollow';
 
 const W = '/home/u/vardik-workspace';
 let host: FakeHost;
@@ -71,6 +72,28 @@ describe('start-up', () => {
     fireEvent.click(screen.getByRole('button', { name: '重试' }));
     await waitFor(() => expect(workingLayout()).not.toBeNull());
     expect(document.documentElement.getAttribute('data-theme')).toBe('sakura-spring');
+  });
+});
+
+describe('the notes folder watched from the start', () => {
+  it('tells once a failure the host sends as the workspace opens, then looks at the folder when the window is focused', async () => {
+    const alerts: string[] = [];
+    vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+    // The host sends what the watcher found as it answers init_db: while the splash still shows,
+    // and the page may not have taken the workspace's settings yet.
+    host.on('init_db', () => {
+      window.dispatchEvent(new CustomEvent(NOTES_WATCH_FAILED, { detail: { error: 'No space left on device (os error 28)' } }));
+      return null;
+    });
+    render(<App />);
+    await waitFor(() => expect(alerts).toHaveLength(1), { timeout: 3000 });
+    expect(alerts[0]).toContain('cannot be followed as they happen (No space left on device (os error 28))');
+    await waitFor(() => expect(workingLayout()).not.toBeNull(), { timeout: 3000 });
+    const trees = () => host.names().filter((n) => n === 'get_file_tree').length;
+    await waitFor(() => expect(trees()).toBe(1));
+    act(() => void window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(trees()).toBe(2));
+    expect(alerts).toHaveLength(1);
   });
 });
 

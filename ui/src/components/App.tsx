@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { MainLayout } from './MainLayout';
+import { useNotesFollow } from './notesFollow';
 import { StartupSplash } from './StartupSplash';
 
 type SplashPhase = 'visible' | 'fading' | 'hidden';
@@ -12,6 +13,9 @@ export function App() {
   const [phase, setPhase] = useState<SplashPhase>('visible');
   // Strict mode mounts twice; the workspace must still be opened once.
   const started = useRef(false);
+  // From the start: the host tells what it found in the notes folder as the workspace opens,
+  // while the splash still shows.
+  useNotesFollow();
 
   useEffect(() => {
     if (started.current) return;

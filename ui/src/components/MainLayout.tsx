@@ -1,7 +1,6 @@
 import { Suspense, useEffect } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
 import { useNoteStore } from '../stores/noteStore';
-import { useNotesFollow } from './notesFollow';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { EditorLoading, LazyBoundary, OutlineLoading } from './LazyFallbacks';
@@ -61,7 +60,6 @@ export function MainLayout({ initialized, entering = false }: { initialized: boo
   const openGeneration = useNoteStore((s) => s.openGeneration);
   const showOutline = useUiStore((s) => s.showOutline);
   const secmodeLocked = useUiStore((s) => s.secmodeLocked);
-  useNotesFollow();
 
   // Capture phase: the shortcut is decided before the editor surface sees the key.
   useEffect(() => {

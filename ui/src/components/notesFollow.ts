@@ -36,6 +36,7 @@ function follow(paths: readonly string[] | null): void {
 export function useNotesFollow(): void {
   useEffect(() => {
     let unwatched = false;
+    let stopWaiting = () => {};
     const onChanged = (event: Event) => {
       const paths = (event as CustomEvent<{ paths?: unknown }>).detail?.paths;
       follow(Array.isArray(paths) ? paths.filter((p): p is string => typeof p === 'string') : null);
@@ -44,7 +45,15 @@ export function useNotesFollow(): void {
       if (unwatched) return;
       unwatched = true;
       const error = String((event as CustomEvent<{ error?: unknown }>).detail?.error ?? '');
-      window.alert(outsideChangeText(useWorkspaceStore.getState().settings.language, 'notFollowed', { error }));
+      const tell = () => window.alert(outsideChangeText(useWorkspaceStore.getState().settings.language, 'notFollowed', { error }));
+      // The host tells it as it opens the workspace, which may be before the page has taken the
+      // workspace's settings: it is said in their language once they are there.
+      if (useWorkspaceStore.getState().workspacePath) return tell();
+      stopWaiting = useWorkspaceStore.subscribe((state) => {
+        if (!state.workspacePath) return;
+        stopWaiting();
+        tell();
+      });
     };
     const onFocus = () => {
       if (unwatched) follow(null);
@@ -53,6 +62,7 @@ export function useNotesFollow(): void {
     window.addEventListener(NOTES_WATCH_FAILED, onFailed);
     window.addEventListener('focus', onFocus);
     return () => {
+      stopWaiting();
       window.removeEventListener(NOTES_CHANGED, onChanged);
       window.removeEventListener(NOTES_WATCH_FAILED, onFailed);
       window.removeEventListener('focus', onFocus);

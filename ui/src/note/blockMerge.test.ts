@@ -31,6 +31,14 @@ describe('mergeBodies', () => {
     expect(mergeBodies(BASE, ours, theirs)).toBeNull();
   });
 
+  it.each([
+    ['a paragraph appended after the last, which the user edits', 'A\n\nB', 'A\n\nB ours', 'A\n\nB\n\nC\n', 'A\n\nB ours\n\nC\n'],
+    ['the final line end taken away as another paragraph changes', 'A\n\nB\n', 'A\n\nB ours\n', 'A theirs\n\nB', 'A theirs\n\nB ours'],
+    ['no final line end on either side', 'A\r\n\r\nB', 'A ours\r\n\r\nB', 'A\r\n\r\nB theirs', 'A ours\r\n\r\nB theirs'],
+  ])('a body without a final line end: %s', (_name, base, ours, theirs, merged) => {
+    expect(mergeBodies(base, ours, theirs)).toBe(merged);
+  });
+
   it('cuts a body into pieces that join again into it', () => {
     for (const body of [BASE, `\n\n${BASE}`, 'no final line feed', '', '1. a\n\n2. b\n\n\n']) expect(bodyPieces(body).join('')).toBe(body);
   });

@@ -61,10 +61,24 @@ function commonTail(lists: string[][], head: number): number {
   return n;
 }
 
+const endsLine = (text: string) => text.endsWith('\n');
+
 /** The body with both sides' changes to `base`, or null where they changed the same block. */
 export function mergeBodies(base: string, ours: string, theirs: string): string | null {
   if (ours === base || ours === theirs) return theirs;
   if (theirs === base) return ours;
+  const ends = [base, ours, theirs].map(endsLine);
+  if (ends.every(Boolean)) return mergePieces(base, ours, theirs);
+  // A line end added after the last block, or taken away, is no change to that block (another
+  // program appended a paragraph to a body without one): the three are compared with one, and
+  // the body ends with one where the side that changed that says so.
+  const ended = (text: string) => (text === '' || endsLine(text) ? text : `${text}${text.includes('\r\n') ? '\r\n' : '\n'}`);
+  const merged = mergePieces(ended(base), ended(ours), ended(theirs));
+  if (merged === null || (ends[1] !== ends[0] ? ends[1] : ends[2])) return merged;
+  return merged.replace(/\r?\n$/, '');
+}
+
+function mergePieces(base: string, ours: string, theirs: string): string | null {
   const lists = [bodyPieces(ours), bodyPieces(base), bodyPieces(theirs)];
   // The long runs all three share are left out of the comparison, which costs the square of its length.
   const head = commonHead(lists);

@@ -230,6 +230,23 @@ export function updateBlockLines(blockLines: readonly string[], fm: Frontmatter)
   return out;
 }
 
+/** The block's lines with the top-level key's value written anew on one line in its place; every other line as read. */
+export function withBlockValue(blockLines: readonly string[], key: string, value: string): string[] {
+  const out: string[] = [];
+  let at = 0;
+  for (const entry of blockEntries(blockLines.join('\n'))) {
+    const lines = blockLines.slice(at, at + entry.lines.length);
+    at += entry.lines.length;
+    if (entry.key !== key) {
+      out.push(...lines);
+      continue;
+    }
+    const ending = lines[0].endsWith('\r') ? '\r' : '';
+    out.push(`${/^[ \t]*/.exec(lines[0])![0]}${key}: ${oneLine(value)}${ending}`);
+  }
+  return out;
+}
+
 /** A note locked by note encryption: its block holds an "encrypted: true" line. */
 export function isLockedBlock(block: string | null): boolean {
   if (block === null) return false;

@@ -1,7 +1,7 @@
 // The one note open in the editor: its front matter with its path, its body as editor HTML,
 // and whether it has unsaved changes.
 import type { Node as DocNode } from '@tiptap/pm/model';
-import { create } from 'zustand';
+import { create, type StoreApi } from 'zustand';
 import { assetUrlsToImageRefs } from '../editor/imageRefs';
 import { invokeCommand } from '../host';
 import {
@@ -120,6 +120,9 @@ export const SERIALISED_MEASURE = 'vardik: note serialised';
 /** How long a save waited for the digest of the file as the page left it before it could write. */
 export const CHECKED_MEASURE = 'vardik: note checked';
 
+/** The save under way, if any: the next waits for it. */
+let saving: Promise<void> | null = null;
+
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
   currentContent: '',
@@ -162,68 +165,18 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     return 'changed';
   },
 
-  async saveNote(workspacePath) {
-    const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
-    if (!note || isLocked) return;
-    // The digest of the file as the page left it, made while the page works out what to write.
-    const expected = noteFile ? digestOf(noteFile) : null;
-    const serialising = performance.now();
-    const { body, commit } = bodyToWrite(get(), workspacePath);
-    const taken = get().changeCount;
-    const updated = isoNow();
-    const { file_path: filePath, ...frontmatter } = note;
-    const parts = noteFile?.parts;
-    const written = { ...frontmatter, updated };
-    const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : `${serializeFrontmatter(written)}${body}`;
-    // What a save costs before the write, for the page benchmark; only the last one is kept.
-    performance.clearMeasures(SERIALISED_MEASURE);
-    performance.measure(SERIALISED_MEASURE, { start: serialising });
-
-    const copyId = newUuid();
-    let saved: Saved = { outcome: 'saved', target: filePath, text: content };
-    try {
-      const waiting = performance.now();
-      const expectedHash = await expected;
-      performance.clearMeasures(CHECKED_MEASURE);
-      performance.measure(CHECKED_MEASURE, { start: waiting });
-      if (noteFile && expectedHash !== null) {
-        saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
-      } else {
-        await writeNote(workspacePath, filePath, content, false);
-      }
-    } catch (error) {
-      console.error('Failed to save note:', error);
-      return;
-    }
-    const { outcome, target, text } = saved;
-    if (outcome === 'closed') {
-      if (get().noteFile === noteFile) get().clearCurrentNote();
-      return;
-    }
-    const now = get();
-    // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
-    if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
-    const unchangedSince = now.changeCount === taken;
-    if (outcome === 'merged') {
-      // Shown as written, where the user is; an edit made during the save is joined by the next one.
-      if (unchangedSince) set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
-      return;
-    }
-    commit?.();
-    if (noteFile) {
-      Object.assign(noteFile, { parts: noteFileParts(text), text, title: now.currentNote.title });
-      // Ready for the next save.
-      void digestOf(noteFile);
-    }
-    set({
-      currentNote: { ...now.currentNote, updated, ...(outcome === 'conflict' && { id: copyId, file_path: target }) },
-      isDirty: unchangedSince ? false : now.isDirty,
-    });
-    if (outcome === 'conflict' || outcome === 'again') {
-      void refreshTree();
-      const copy = titleFromPath(target);
-      tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', { note: titleFromPath(filePath), copy });
-    }
+  saveNote(workspacePath) {
+    // One save at a time: each compares the file with what the one before it left there, so
+    // that two saves close together (Ctrl+S twice, the autosave) never both write a copy.
+    // With none under way it starts at once, on the note as it is at the call.
+    const run = saving ? saving.then(() => saveOpenNote(get, set, workspacePath)) : saveOpenNote(get, set, workspacePath);
+    const settled: Promise<void> = run
+      .catch(() => undefined)
+      .then(() => {
+        if (saving === settled) saving = null;
+      });
+    saving = settled;
+    return run;
   },
 
   async createNewNote(workspacePath, notePath, title) {
@@ -315,6 +268,76 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 }));
 
+async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<void> {
+  const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
+  if (!note || isLocked) return;
+  // The digest of the file as the page left it, made while the page works out what to write.
+  const expected = noteFile ? digestOf(noteFile) : null;
+  const serialising = performance.now();
+  const { body, commit } = bodyToWrite(get(), workspacePath);
+  const taken = get().changeCount;
+  const updated = isoNow();
+  const { file_path: filePath, ...frontmatter } = note;
+  const parts = noteFile?.parts;
+  const written = { ...frontmatter, updated };
+  const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : `${serializeFrontmatter(written)}${body}`;
+  // What a save costs before the write, for the page benchmark; only the last one is kept.
+  performance.clearMeasures(SERIALISED_MEASURE);
+  performance.measure(SERIALISED_MEASURE, { start: serialising });
+
+  const copyId = newUuid();
+  let saved: Saved = { outcome: 'saved', target: filePath, text: content };
+  try {
+    const waiting = performance.now();
+    const expectedHash = await expected;
+    performance.clearMeasures(CHECKED_MEASURE);
+    performance.measure(CHECKED_MEASURE, { start: waiting });
+    if (noteFile && expectedHash !== null) {
+      saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
+    } else {
+      await writeNote(workspacePath, filePath, content, false);
+    }
+  } catch (error) {
+    console.error('Failed to save note:', error);
+    return;
+  }
+  const { outcome, target, text } = saved;
+  if (outcome === 'kept') return;
+  if (outcome === 'closed') {
+    if (get().noteFile === noteFile) get().clearCurrentNote();
+    return;
+  }
+  const now = get();
+  // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
+  if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
+  const unchangedSince = now.changeCount === taken;
+  if (outcome === 'merged' && unchangedSince) {
+    // Shown as written, where the user is.
+    set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
+    return;
+  }
+  commit?.();
+  // An edit made during a save that joined both versions stays on the user's side of that join:
+  // the next save joins the other program's part again, with what the user wrote as its base.
+  const base = outcome === 'merged' ? content : text;
+  if (noteFile) {
+    Object.assign(noteFile, { parts: noteFileParts(base), text: base, title: now.currentNote.title });
+    // Ready for the next save.
+    void digestOf(noteFile).catch(() => undefined);
+  }
+  const beside = outcome === 'conflict' || outcome === 'unreadable';
+  set({
+    currentNote: { ...now.currentNote, updated, ...(beside && { id: copyId, file_path: target }) },
+    isDirty: unchangedSince ? false : now.isDirty,
+  });
+  if (beside || outcome === 'again') {
+    void refreshTree();
+    const names = { note: titleFromPath(filePath), copy: titleFromPath(target) };
+    if (outcome === 'unreadable') tell('unreadable', { ...names, error: saved.error ?? '' });
+    else tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', names);
+  }
+}
+
 /** The store after a note's file text is read: the note shown as the file has it. */
 function noteShown(state: NoteState, notePath: string, raw: string, view?: NoteView): Partial<NoteState> {
   const { block, body } = splitNoteFile(raw);
@@ -370,10 +393,15 @@ async function writeNote(workspacePath: string, filePath: string, content: strin
 }
 
 interface Saved {
-  /** `closed`: the note was gone without an unsaved edit, and nothing was written. */
-  outcome: 'saved' | 'merged' | 'conflict' | 'again' | 'closed';
+  /**
+   * `closed`: the note was gone without an unsaved edit; `kept`: it could not be read, without an
+   * unsaved edit; nothing was written for either.
+   */
+  outcome: 'saved' | 'merged' | 'conflict' | 'unreadable' | 'again' | 'closed' | 'kept';
   target: string;
   text: string;
+  /** Why the file could not be read, where the user's version went beside it for that. */
+  error?: string;
 }
 
 interface SaveOver {
@@ -395,27 +423,34 @@ const SAVE_TRIES = 3;
  * Writes `content` over the note only while its file still holds what the page last read or
  * wrote (the host checks the digest in the same command). What another program wrote there since
  * is never written over: changes to other blocks are joined with the user's, a change to the same
- * block keeps the file and the user's version goes beside it, a note deleted with unsaved edits
- * is written again.
+ * block keeps the file and the user's version goes beside it, as it does where the file can no
+ * longer be read; a note deleted with unsaved edits is written again.
  */
 async function saveOverFile(workspacePath: string, filePath: string, content: string, over: SaveOver): Promise<Saved> {
   const { base, dirty, written, renamed, copyId } = over;
   let text = content;
   let expectedHash: string | null = over.expectedHash;
   let outcome: Saved['outcome'] = 'saved';
+  let error: string | undefined;
   for (let attempt = 0; attempt < SAVE_TRIES; attempt++) {
     try {
       await invokeCommand('save_note', { workspacePath, filePath, content: text, expectedHash });
       return { outcome, target: filePath, text };
-    } catch (error) {
-      if (String(error) !== NOTE_CHANGED_ON_DISK) throw error;
+    } catch (answer) {
+      if (String(answer) !== NOTE_CHANGED_ON_DISK) throw answer;
     }
     const onDisk = await readOnDisk(workspacePath, filePath);
-    if ('failed' in onDisk) throw onDisk.failed;
     if ('missing' in onDisk) {
       if (!dirty) return { outcome: 'closed', target: filePath, text };
       await writeNote(workspacePath, filePath, content, true);
       return { outcome: 'again', target: filePath, text: content };
+    }
+    if ('failed' in onDisk) {
+      // There, but not readable now (another program wrote what the page cannot read, or made
+      // it unreadable): it is not written over, and an edit goes beside it.
+      if (!dirty) return { outcome: 'kept', target: filePath, text };
+      error = onDisk.failed;
+      break;
     }
     if (onDisk.text === base.text) {
       // The same text under another digest: nothing of another program's to keep.
@@ -430,7 +465,7 @@ async function saveOverFile(workspacePath: string, filePath: string, content: st
   const copy = withNoteId(content, copyId, written);
   await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: copy });
   await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
-  return { outcome: 'conflict', target, text: copy };
+  return { outcome: error === undefined ? 'conflict' : 'unreadable', target, text: copy, error };
 }
 
 /** The digest of the file as the page last read or wrote it, made once for each text. */

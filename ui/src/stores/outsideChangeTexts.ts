@@ -7,6 +7,10 @@ const TEXTS = {
     en: '"{note}" was changed by another program while you edited the same part of it. "{note}" keeps the other program\'s version; your version is saved as "{copy}", which is open now.',
     zh: '“{note}”在您编辑的同一部分被另一个程序修改。“{note}”保留另一个程序的版本；您的版本已保存为“{copy}”，现已打开。',
   },
+  unreadable: {
+    en: '"{note}" cannot be read now ({error}), so it is left as it is. Your version is saved as "{copy}", which is open now.',
+    zh: '“{note}”现在无法读取（{error}），因此保持原样。您的版本已保存为“{copy}”，现已打开。',
+  },
   writtenAgain: {
     en: '"{note}" was deleted outside Vardik while it had unsaved changes. It has been written again with your version.',
     zh: '“{note}”在有未保存更改时被 Vardik 之外删除。已用您的版本重新写入。',

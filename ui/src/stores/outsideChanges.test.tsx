@@ -4,11 +4,12 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { Editor as TiptapEditor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import Editor from '../editor/Editor';
-import { installFakeHost, savingInto, type FakeHost } from '../host/fakeHost';
+import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fakeHost';
 import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
-import { conflictPath } from './outsideChanges';
+import { defaultFrontmatter } from '../note/frontmatter';
+import { conflictPath, withNoteId } from './outsideChanges';
 import { resetStores } from './resetStores';
 import { useWorkspaceStore } from './workspaceStore';
 
@@ -33,6 +34,7 @@ beforeEach(() => {
     read_note: ({ filePath }) => {
       const raw = files.get(filePath as string);
       if (raw === undefined) throw 'No such file or directory (os error 2)';
+      if (raw === UNREADABLE) throw 'stream did not contain valid UTF-8';
       return { raw };
     },
     save_note: savingInto((path) => files.get(path), (path, text) => void files.set(path, text)),
@@ -85,6 +87,8 @@ async function save() {
 const THEIRS_ELSEWHERE = BLOCK + BODY.replace('Last paragraph.', 'Last paragraph, theirs.');
 const THEIRS_SAME = BLOCK + BODY.replace('First paragraph,', 'First paragraph, theirs,');
 const OURS = 'First paragraph, ours,\nwrapped.';
+/** A file the program cannot read as a note: another program wrote it in another encoding. */
+const UNREADABLE = 'the other program\'s text, in Latin-1';
 const OURS_BODY = BODY.replace('First paragraph,', 'First paragraph, ours,');
 
 interface Row {
@@ -96,6 +100,8 @@ interface Row {
   /** What the editor shows after it, and the note it holds. */
   editor: string[] | null;
   note?: string;
+  /** What the message says, in part. */
+  told?: string;
 }
 
 const CONFLICT = 'the conflict copy';
@@ -126,6 +132,22 @@ const ROWS: Row[] = [
     editor: [OURS, 'one', 'two', 'Last paragraph.'],
     note: CONFLICT,
   },
+  {
+    name: 'unreadable now, no edit: left as it is',
+    outside: UNREADABLE,
+    edit: false,
+    files: { [PATH]: UNREADABLE },
+    editor: ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph.'],
+  },
+  {
+    name: 'unreadable now, an edit: left as it is, the user\'s version beside it',
+    outside: UNREADABLE,
+    edit: true,
+    files: { [PATH]: UNREADABLE, [CONFLICT]: ourFile(OURS_BODY).replace('id: d1', 'id: NEW') },
+    editor: [OURS, 'one', 'two', 'Last paragraph.'],
+    note: CONFLICT,
+    told: 'stream did not contain valid UTF-8',
+  },
   { name: 'deleted, no edit: the note closes', outside: null, edit: false, files: {}, editor: null },
   {
     name: 'deleted, an edit: written again',
@@ -137,7 +159,7 @@ const ROWS: Row[] = [
 ];
 
 describe('a save after another program changed the file', () => {
-  it.each(ROWS)('$name', async ({ outside, edit, files: expected, editor: expectedShown, note }) => {
+  it.each(ROWS)('$name', async ({ outside, edit, files: expected, editor: expectedShown, note, told }) => {
     await open();
     if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
     if (outside === null) files.delete(PATH);
@@ -156,6 +178,7 @@ describe('a save after another program changed the file', () => {
     expect(useNoteStore.getState().isDirty).toBe(false);
     // Said once, in the interface's language, where the two versions went apart or the note was written again.
     expect(alerts).toHaveLength(note === CONFLICT || (outside === null && edit) ? 1 : 0);
+    if (told) expect(alerts[0]).toContain(told);
   });
 
   it('names the copy after the note and the time, and writes over no file of that name', async () => {
@@ -184,6 +207,46 @@ describe('a save after another program changed the file', () => {
     await save();
     expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.'))));
     expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph, theirs.']);
+  });
+
+  it.each([
+    ['a key of that name inside another', '---\nid: d1\nsource:\n  id: from-another-tool\ntitle: x\n---\nBody.\n', '---\nid: NEW\nsource:\n  id: from-another-tool\ntitle: x\n---\nBody.\n'],
+    ['CR LF lines, indented as a whole', '---\r\n  title: x\r\n  id: d1\r\n---\r\nBody.\r\n', '---\r\n  title: x\r\n  id: NEW\r\n---\r\nBody.\r\n'],
+  ])('gives the copy its own id in the note id\'s line alone: %s', (_name, text, copy) => {
+    expect(withNoteId(text, 'NEW', { ...defaultFrontmatter(), id: 'NEW' })).toBe(copy);
+  });
+
+  it('writes one copy when two saves come together', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    files.set(PATH, THEIRS_SAME);
+    // As the program's create_note does: a file of that name is written over.
+    host.on('create_note', ({ filePath, initialContent }) => void files.set(filePath as string, initialContent as string));
+    // Ctrl+S twice, or Ctrl+S as the autosave starts.
+    await act(() => Promise.all([useNoteStore.getState().saveNote(W), useNoteStore.getState().saveNote(W)]));
+    expect([...files.keys()]).toEqual([PATH, useNoteStore.getState().currentNote?.file_path]);
+    expect(host.names().filter((name) => name === 'add_note_to_db')).toHaveLength(1);
+    expect(alerts).toHaveLength(1);
+  });
+
+  it('joins an edit made while a joining save was under way with the next save', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' ours')));
+    files.set(PATH, THEIRS_SAME);
+    const gate = deferred();
+    const write = savingInto((path) => files.get(path), (path, text) => void files.set(path, text));
+    host.on('save_note', async (args) => (await gate.promise, write(args)));
+    const saving = useNoteStore.getState().saveNote(W);
+    await vi.waitFor(() => expect(host.names()).toContain('save_note'));
+    act(() => typeText(editor(), ' more'));
+    gate.resolve(null);
+    await act(() => saving);
+    host.on('save_note', write);
+    await save();
+    expect([...files.keys()]).toEqual([PATH]);
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(THEIRS_SAME.replace('Last paragraph.', 'Last paragraph. ours more')));
+    expect(shown()).toEqual(['First paragraph, theirs,\nwrapped.', 'one', 'two', 'Last paragraph. ours more']);
+    expect(alerts).toEqual([]);
   });
 
   it('keeps the caret where the user was when the joined note is shown', async () => {

@@ -2,7 +2,7 @@
 // or wrote it: both versions joined block by block where they changed different blocks, else the
 // user's version written beside the file under a name of its own.
 import { mergeBodies } from '../note/blockMerge';
-import { noteFileParts, parseFrontmatter, serializeFrontmatter, updateBlockLines, composeNoteFile, type Frontmatter } from '../note/frontmatter';
+import { noteFileParts, parseFrontmatter, serializeFrontmatter, updateBlockLines, composeNoteFile, withBlockValue, type Frontmatter } from '../note/frontmatter';
 
 /** What `save_note` answers when the file no longer holds the text whose digest the save sent. */
 export const NOTE_CHANGED_ON_DISK = 'The note was changed on disk since it was last read';
@@ -35,6 +35,5 @@ export function conflictPath(filePath: string, when: Date): string {
 export function withNoteId(text: string, id: string, written: Frontmatter): string {
   const parts = noteFileParts(text);
   if (!parts) return `${serializeFrontmatter({ ...written, id })}${text}`;
-  const lines = parts.blockLines.map((line) => line.replace(/^(\s*id\s*:\s*).*?(\r?)$/, `$1${id}$2`));
-  return composeNoteFile(parts, lines, parts.body);
+  return composeNoteFile(parts, withBlockValue(parts.blockLines, 'id', id), parts.body);
 }
