@@ -51,6 +51,9 @@ const NOTE = [
 
 const LISTS = ['1. one', '2. two', '3. three', '', '- [ ] open', '- [x] done', ''].join('\n');
 
+const HTML = ['<details>', '<summary>Summary</summary>', '', 'Hidden text.', '', '</details>', '', 'Press <kbd>C</kbd> to copy.', '', 'Inline ![icon](icon.png) in text.', ''].join('\n');
+const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
+
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
   caretAfter(editor, text);
   typeText(editor, typed);
@@ -129,6 +132,8 @@ const ROWS: Row[] = [
   { name: 'an ordered list\'s first item deleted: the next one gives the start', body: LISTS, edit: deleteBlock('one', 1), saved: noteWith(LISTS, [0, 2, '1. two']) },
   { name: 'an item added at the end of an ordered list', body: LISTS, edit: (e) => (press('three', 'Enter')(e), typeText(e, 'four')), saved: noteWith(LISTS, [3, 0, '4. four']) },
   { name: 'a task ticked', body: LISTS, edit: toggleBox('open'), saved: noteWith(LISTS, [4, 1, '- [x] open']) },
+  { name: 'typing between raw HTML and an image in a line of text', body: HTML, edit: typeAfter('Press', ' NEW'), saved: noteWith(HTML, [7, 1, 'Press NEW C to copy.']) },
+  { name: 'typing in a list item with a span that shows nothing', body: SPAN, edit: typeAfter('a', ' NEW'), saved: noteWith(SPAN, [0, 1, '- a NEW b c']) },
 ];
 
 describe('a save of a note written by other tools', () => {
