@@ -53,6 +53,7 @@ const LISTS = ['1. one', '2. two', '3. three', '', '- [ ] open', '- [x] done', '
 
 const HTML = ['<details>', '<summary>Summary</summary>', '', 'Hidden text.', '', '</details>', '', 'Press <kbd>C</kbd> to copy.', '', 'Inline ![icon](icon.png) in text.', ''].join('\n');
 const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
+const TIGHT = ['# Title', 'Some _text_ under it.', '', '* bread', '    * rye', '* coffee', '', '- loose one', '', '- loose two', ''].join('\n');
 
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
   caretAfter(editor, text);
@@ -134,6 +135,21 @@ const ROWS: Row[] = [
   { name: 'a task ticked', body: LISTS, edit: toggleBox('open'), saved: noteWith(LISTS, [4, 1, '- [x] open']) },
   { name: 'typing between raw HTML and an image in a line of text', body: HTML, edit: typeAfter('Press', ' NEW'), saved: noteWith(HTML, [7, 1, 'Press NEW C to copy.']) },
   { name: 'typing in a list item with a span that shows nothing', body: SPAN, edit: typeAfter('a', ' NEW'), saved: noteWith(SPAN, [0, 1, '- a NEW b c']) },
+  { name: 'typing in text right under a heading', body: TIGHT, edit: typeAfter('Some', ' NEW'), saved: noteWith(TIGHT, [1, 1, 'Some NEW *text* under it.']) },
+  { name: 'typing in a heading right over text', body: TIGHT, edit: typeAfter('Title', ' NEW'), saved: noteWith(TIGHT, [0, 1, '# Title NEW']) },
+  {
+    name: 'a paragraph inserted between a heading and its text',
+    body: TIGHT,
+    edit: (e) => (press('Title', 'Enter')(e), typeText(e, 'Inserted.')),
+    saved: noteWith(TIGHT, [1, 0, '', 'Inserted.', '']),
+  },
+  {
+    name: 'an item split above its nested list: the list stays tight',
+    body: TIGHT,
+    edit: (e) => (press('bread', 'Enter')(e), typeText(e, 'new')),
+    saved: noteWith(TIGHT, [4, 1, '* new', '  -   rye']),
+  },
+  { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
 ];
 
 describe('a save of a note written by other tools', () => {

@@ -110,6 +110,13 @@ interface Matched {
 const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
 const isEmptyParagraph = (node: DocNode) => node.type.name === 'paragraph' && node.childCount === 0;
 
+/** A list that may stand right below a line of text: one whose first item has text, and, numbered, starts at 1. */
+function startsBelowText(list: DocNode): boolean {
+  if (!LIST_NODES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
+  const first = list.firstChild?.firstChild;
+  return first?.type.name === 'paragraph' && first.childCount > 0;
+}
+
 /**
  * The container's blocks against the children of `now`: a block whose nodes are all still there,
  * in order, is kept; the nodes between two kept blocks take the place of the blocks between them,
@@ -324,7 +331,7 @@ class Writer {
           entry.inner = inner.container;
           entry.item = block!.item;
         } else {
-          itemLines = [...this.markdown(node.content), ...defLines(block?.defs ?? [])];
+          itemLines = [...this.itemContent(node, c.loose), ...defLines(block?.defs ?? [])];
           if (itemLines.length === 0) itemLines.push(fresh(''));
           markLines(itemLines, text, indentOf(marker));
           if (i === 0) entry.item = { marker: text, firstText: itemLines[0].text.slice(text.length) };
@@ -336,6 +343,18 @@ class Writer {
       });
       entry.lines = lines;
     }
+  }
+
+  /**
+   * An item's content written anew. In a tight list, a list under the item's text stands right
+   * below it, as the converter writes a whole list: a blank line there would make the list loose.
+   */
+  private itemContent(node: DocNode, loose: boolean | undefined): OutLine[] {
+    const lines = this.markdown(node.content);
+    if (loose || node.childCount !== 2 || node.child(0).type.name !== 'paragraph' || !startsBelowText(node.child(1))) return lines;
+    const blank = lines.findIndex((line) => line.text === '');
+    if (blank > 0 && lines[blank + 1] && lines[blank + 1].text !== '') lines.splice(blank, 1);
+    return lines;
   }
 
   /** An item's lines begin with its marker line as read, or with a line written anew that gets its marker. */
@@ -380,7 +399,13 @@ class Writer {
         const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
         sep = read ?? (c.kind !== 'list' || c.loose ? [fresh('')] : []);
         const fresh_ = entry.kind === 'written' || previous.kind === 'written' || removedSep !== null;
-        if (fresh_ && c.kind === 'doc' && !this.readApart(previous, sep, entry)) {
+        let apart = fresh_ && c.kind === 'doc' ? this.readApart(previous, sep, entry) : null;
+        if (apart === false && !hasBlank(sep) && this.readApart(previous, [...sep, fresh('')], entry)) {
+          // A blank line between them is all they need: neither is written anew for it.
+          sep = [...sep, fresh('')];
+          apart = true;
+        }
+        if (apart === false) {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
           // paragraph): the later one, or else the earlier, is written anew.
           const target = entry.kind !== 'written' && entry.nodes.length ? entry : previous.kind !== 'written' && previous.nodes.length ? previous : null;
@@ -394,7 +419,10 @@ class Writer {
         }
         const touched = entry.kind === 'written' || previous.kind === 'written';
         const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
-        if (touched && c.kind !== 'list' && !listFollows && !hasBlank(sep)) sep = [...sep, fresh('')];
+        // Two blocks that read apart as they meet keep the lines read between them: a heading
+        // over its text stays without a blank line.
+        const keptApart = read !== null && apart === true;
+        if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, fresh('')];
       }
       placed.push({ entry, sep });
       previous = entry;
@@ -428,10 +456,10 @@ class Writer {
     return { lines, container: { ...c, blocks } };
   }
 
-  /** Whether two blocks that meet only now, with `sep` between them, still read as the two. */
-  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean {
+  /** Whether two blocks that meet only now, with `sep` between them, still read as the two; null when too large to check. */
+  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean | null {
     const text = [...before.lines, ...sep, ...after.lines].map((line) => line.text).join('\n');
-    if (text.length > CHECKED_SIZE) return true;
+    if (text.length > CHECKED_SIZE) return null;
     return this.io.same(this.io.toNodes(text, this.links), Fragment.fromArray([...before.nodes, ...after.nodes]));
   }
 }
