@@ -53,6 +53,8 @@ const LISTS = ['1. one', '2. two', '3. three', '', '- [ ] open', '- [x] done', '
 
 const HTML = ['<details>', '<summary>Summary</summary>', '', 'Hidden text.', '', '</details>', '', 'Press <kbd>C</kbd> to copy.', '', 'Inline ![icon](icon.png) in text.', ''].join('\n');
 const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
+const BREAK = ['Roses are red,  ', 'violets are blue.', '', 'Another _one_.', ''].join('\n');
+const AROUND = ['Intro _one_.', '', '* one', '* two', '', 'Last _word_.', ''].join('\n');
 const TIGHT = ['# Title', 'Some _text_ under it.', '', '* bread', '    * rye', '* coffee', '', '- loose one', '', '- loose two', ''].join('\n');
 
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
@@ -150,6 +152,18 @@ const ROWS: Row[] = [
     saved: noteWith(TIGHT, [4, 1, '* new', '  -   rye']),
   },
   { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
+  {
+    name: 'a paragraph split before its line break, written as the paragraph\'s end: the next paragraph is kept',
+    body: BREAK,
+    edit: press('red,', 'Enter'),
+    saved: noteWith(BREAK, [0, 1, 'Roses are red,', '']),
+  },
+  {
+    name: 'a paragraph deleted above a list, an item added and the text below changed: the list is written item by item',
+    body: AROUND,
+    edit: (e) => (deleteBlock('Intro')(e), press('two', 'Enter')(e), typeText(e, 'three'), typeAfter('Last', ' NEW')(e)),
+    saved: noteWith(AROUND, [0, 2], [4, 0, '* three'], [5, 1, 'Last NEW *word*.']),
+  },
 ];
 
 describe('a save of a note written by other tools', () => {

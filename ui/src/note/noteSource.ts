@@ -2,7 +2,7 @@
 // editor's document came from. A save writes the lines of every block the user left alone as
 // they were read, and only what changed through the converter: the file is the user's, and many
 // keep it in a repository or a synced folder where every line rewritten is a change.
-import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
+import { Fragment, type Node as DocNode, type NodeType } from '@tiptap/pm/model';
 import { matchChildren } from './blockMatch';
 import { lineEndOf, type Line } from './sourceLines';
 import { outlineBody, readBody, type BodyReading, type Container, type ItemMarker, type Links, type SourceBlock } from './sourceOutline';
@@ -168,6 +168,41 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   return { entries, startOf };
 }
 
+// Gaps up to this many pairs of a block and a node are paired by their kinds throughout; in
+// larger ones each block takes the next node of its kind.
+const PAIRED_GAP = 4096;
+
+/** For each block of a gap (given by its node's kind), the node it became, or -1 for one gone. */
+function pairByKind(kinds: readonly NodeType[], nodes: readonly DocNode[]): number[] {
+  const targets = new Array<number>(kinds.length).fill(-1);
+  const width = nodes.length + 1;
+  if (kinds.length * nodes.length > PAIRED_GAP) {
+    let n = 0;
+    kinds.forEach((kind, i) => {
+      let at = n;
+      while (at < nodes.length && nodes[at].type !== kind) at += 1;
+      if (at < nodes.length) targets[i] = at;
+      n = targets[i] < 0 ? n : at + 1;
+    });
+    return targets;
+  }
+  // The most pairs of one kind in order from each block and node on.
+  const most = new Uint16Array((kinds.length + 1) * width);
+  for (let i = kinds.length - 1; i >= 0; i--) {
+    for (let j = nodes.length - 1; j >= 0; j--) {
+      const at = i * width + j;
+      most[at] = kinds[i] === nodes[j].type ? most[at + width + 1] + 1 : Math.max(most[at + width], most[at + 1]);
+    }
+  }
+  for (let i = 0, j = 0; i < kinds.length && j < nodes.length; ) {
+    const at = i * width + j;
+    if (kinds[i] === nodes[j].type) targets[i++] = j++;
+    else if (most[at + width] >= most[at + 1]) i++;
+    else j++;
+  }
+  return targets;
+}
+
 function gapEntries(
   c: Container,
   blocks: SourceBlock[],
@@ -195,16 +230,16 @@ function gapEntries(
     if (nodes.length) entries.push({ kind: 'written', lines: [], nodes });
     for (const block of blocks) entries.push(hidden(block));
   } else if (visible.every((block) => block.nodes === 1)) {
-    // One for one where the counts agree; else each block takes the next node of its own kind,
-    // the nodes before that one standing before it.
-    const same = visible.length === nodes.length;
+    // One for one where the counts agree; else the blocks and nodes are paired by their kind, the
+    // most pairs in order, the nodes before a block's own standing before it.
     const lastVisible = blocks.lastIndexOf(visible[visible.length - 1]);
+    const targets = visible.length === nodes.length ? visible.map((_, i) => i) : pairByKind(visible.map((block) => baseOf(block).type), nodes);
     let n = 0;
+    let v = 0;
     blocks.forEach((block, i) => {
       if (block.nodes === 0) return entries.push(hidden(block));
-      let at = n;
-      if (!same) while (at < nodes.length && nodes[at].type !== baseOf(block).type) at += 1;
-      if (at >= nodes.length) return entries.push(removed(block));
+      const at = targets[v++];
+      if (at < 0) return entries.push(removed(block));
       if (at > n) entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n, at) });
       entries.push({ kind: 'written', block, lines: [], nodes: [nodes[at]] });
       n = at + 1;
@@ -460,7 +495,12 @@ class Writer {
   private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean | null {
     const text = [...before.lines, ...sep, ...after.lines].map((line) => line.text).join('\n');
     if (text.length > CHECKED_SIZE) return null;
-    return this.io.same(this.io.toNodes(text, this.links), Fragment.fromArray([...before.nodes, ...after.nodes]));
+    const together = this.io.toNodes(text, this.links);
+    if (this.io.same(together, Fragment.fromArray([...before.nodes, ...after.nodes]))) return true;
+    // What one of them reads as alone (a break the converter cannot write where it stands) is
+    // no matter of where the two meet: writing the other anew would not mend it.
+    const alone = (entry: Entry) => this.io.toNodes(entry.lines.map((line) => line.text).join('\n'), this.links);
+    return this.io.same(together, alone(before).append(alone(after)));
   }
 }
 
