@@ -55,6 +55,7 @@ const HTML = ['<details>', '<summary>Summary</summary>', '', 'Hidden text.', '',
 const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
 const BREAK = ['Roses are red,  ', 'violets are blue.', '', 'Another _one_.', ''].join('\n');
 const AROUND = ['Intro _one_.', '', '* one', '* two', '', 'Last _word_.', ''].join('\n');
+const TABS = ['-\twget', '\t-\tnested', '-\tjq', ''].join('\n');
 const TIGHT = ['# Title', 'Some _text_ under it.', '', '* bread', '    * rye', '* coffee', '', '- loose one', '', '- loose two', ''].join('\n');
 
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
@@ -152,6 +153,7 @@ const ROWS: Row[] = [
     saved: noteWith(TIGHT, [4, 1, '* new', '  -   rye']),
   },
   { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
+  { name: 'typing in an item with a tab after its marker: its nested list is kept', body: TABS, edit: typeAfter('wget', ' NEW'), saved: noteWith(TABS, [0, 1, '-\twget NEW']) },
   {
     name: 'a paragraph split before its line break, written as the paragraph\'s end: the next paragraph is kept',
     body: BREAK,

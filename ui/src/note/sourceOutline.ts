@@ -291,19 +291,28 @@ function markerBefore(line: string, inner: string): string | undefined {
   return line.endsWith(inner) ? line.slice(0, line.length - inner.length) : undefined;
 }
 
+/** The blanks before an item's further lines written anew, for its marker; null for tabs not told. */
+function contentIndent(bullet: string): string | null {
+  if (!bullet.includes('\t')) return ' '.repeat(bullet.length);
+  // One tab right after the marker, as some editors write it: the reader counts it as three blanks.
+  const marker = /^( *(?:[-*+]|\d{1,9}[.)]))\t$/.exec(bullet);
+  return marker ? ' '.repeat(marker[1].length + 3) : null;
+}
+
 function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
   const firstText = item.text.split('\n')[0];
   const marker = markerBefore(item.raw.split('\n')[0], firstText);
-  if (marker === undefined || marker.includes('\t') || /^\s*$/.test(marker)) return undefined;
+  if (marker === undefined || /^\s*$/.test(marker)) return undefined;
+  const indent = contentIndent(marker.replace(/\[[ xX]\][ \t]*$/, ''));
+  if (indent === null) return undefined;
   const tokens = item.tokens.filter((token) => token.type !== 'checkbox');
   const inside = innerBlocks(tokens, item.text, node, lines, first);
   if (!inside) return undefined;
-  const bullet = marker.replace(/\[[ xX]\][ \t]*$/, '');
   return {
     kind: 'item',
     ...inside,
     marker,
-    indent: ' '.repeat(bullet.length),
+    indent,
     firstText,
     ...(item.task && { checked: Boolean(item.checked) }),
   };
