@@ -59,7 +59,30 @@ export function noteHtmlBody(html: string): HTMLElement {
  * it in and drop the text after it.
  */
 export function parseNoteHtml(schema: Schema, html: string, options: ParseOptions): Fragment {
-  return SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content;
+  return withItemsFilled(SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content);
+}
+
+const ITEMS = new Set(['listItem', 'taskItem']);
+
+/**
+ * The content with each empty list item holding the empty paragraph an item has. The parser fills
+ * one between other items, but leaves one at the edge of what it read (a list's first or last,
+ * `-` alone on its line) empty, which the editor refuses: the whole note would show as text.
+ */
+function withItemsFilled(content: Fragment): Fragment {
+  let changed = false;
+  const nodes: DocNode[] = [];
+  content.forEach((node) => {
+    let now = node;
+    if (ITEMS.has(node.type.name) && node.childCount === 0) now = node.type.createAndFill(node.attrs, null, node.marks) ?? node;
+    else if (!node.isTextblock && node.childCount > 0) {
+      const inner = withItemsFilled(node.content);
+      if (inner !== node.content) now = node.copy(inner);
+    }
+    changed ||= now !== node;
+    nodes.push(now);
+  });
+  return changed ? Fragment.fromArray(nodes) : content;
 }
 
 
@@ -147,7 +170,7 @@ export function parseNoteHtmlGroups(
   const parser = SchemaParser.fromSchema(schema);
   const nodes: DocNode[] = [];
   const counts = ranges.map(([start, end]) => {
-    const part = start === end ? Fragment.empty : parser.parseSlice(body, { ...options, from: start, to: end }).content;
+    const part = start === end ? Fragment.empty : withItemsFilled(parser.parseSlice(body, { ...options, from: start, to: end }).content);
     part.forEach((node) => nodes.push(node));
     return part.childCount;
   });

@@ -56,6 +56,7 @@ const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
 const BREAK = ['Roses are red,  ', 'violets are blue.', '', 'Another _one_.', ''].join('\n');
 const AROUND = ['Intro _one_.', '', '* one', '* two', '', 'Last _word_.', ''].join('\n');
 const TABS = ['-\twget', '\t-\tnested', '-\tjq', ''].join('\n');
+const EMPTY_ITEMS = ['1.', '2. two', '', '- one', '-', '', 'Text.', ''].join('\n');
 const TIGHT = ['# Title', 'Some _text_ under it.', '', '* bread', '    * rye', '* coffee', '', '- loose one', '', '- loose two', ''].join('\n');
 
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
@@ -154,6 +155,7 @@ const ROWS: Row[] = [
   },
   { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
   { name: 'typing in an item with a tab after its marker: its nested list is kept', body: TABS, edit: typeAfter('wget', ' NEW'), saved: noteWith(TABS, [0, 1, '-\twget NEW']) },
+  { name: 'typing in a note whose lists start and end with an empty item', body: EMPTY_ITEMS, edit: typeAfter('Text', ' NEW'), saved: noteWith(EMPTY_ITEMS, [6, 1, 'Text NEW.']) },
   {
     name: 'a paragraph split before its line break, written as the paragraph\'s end: the next paragraph is kept',
     body: BREAK,
