@@ -62,22 +62,24 @@ export function parseNoteHtml(schema: Schema, html: string, options: ParseOption
   return withItemsFilled(SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content);
 }
 
-const ITEMS = new Set(['listItem', 'taskItem']);
+const FILLED = new Set(['listItem', 'taskItem', 'blockquote']);
 
 /**
- * The content with each empty list item holding the empty paragraph an item has. The parser fills
- * one between other items, but leaves one at the edge of what it read (a list's first or last,
- * `-` alone on its line) empty, which the editor refuses: the whole note would show as text.
+ * The content with each list item and quote holding what the schema asks of it: an empty
+ * paragraph where it has no block, or where it starts with one an item cannot start with (a code
+ * block, a list). The parser fills an item between others, but not one at the edge of what it
+ * read (a list's first or last, `-` alone on its line); the editor would refuse it, and the whole
+ * note would show as text.
  */
 function withItemsFilled(content: Fragment): Fragment {
   let changed = false;
   const nodes: DocNode[] = [];
   content.forEach((node) => {
     let now = node;
-    if (ITEMS.has(node.type.name) && node.childCount === 0) now = node.type.createAndFill(node.attrs, null, node.marks) ?? node;
-    else if (!node.isTextblock && node.childCount > 0) {
+    if (!node.isTextblock && !node.isLeaf) {
       const inner = withItemsFilled(node.content);
       if (inner !== node.content) now = node.copy(inner);
+      if (FILLED.has(node.type.name) && !now.type.validContent(now.content)) now = now.type.createAndFill(now.attrs, now.content, now.marks) ?? now;
     }
     changed ||= now !== node;
     nodes.push(now);

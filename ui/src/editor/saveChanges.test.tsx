@@ -56,7 +56,8 @@ const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
 const BREAK = ['Roses are red,  ', 'violets are blue.', '', 'Another _one_.', ''].join('\n');
 const AROUND = ['Intro _one_.', '', '* one', '* two', '', 'Last _word_.', ''].join('\n');
 const TABS = ['-\twget', '\t-\tnested', '-\tjq', ''].join('\n');
-const EMPTY_ITEMS = ['1.', '2. two', '', '- one', '-', '', 'Text.', ''].join('\n');
+const EMPTY_ITEMS = ['1.', '2. two', '', '- one', '-', '', '- ```', '  ls', '  ```', '', '>', '', 'Text.', ''].join('\n');
+const HEADS = ['### Steps', 'Text right under it.', '#### Next', ''].join('\n');
 const TIGHT = ['# Title', 'Some _text_ under it.', '', '* bread', '    * rye', '* coffee', '', '- loose one', '', '- loose two', ''].join('\n');
 
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
@@ -73,12 +74,13 @@ const deleteBlock = (text: string, depth = 0): Edit => (editor) => {
   const $ = editor.state.selection.$from;
   editor.view.dispatch(editor.state.tr.delete($.before(depth + 1), $.after(depth + 1)));
 };
-const joinBefore = (text: string): Edit => (editor) => {
+const pressBefore = (text: string, key: string): Edit => (editor) => {
   caretAfter(editor, text);
   const { from } = editor.state.selection;
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, from - text.length)));
-  pressKey(editor, 'Backspace');
+  pressKey(editor, key);
 };
+const joinBefore = (text: string): Edit => pressBefore(text, 'Backspace');
 const toggleBox = (text: string): Edit => (editor) => {
   caretAfter(editor, text);
   const $ = editor.state.selection.$from;
@@ -148,6 +150,12 @@ const ROWS: Row[] = [
     saved: noteWith(TIGHT, [1, 0, '', 'Inserted.', '']),
   },
   {
+    name: 'an empty paragraph inserted under a heading: raw HTML ends only at a blank line, so one follows it',
+    body: HEADS,
+    edit: pressBefore('Text', 'Enter'),
+    saved: noteWith(HEADS, [1, 0, '', '<!-- vardik-empty-line -->', '']),
+  },
+  {
     name: 'an item split above its nested list: the list stays tight',
     body: TIGHT,
     edit: (e) => (press('bread', 'Enter')(e), typeText(e, 'new')),
@@ -155,7 +163,12 @@ const ROWS: Row[] = [
   },
   { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
   { name: 'typing in an item with a tab after its marker: its nested list is kept', body: TABS, edit: typeAfter('wget', ' NEW'), saved: noteWith(TABS, [0, 1, '-\twget NEW']) },
-  { name: 'typing in a note whose lists start and end with an empty item', body: EMPTY_ITEMS, edit: typeAfter('Text', ' NEW'), saved: noteWith(EMPTY_ITEMS, [6, 1, 'Text NEW.']) },
+  {
+    name: 'typing in a note with empty list items and quotes, and an item that starts with code',
+    body: EMPTY_ITEMS,
+    edit: typeAfter('Text', ' NEW'),
+    saved: noteWith(EMPTY_ITEMS, [12, 1, 'Text NEW.']),
+  },
   {
     name: 'a paragraph split before its line break, written as the paragraph\'s end: the next paragraph is kept',
     body: BREAK,

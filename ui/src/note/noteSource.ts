@@ -110,6 +110,14 @@ interface Matched {
 const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
 const isEmptyParagraph = (node: DocNode) => node.type.name === 'paragraph' && node.childCount === 0;
 
+/** Lines written anew that end where they end, whatever follows: a heading's line, a fenced code block. */
+function endsOnItsOwn(lines: readonly Line[]): boolean {
+  const first = lines[0]?.text ?? '';
+  if (lines.length === 1) return /^#{1,6} /.test(first);
+  const fence = /^`{3,}/.exec(first)?.[0];
+  return fence !== undefined && lines[lines.length - 1].text === fence;
+}
+
 /** A list that may stand right below a line of text: one whose first item has text, and, numbered, starts at 1. */
 function startsBelowText(list: DocNode): boolean {
   if (!LIST_NODES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
@@ -455,8 +463,10 @@ class Writer {
         const touched = entry.kind === 'written' || previous.kind === 'written';
         const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
         // Two blocks that read apart as they meet keep the lines read between them: a heading
-        // over its text stays without a blank line.
-        const keptApart = read !== null && apart === true;
+        // over its text stays without a blank line. Not after a block written anew that could
+        // run on past the next one (raw HTML ends only at a blank line): only a heading or a
+        // fenced code block of the converter's ends on its own line.
+        const keptApart = read !== null && apart === true && (previous.kind !== 'written' || endsOnItsOwn(previous.lines));
         if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, fresh('')];
       }
       placed.push({ entry, sep });
