@@ -59,7 +59,32 @@ export function noteHtmlBody(html: string): HTMLElement {
  * it in and drop the text after it.
  */
 export function parseNoteHtml(schema: Schema, html: string, options: ParseOptions): Fragment {
-  return SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content;
+  return withItemsFilled(SchemaParser.fromSchema(schema).parseSlice(noteHtmlBody(html), options).content);
+}
+
+const FILLED = new Set(['listItem', 'taskItem', 'blockquote']);
+
+/**
+ * The content with each list item and quote holding what the schema asks of it: an empty
+ * paragraph where it has no block, or where it starts with one an item cannot start with (a code
+ * block, a list). The parser fills an item between others, but not one at the edge of what it
+ * read (a list's first or last, `-` alone on its line); the editor would refuse it, and the whole
+ * note would show as text.
+ */
+function withItemsFilled(content: Fragment): Fragment {
+  let changed = false;
+  const nodes: DocNode[] = [];
+  content.forEach((node) => {
+    let now = node;
+    if (!node.isTextblock && !node.isLeaf) {
+      const inner = withItemsFilled(node.content);
+      if (inner !== node.content) now = node.copy(inner);
+      if (FILLED.has(node.type.name) && !now.type.validContent(now.content)) now = now.type.createAndFill(now.attrs, now.content, now.marks) ?? now;
+    }
+    changed ||= now !== node;
+    nodes.push(now);
+  });
+  return changed ? Fragment.fromArray(nodes) : content;
 }
 
 
@@ -147,7 +172,7 @@ export function parseNoteHtmlGroups(
   const parser = SchemaParser.fromSchema(schema);
   const nodes: DocNode[] = [];
   const counts = ranges.map(([start, end]) => {
-    const part = start === end ? Fragment.empty : parser.parseSlice(body, { ...options, from: start, to: end }).content;
+    const part = start === end ? Fragment.empty : withItemsFilled(parser.parseSlice(body, { ...options, from: start, to: end }).content);
     part.forEach((node) => nodes.push(node));
     return part.childCount;
   });

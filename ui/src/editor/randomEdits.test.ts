@@ -104,7 +104,8 @@ const EDITS: ((editor: Editor, r: Random) => void)[] = [
 /**
  * The document as the user reads it (white space outside code as one blank), less what Markdown
  * cannot hold apart: empty paragraphs at its end, two lists of one kind next to each other, which
- * read as one list, and a quote with nothing in it, which the converter writes as nothing.
+ * read as one list, and a quote or list item with nothing in it, which the converter writes as
+ * nothing.
  */
 function reading(doc: DocNode): string[] {
   // An address the reader percent-encodes is the same address.
@@ -117,7 +118,8 @@ function reading(doc: DocNode): string[] {
   });
   const keys = readingOf(doc.content)
     .filter((key) => !/^blockquote\[\]\[(?:paragraph\[\]:\[\],?)+\]$/.test(key))
-    .map(decoded);
+    .map((key) => decoded(key).replace(/,?listItem\[\]\[paragraph\[\]:\[\]\]/g, '').replace(/\[,/g, '['))
+    .filter((key) => !/^(?:bulletList|orderedList)(?:\[\]|[^[]*)\[\]$/.test(key));
   while (keys.length && /^paragraph\{?[^:]*:\[\]$/.test(keys[keys.length - 1])) keys.pop();
   const joined: string[] = [];
   for (const key of keys) {

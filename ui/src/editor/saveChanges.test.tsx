@@ -51,6 +51,15 @@ const NOTE = [
 
 const LISTS = ['1. one', '2. two', '3. three', '', '- [ ] open', '- [x] done', ''].join('\n');
 
+const HTML = ['<details>', '<summary>Summary</summary>', '', 'Hidden text.', '', '</details>', '', 'Press <kbd>C</kbd> to copy.', '', 'Inline ![icon](icon.png) in text.', ''].join('\n');
+const SPAN = ['- a <span class="filename">b</span> c', '- d', ''].join('\n');
+const BREAK = ['Roses are red,  ', 'violets are blue.', '', 'Another _one_.', ''].join('\n');
+const AROUND = ['Intro _one_.', '', '* one', '* two', '', 'Last _word_.', ''].join('\n');
+const TABS = ['-\twget', '\t-\tnested', '-\tjq', ''].join('\n');
+const EMPTY_ITEMS = ['1.', '2. two', '', '- one', '-', '', '- ```', '  ls', '  ```', '', '>', '', 'Text.', ''].join('\n');
+const HEADS = ['### Steps', 'Text right under it.', '#### Next', ''].join('\n');
+const TIGHT = ['# Title', 'Some _text_ under it.', '', '* bread', '    * rye', '* coffee', '', '- loose one', '', '- loose two', ''].join('\n');
+
 const typeAfter = (text: string, typed: string): Edit => (editor) => {
   caretAfter(editor, text);
   typeText(editor, typed);
@@ -65,12 +74,13 @@ const deleteBlock = (text: string, depth = 0): Edit => (editor) => {
   const $ = editor.state.selection.$from;
   editor.view.dispatch(editor.state.tr.delete($.before(depth + 1), $.after(depth + 1)));
 };
-const joinBefore = (text: string): Edit => (editor) => {
+const pressBefore = (text: string, key: string): Edit => (editor) => {
   caretAfter(editor, text);
   const { from } = editor.state.selection;
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, from - text.length)));
-  pressKey(editor, 'Backspace');
+  pressKey(editor, key);
 };
+const joinBefore = (text: string): Edit => pressBefore(text, 'Backspace');
 const toggleBox = (text: string): Edit => (editor) => {
   caretAfter(editor, text);
   const $ = editor.state.selection.$from;
@@ -129,6 +139,48 @@ const ROWS: Row[] = [
   { name: 'an ordered list\'s first item deleted: the next one gives the start', body: LISTS, edit: deleteBlock('one', 1), saved: noteWith(LISTS, [0, 2, '1. two']) },
   { name: 'an item added at the end of an ordered list', body: LISTS, edit: (e) => (press('three', 'Enter')(e), typeText(e, 'four')), saved: noteWith(LISTS, [3, 0, '4. four']) },
   { name: 'a task ticked', body: LISTS, edit: toggleBox('open'), saved: noteWith(LISTS, [4, 1, '- [x] open']) },
+  { name: 'typing between raw HTML and an image in a line of text', body: HTML, edit: typeAfter('Press', ' NEW'), saved: noteWith(HTML, [7, 1, 'Press NEW C to copy.']) },
+  { name: 'typing in a list item with a span that shows nothing', body: SPAN, edit: typeAfter('a', ' NEW'), saved: noteWith(SPAN, [0, 1, '- a NEW b c']) },
+  { name: 'typing in text right under a heading', body: TIGHT, edit: typeAfter('Some', ' NEW'), saved: noteWith(TIGHT, [1, 1, 'Some NEW *text* under it.']) },
+  { name: 'typing in a heading right over text', body: TIGHT, edit: typeAfter('Title', ' NEW'), saved: noteWith(TIGHT, [0, 1, '# Title NEW']) },
+  {
+    name: 'a paragraph inserted between a heading and its text',
+    body: TIGHT,
+    edit: (e) => (press('Title', 'Enter')(e), typeText(e, 'Inserted.')),
+    saved: noteWith(TIGHT, [1, 0, '', 'Inserted.', '']),
+  },
+  {
+    name: 'an empty paragraph inserted under a heading: raw HTML ends only at a blank line, so one follows it',
+    body: HEADS,
+    edit: pressBefore('Text', 'Enter'),
+    saved: noteWith(HEADS, [1, 0, '', '<!-- vardik-empty-line -->', '']),
+  },
+  {
+    name: 'an item split above its nested list: the list stays tight',
+    body: TIGHT,
+    edit: (e) => (press('bread', 'Enter')(e), typeText(e, 'new')),
+    saved: noteWith(TIGHT, [4, 1, '* new', '  -   rye']),
+  },
+  { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
+  { name: 'typing in an item with a tab after its marker: its nested list is kept', body: TABS, edit: typeAfter('wget', ' NEW'), saved: noteWith(TABS, [0, 1, '-\twget NEW']) },
+  {
+    name: 'typing in a note with empty list items and quotes, and an item that starts with code',
+    body: EMPTY_ITEMS,
+    edit: typeAfter('Text', ' NEW'),
+    saved: noteWith(EMPTY_ITEMS, [12, 1, 'Text NEW.']),
+  },
+  {
+    name: 'a paragraph split before its line break, written as the paragraph\'s end: the next paragraph is kept',
+    body: BREAK,
+    edit: press('red,', 'Enter'),
+    saved: noteWith(BREAK, [0, 1, 'Roses are red,', '']),
+  },
+  {
+    name: 'a paragraph deleted above a list, an item added and the text below changed: the list is written item by item',
+    body: AROUND,
+    edit: (e) => (deleteBlock('Intro')(e), press('two', 'Enter')(e), typeText(e, 'three'), typeAfter('Last', ' NEW')(e)),
+    saved: noteWith(AROUND, [0, 2], [4, 0, '* three'], [5, 1, 'Last NEW *word*.']),
+  },
 ];
 
 describe('a save of a note written by other tools', () => {

@@ -18,10 +18,13 @@ export function noteSourceIO(schema: Schema, workspacePath: string | null): Sour
     toNodes: (markdown, links) => {
       const html = pieceToEditorHtml(markdown, links);
       const nodes = parseNoteHtml(schema, contentForEditor(html, workspacePath), PARSE_OPTIONS);
-      if (!/<table/i.test(html)) return nodes;
-      // As a note opens: with its tables' short rows padded.
-      const tr = EditorState.create({ schema, doc: schema.topNodeType.create(null, nodes) }).tr;
-      padTables(tr);
+      if (nodes.childCount === 0) return nodes;
+      // As a note opens: fitted into the document, so that text the parser leaves at the top (a
+      // summary's, the text beside an image lifted out of its paragraph) stands in a paragraph,
+      // and with its tables' short rows padded.
+      const state = EditorState.create({ schema });
+      const tr = state.tr.replaceWith(0, state.doc.content.size, nodes);
+      if (/<table/i.test(html)) padTables(tr);
       return tr.doc.content;
     },
     same: readsTheSame,

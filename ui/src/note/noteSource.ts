@@ -2,7 +2,7 @@
 // editor's document came from. A save writes the lines of every block the user left alone as
 // they were read, and only what changed through the converter: the file is the user's, and many
 // keep it in a repository or a synced folder where every line rewritten is a change.
-import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
+import { Fragment, type Node as DocNode, type NodeType } from '@tiptap/pm/model';
 import { matchChildren } from './blockMatch';
 import { lineEndOf, type Line } from './sourceLines';
 import { outlineBody, readBody, type BodyReading, type Container, type ItemMarker, type Links, type SourceBlock } from './sourceOutline';
@@ -110,6 +110,21 @@ interface Matched {
 const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
 const isEmptyParagraph = (node: DocNode) => node.type.name === 'paragraph' && node.childCount === 0;
 
+/** Lines written anew that end where they end, whatever follows: a heading's line, a fenced code block. */
+function endsOnItsOwn(lines: readonly Line[]): boolean {
+  const first = lines[0]?.text ?? '';
+  if (lines.length === 1) return /^#{1,6} /.test(first);
+  const fence = /^`{3,}/.exec(first)?.[0];
+  return fence !== undefined && lines[lines.length - 1].text === fence;
+}
+
+/** A list that may stand right below a line of text: one whose first item has text, and, numbered, starts at 1. */
+function startsBelowText(list: DocNode): boolean {
+  if (!LIST_NODES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
+  const first = list.firstChild?.firstChild;
+  return first?.type.name === 'paragraph' && first.childCount > 0;
+}
+
 /**
  * The container's blocks against the children of `now`: a block whose nodes are all still there,
  * in order, is kept; the nodes between two kept blocks take the place of the blocks between them,
@@ -161,6 +176,41 @@ function matchBlocks(c: Container, base: DocNode, now: DocNode): Matched | null 
   return { entries, startOf };
 }
 
+// Gaps up to this many pairs of a block and a node are paired by their kinds throughout; in
+// larger ones each block takes the next node of its kind.
+const PAIRED_GAP = 4096;
+
+/** For each block of a gap (given by its node's kind), the node it became, or -1 for one gone. */
+function pairByKind(kinds: readonly NodeType[], nodes: readonly DocNode[]): number[] {
+  const targets = new Array<number>(kinds.length).fill(-1);
+  const width = nodes.length + 1;
+  if (kinds.length * nodes.length > PAIRED_GAP) {
+    let n = 0;
+    kinds.forEach((kind, i) => {
+      let at = n;
+      while (at < nodes.length && nodes[at].type !== kind) at += 1;
+      if (at < nodes.length) targets[i] = at;
+      n = targets[i] < 0 ? n : at + 1;
+    });
+    return targets;
+  }
+  // The most pairs of one kind in order from each block and node on.
+  const most = new Uint16Array((kinds.length + 1) * width);
+  for (let i = kinds.length - 1; i >= 0; i--) {
+    for (let j = nodes.length - 1; j >= 0; j--) {
+      const at = i * width + j;
+      most[at] = kinds[i] === nodes[j].type ? most[at + width + 1] + 1 : Math.max(most[at + width], most[at + 1]);
+    }
+  }
+  for (let i = 0, j = 0; i < kinds.length && j < nodes.length; ) {
+    const at = i * width + j;
+    if (kinds[i] === nodes[j].type) targets[i++] = j++;
+    else if (most[at + width] >= most[at + 1]) i++;
+    else j++;
+  }
+  return targets;
+}
+
 function gapEntries(
   c: Container,
   blocks: SourceBlock[],
@@ -188,16 +238,16 @@ function gapEntries(
     if (nodes.length) entries.push({ kind: 'written', lines: [], nodes });
     for (const block of blocks) entries.push(hidden(block));
   } else if (visible.every((block) => block.nodes === 1)) {
-    // One for one where the counts agree; else each block takes the next node of its own kind,
-    // the nodes before that one standing before it.
-    const same = visible.length === nodes.length;
+    // One for one where the counts agree; else the blocks and nodes are paired by their kind, the
+    // most pairs in order, the nodes before a block's own standing before it.
     const lastVisible = blocks.lastIndexOf(visible[visible.length - 1]);
+    const targets = visible.length === nodes.length ? visible.map((_, i) => i) : pairByKind(visible.map((block) => baseOf(block).type), nodes);
     let n = 0;
+    let v = 0;
     blocks.forEach((block, i) => {
       if (block.nodes === 0) return entries.push(hidden(block));
-      let at = n;
-      if (!same) while (at < nodes.length && nodes[at].type !== baseOf(block).type) at += 1;
-      if (at >= nodes.length) return entries.push(removed(block));
+      const at = targets[v++];
+      if (at < 0) return entries.push(removed(block));
       if (at > n) entries.push({ kind: 'written', lines: [], nodes: nodes.slice(n, at) });
       entries.push({ kind: 'written', block, lines: [], nodes: [nodes[at]] });
       n = at + 1;
@@ -324,7 +374,7 @@ class Writer {
           entry.inner = inner.container;
           entry.item = block!.item;
         } else {
-          itemLines = [...this.markdown(node.content), ...defLines(block?.defs ?? [])];
+          itemLines = [...this.itemContent(node, c.loose), ...defLines(block?.defs ?? [])];
           if (itemLines.length === 0) itemLines.push(fresh(''));
           markLines(itemLines, text, indentOf(marker));
           if (i === 0) entry.item = { marker: text, firstText: itemLines[0].text.slice(text.length) };
@@ -336,6 +386,18 @@ class Writer {
       });
       entry.lines = lines;
     }
+  }
+
+  /**
+   * An item's content written anew. In a tight list, a list under the item's text stands right
+   * below it, as the converter writes a whole list: a blank line there would make the list loose.
+   */
+  private itemContent(node: DocNode, loose: boolean | undefined): OutLine[] {
+    const lines = this.markdown(node.content);
+    if (loose || node.childCount !== 2 || node.child(0).type.name !== 'paragraph' || !startsBelowText(node.child(1))) return lines;
+    const blank = lines.findIndex((line) => line.text === '');
+    if (blank > 0 && lines[blank + 1] && lines[blank + 1].text !== '') lines.splice(blank, 1);
+    return lines;
   }
 
   /** An item's lines begin with its marker line as read, or with a line written anew that gets its marker. */
@@ -380,7 +442,13 @@ class Writer {
         const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
         sep = read ?? (c.kind !== 'list' || c.loose ? [fresh('')] : []);
         const fresh_ = entry.kind === 'written' || previous.kind === 'written' || removedSep !== null;
-        if (fresh_ && c.kind === 'doc' && !this.readApart(previous, sep, entry)) {
+        let apart = fresh_ && c.kind === 'doc' ? this.readApart(previous, sep, entry) : null;
+        if (apart === false && !hasBlank(sep) && this.readApart(previous, [...sep, fresh('')], entry)) {
+          // A blank line between them is all they need: neither is written anew for it.
+          sep = [...sep, fresh('')];
+          apart = true;
+        }
+        if (apart === false) {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
           // paragraph): the later one, or else the earlier, is written anew.
           const target = entry.kind !== 'written' && entry.nodes.length ? entry : previous.kind !== 'written' && previous.nodes.length ? previous : null;
@@ -394,7 +462,12 @@ class Writer {
         }
         const touched = entry.kind === 'written' || previous.kind === 'written';
         const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
-        if (touched && c.kind !== 'list' && !listFollows && !hasBlank(sep)) sep = [...sep, fresh('')];
+        // Two blocks that read apart as they meet keep the lines read between them: a heading
+        // over its text stays without a blank line. Not after a block written anew that could
+        // run on past the next one (raw HTML ends only at a blank line): only a heading or a
+        // fenced code block of the converter's ends on its own line.
+        const keptApart = read !== null && apart === true && (previous.kind !== 'written' || endsOnItsOwn(previous.lines));
+        if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, fresh('')];
       }
       placed.push({ entry, sep });
       previous = entry;
@@ -428,11 +501,16 @@ class Writer {
     return { lines, container: { ...c, blocks } };
   }
 
-  /** Whether two blocks that meet only now, with `sep` between them, still read as the two. */
-  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean {
+  /** Whether two blocks that meet only now, with `sep` between them, still read as the two; null when too large to check. */
+  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean | null {
     const text = [...before.lines, ...sep, ...after.lines].map((line) => line.text).join('\n');
-    if (text.length > CHECKED_SIZE) return true;
-    return this.io.same(this.io.toNodes(text, this.links), Fragment.fromArray([...before.nodes, ...after.nodes]));
+    if (text.length > CHECKED_SIZE) return null;
+    const together = this.io.toNodes(text, this.links);
+    if (this.io.same(together, Fragment.fromArray([...before.nodes, ...after.nodes]))) return true;
+    // What one of them reads as alone (a break the converter cannot write where it stands) is
+    // no matter of where the two meet: writing the other anew would not mend it.
+    const alone = (entry: Entry) => this.io.toNodes(entry.lines.map((line) => line.text).join('\n'), this.links);
+    return this.io.same(together, alone(before).append(alone(after)));
   }
 }
 

@@ -1,7 +1,7 @@
 // Whether two runs of editor nodes read the same to the user: the check a save makes on what it
 // wrote. Outside code, white space counts as one blank and carries no marks (a converter moves a
 // blank out of a mark), and what the Markdown of a note does not hold (alignment, a highlight
-// without a colour) is not compared.
+// without a colour, a span without a size) is not compared.
 import type { Fragment, Mark, Node as DocNode } from '@tiptap/pm/model';
 
 const IGNORED_ATTRS = new Set(['textAlign']);
@@ -14,8 +14,11 @@ function attrsKey(attrs: Record<string, unknown>): string {
   return JSON.stringify(kept);
 }
 
-const shownMarks = (marks: readonly Mark[]) =>
-  marks.filter((mark) => !(mark.type.name === 'highlight' && !mark.attrs.color)).map((mark) => `${mark.type.name}${attrsKey(mark.attrs)}`);
+// A highlight without a colour, and a span that states no size (one with only a class, say).
+const showsNothing = (mark: Mark) =>
+  (mark.type.name === 'highlight' && !mark.attrs.color) || (mark.type.name === 'fontSize' && !mark.attrs.fontSize);
+
+const shownMarks = (marks: readonly Mark[]) => marks.filter((mark) => !showsNothing(mark)).map((mark) => `${mark.type.name}${attrsKey(mark.attrs)}`);
 
 /** The inline content of a text block as runs of text with the marks they show. */
 function inlineRuns(block: DocNode): string[] {

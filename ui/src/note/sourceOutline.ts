@@ -213,6 +213,19 @@ function splitBlock(lines: readonly Line[], first: number, end: number, next: nu
   return { lines: lines.slice(first, last), sep: lines.slice(last, next) };
 }
 
+/**
+ * The container with the blank lines after its last block cut where its `count` lines end: the
+ * blank lines after a list item are its list's, written once between two items.
+ */
+function endingAt(c: Container, count: number): Container {
+  const last = c.blocks[c.blocks.length - 1];
+  if (!last) return c;
+  let used = c.lead.length;
+  for (const block of c.blocks) used += block.lines.length + (block === last ? 0 : block.sep.length);
+  last.sep = last.sep.slice(0, Math.max(0, count - used));
+  return c;
+}
+
 /** A list's items, each its own block. */
 function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
   if (node.childCount !== token.items.length) return undefined;
@@ -233,7 +246,7 @@ function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[]
     if (defs.length) block.defs = defs;
     if (!ITEM_TYPES.has(node.child(i).type.name)) return block;
     const inner = itemContainer(item, node.child(i), lines, starts[i]);
-    if (inner) block.inner = inner;
+    if (inner) block.inner = endingAt(inner, block.lines.length);
     return block;
   });
   // The blank lines after the last item belong to the list's own block.
@@ -278,19 +291,28 @@ function markerBefore(line: string, inner: string): string | undefined {
   return line.endsWith(inner) ? line.slice(0, line.length - inner.length) : undefined;
 }
 
+/** The blanks before an item's further lines written anew, for its marker; null for tabs not told. */
+function contentIndent(bullet: string): string | null {
+  if (!bullet.includes('\t')) return ' '.repeat(bullet.length);
+  // One tab right after the marker, as some editors write it: the reader counts it as three blanks.
+  const marker = /^( *(?:[-*+]|\d{1,9}[.)]))\t$/.exec(bullet);
+  return marker ? ' '.repeat(marker[1].length + 3) : null;
+}
+
 function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
   const firstText = item.text.split('\n')[0];
   const marker = markerBefore(item.raw.split('\n')[0], firstText);
-  if (marker === undefined || marker.includes('\t') || /^\s*$/.test(marker)) return undefined;
+  if (marker === undefined || /^\s*$/.test(marker)) return undefined;
+  const indent = contentIndent(marker.replace(/\[[ xX]\][ \t]*$/, ''));
+  if (indent === null) return undefined;
   const tokens = item.tokens.filter((token) => token.type !== 'checkbox');
   const inside = innerBlocks(tokens, item.text, node, lines, first);
   if (!inside) return undefined;
-  const bullet = marker.replace(/\[[ xX]\][ \t]*$/, '');
   return {
     kind: 'item',
     ...inside,
     marker,
-    indent: ' '.repeat(bullet.length),
+    indent,
     firstText,
     ...(item.task && { checked: Boolean(item.checked) }),
   };
