@@ -170,13 +170,66 @@ export function parseNoteHtmlGroups(
   }
   ranges.push([from, index]);
   const parser = SchemaParser.fromSchema(schema);
+  const read = (from: number, to: number) => withItemsFilled(parser.parseSlice(body, { ...options, from, to }).content);
+  const children: Node[] = [];
+  for (let child = body.firstChild; child; child = child.nextSibling) children.push(child);
   const nodes: DocNode[] = [];
-  const counts = ranges.map(([start, end]) => {
-    const part = start === end ? Fragment.empty : withItemsFilled(parser.parseSlice(body, { ...options, from: start, to: end }).content);
-    part.forEach((node) => nodes.push(node));
-    return part.childCount;
-  });
+  const counts: number[] = [];
+  const readApart = (run: [number, number][]) => {
+    for (const [start, end] of run) {
+      const part = start === end ? Fragment.empty : read(start, end);
+      part.forEach((node) => nodes.push(node));
+      counts.push(part.childCount);
+    }
+  };
+  // Groups of one block element each are read together: reading thousands of them one by one
+  // costs more than the rest of the opening. Each must have become one node of its own kind.
+  for (let i = 0; i < ranges.length; ) {
+    let j = i;
+    while (j < ranges.length && oneBlock(children, ranges[j])) j += 1;
+    if (j - i < 2) {
+      j = Math.max(j, i + 1);
+      readApart(ranges.slice(i, j));
+      i = j;
+      continue;
+    }
+    const run = ranges.slice(i, j);
+    const part = read(run[0][0], run[run.length - 1][1]);
+    const alike = part.childCount === run.length && run.every(([start], k) => ONE_NODE[children[start].nodeName].includes(part.child(k).type.name));
+    if (alike) {
+      part.forEach((node) => nodes.push(node));
+      for (let k = 0; k < run.length; k++) counts.push(1);
+    } else {
+      readApart(run);
+    }
+    i = j;
+  }
   const content = Fragment.fromArray(nodes);
   if (nested && !content.eq(parseNoteHtml(schema, plain, options))) return null;
   return { content, cuts, counts };
+}
+
+// Block elements the parser makes one node of, of these kinds, where they hold no image (which
+// it lifts out into a block of its own).
+const ONE_NODE: Record<string, string[]> = {
+  P: ['paragraph'],
+  H1: ['heading'],
+  H2: ['heading'],
+  H3: ['heading'],
+  H4: ['heading'],
+  H5: ['heading'],
+  H6: ['heading'],
+  PRE: ['codeBlock'],
+  UL: ['bulletList', 'taskList'],
+  OL: ['orderedList'],
+  BLOCKQUOTE: ['blockquote'],
+  TABLE: ['table'],
+  HR: ['horizontalRule'],
+};
+
+/** Whether a group is one such element alone. */
+function oneBlock(children: readonly Node[], [start, end]: [number, number]): boolean {
+  if (end - start !== 1) return false;
+  const node = children[start];
+  return node.nodeType === Node.ELEMENT_NODE && Object.hasOwn(ONE_NODE, node.nodeName) && (node as Element).querySelector('img') === null;
 }

@@ -144,11 +144,17 @@ export function readBody(body: string): BodyReading | null {
   const parser = new Parser(markdownParser.defaults);
   const parts = spans.map((span) => parser.parse([span.token]));
   const boundary = `vardik-block-${newUuid()}`;
-  const html = finishEditorHtml(parts.join(''));
-  if (parts.length < 2) return { lines, boundary, html, editorHtml: html, links: { ...tokens.links }, spans };
+  if (parts.length < 2) {
+    const html = finishEditorHtml(parts.join(''));
+    return { lines, boundary, html, editorHtml: html, links: { ...tokens.links }, spans };
+  }
   let annotated = parts[0];
   for (let i = 1; i < parts.length; i++) annotated += `<!--${boundary} ${i - 1}-->${parts[i]}`;
-  return { lines, boundary, html, editorHtml: finishEditorHtml(annotated), links: { ...tokens.links }, spans };
+  const editorHtml = finishEditorHtml(annotated);
+  // The boundaries stand between blocks, where finishing the HTML touches nothing: taken out
+  // again, they leave the HTML finished from the blocks alone, without a second pass.
+  const html = editorHtml.replace(new RegExp(`<!--${boundary} \\d+-->`, 'g'), '');
+  return { lines, boundary, html, editorHtml, links: { ...tokens.links }, spans };
 }
 
 // --- the outline, once the editor has parsed the groups -------------------------------------
