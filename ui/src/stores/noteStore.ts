@@ -323,7 +323,7 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   if (noteFile) {
     Object.assign(noteFile, { parts: noteFileParts(base), text: base, title: now.currentNote.title });
     // Ready for the next save.
-    void digestOf(noteFile).catch(() => undefined);
+    void digestOf(noteFile);
   }
   const beside = outcome === 'conflict' || outcome === 'unreadable';
   set({
@@ -470,7 +470,14 @@ async function saveOverFile(workspacePath: string, filePath: string, content: st
 
 /** The digest of the file as the page last read or wrote it, made once for each text. */
 function digestOf(file: NoteFile): Promise<string> {
-  if (file.digest?.of !== file.text) file.digest = { of: file.text, hex: sha256Hex(file.text) };
+  if (file.digest?.of !== file.text) {
+    const hex = sha256Hex(file.text);
+    file.digest = { of: file.text, hex };
+    // One that could not be made is made again by the next save.
+    hex.catch(() => {
+      if (file.digest?.hex === hex) file.digest = undefined;
+    });
+  }
   return file.digest.hex;
 }
 
