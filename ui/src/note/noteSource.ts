@@ -524,6 +524,8 @@ export interface SourceSave {
 
 export class NoteSource {
   private outline: Container | null = null;
+  /** The document as loaded and how it was read, until the outline is made from them. */
+  private loaded: { doc: DocNode; groups: ReadGroups } | null = null;
   private base: DocNode | null = null;
   private io: SourceIO | null = null;
 
@@ -562,26 +564,37 @@ export class NoteSource {
 
   /** Whether a save can write the note block by block. */
   get bound(): boolean {
-    return this.outline !== null;
+    return this.outlined() !== null;
   }
 
-  /** Ties the body to the document the editor loaded from `editorHtml`, read in `groups`. */
+  /**
+   * Ties the body to the document the editor loaded from `editorHtml`, read in `groups`. Which
+   * lines each block came from is worked out when a save first needs it, not as the note opens.
+   */
   bind(doc: DocNode, groups: ReadGroups | null, io: SourceIO): void {
     this.base = doc;
     this.io = io;
     this.outline = null;
-    if (!this.reading || !groups) return;
+    this.loaded = this.reading && groups ? { doc, groups } : null;
+  }
+
+  private outlined(): Container | null {
+    const { loaded, reading } = this;
+    if (!loaded || !reading) return this.outline;
+    this.loaded = null;
     try {
-      this.outline = outlineBody(this.reading, groups.cuts, groups.counts, doc);
+      this.outline = outlineBody(reading, loaded.groups.cuts, loaded.groups.counts, loaded.doc);
     } catch (error) {
       console.error('Failed to map the note body:', error);
     }
+    return this.outline;
   }
 
   /** The body to write for the document `doc`; null when it cannot be written block by block. */
   write(doc: DocNode): SourceSave | null {
-    const { outline, base, io } = this;
+    const { base, io } = this;
     if (base && (doc === base || doc.eq(base))) return { body: this.body, commit: () => void (this.base = doc) };
+    const outline = this.outlined();
     if (!outline || !base || !io) return null;
     const links = this.reading?.links ?? {};
     const written = new Writer(io, links).container(outline, base, doc);

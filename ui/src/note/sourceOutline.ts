@@ -100,11 +100,11 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
   return at === text.length ? spans : null;
 }
 
-function lexBody(body: string): { lines: Line[]; tokens: TokensList; spans: TokenSpan[] | null } {
-  const lines = splitLines(body);
-  const text = withEmptyParagraphs(readerText(lines));
+function lexBody(body: string): { tokens: TokensList; spans: TokenSpan[] | null } {
+  // Without a carriage return the body is the text the reader sees, line for line.
+  const text = withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
   const tokens = lexNote(text);
-  return { lines, tokens, spans: tokenSpans(tokens, text) };
+  return { tokens, spans: tokenSpans(tokens, text) };
 }
 
 /**
@@ -113,8 +113,9 @@ function lexBody(body: string): { lines: Line[]; tokens: TokensList; spans: Toke
  * that a block added after another is not a change of that one.
  */
 export function bodyPieces(body: string): string[] {
-  const { lines, spans } = lexBody(body);
+  const { spans } = lexBody(body);
   if (!spans) return [body];
+  const lines = splitLines(body);
   const starts: number[] = [];
   for (const span of spans) {
     starts.push(span.first);
@@ -137,16 +138,27 @@ export function bodyPieces(body: string): string[] {
   return pieces.filter((piece) => piece !== '');
 }
 
+/** A reading whose lines are split when first asked for: opening a long note needs none of them. */
+function reading(body: string, fields: Omit<BodyReading, 'lines'>): BodyReading {
+  let lines: Line[] | null = null;
+  return {
+    ...fields,
+    get lines() {
+      return (lines ??= splitLines(body));
+    },
+  };
+}
+
 /** Reads a body; null when its blocks cannot be told apart (it is then one block). */
 export function readBody(body: string): BodyReading | null {
-  const { lines, tokens, spans } = lexBody(body);
+  const { tokens, spans } = lexBody(body);
   if (!spans) return null;
   const parser = new Parser(markdownParser.defaults);
   const parts = spans.map((span) => parser.parse([span.token]));
   const boundary = `vardik-block-${newUuid()}`;
   if (parts.length < 2) {
     const html = finishEditorHtml(parts.join(''));
-    return { lines, boundary, html, editorHtml: html, links: { ...tokens.links }, spans };
+    return reading(body, { boundary, html, editorHtml: html, links: { ...tokens.links }, spans });
   }
   let annotated = parts[0];
   for (let i = 1; i < parts.length; i++) annotated += `<!--${boundary} ${i - 1}-->${parts[i]}`;
@@ -154,7 +166,7 @@ export function readBody(body: string): BodyReading | null {
   // The boundaries stand between blocks, where finishing the HTML touches nothing: taken out
   // again, they leave the HTML finished from the blocks alone, without a second pass.
   const html = editorHtml.replace(new RegExp(`<!--${boundary} \\d+-->`, 'g'), '');
-  return { lines, boundary, html, editorHtml, links: { ...tokens.links }, spans };
+  return reading(body, { boundary, html, editorHtml, links: { ...tokens.links }, spans });
 }
 
 // --- the outline, once the editor has parsed the groups -------------------------------------
