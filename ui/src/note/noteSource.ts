@@ -569,13 +569,20 @@ export class NoteSource {
 
   /**
    * Ties the body to the document the editor loaded from `editorHtml`, read in `groups`. Which
-   * lines each block came from is worked out when a save first needs it, not as the note opens.
+   * lines each block came from is worked out after the note opens, or by the first save if sooner.
    */
   bind(doc: DocNode, groups: ReadGroups | null, io: SourceIO): void {
     this.base = doc;
     this.io = io;
     this.outline = null;
-    this.loaded = this.reading && groups ? { doc, groups } : null;
+    const loaded = this.reading && groups ? { doc, groups } : null;
+    this.loaded = loaded;
+    // Worked out once the page is idle, so that neither the opening nor the first save waits on it.
+    if (loaded && typeof requestIdleCallback === 'function') {
+      requestIdleCallback(() => {
+        if (this.loaded === loaded) this.outlined();
+      });
+    }
   }
 
   private outlined(): Container | null {
