@@ -522,6 +522,9 @@ export interface SourceSave {
   commit(): void;
 }
 
+/** How long after the note is shown its outline waits, leaving the next frames to the page. */
+const OUTLINE_DELAY_MS = 250;
+
 export class NoteSource {
   private outline: Container | null = null;
   /** The document as loaded and how it was read, until the outline is made from them. */
@@ -577,11 +580,18 @@ export class NoteSource {
     this.outline = null;
     const loaded = this.reading && groups ? { doc, groups } : null;
     this.loaded = loaded;
-    // Worked out once the page is idle, so that neither the opening nor the first save waits on it.
+    // Worked out a moment after the note is on screen, so that neither the opening nor the first
+    // save waits on it. The page's idle callback may be a plain timer, which would run before the paint.
     if (loaded && typeof requestIdleCallback === 'function') {
-      requestIdleCallback(() => {
-        if (this.loaded === loaded) this.outlined();
-      });
+      requestAnimationFrame(() =>
+        setTimeout(
+          () =>
+            requestIdleCallback(() => {
+              if (this.loaded === loaded) this.outlined();
+            }),
+          OUTLINE_DELAY_MS,
+        ),
+      );
     }
   }
 
