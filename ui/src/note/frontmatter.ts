@@ -207,19 +207,12 @@ export function updateBlockLines(blockLines: readonly string[], fm: Frontmatter)
   const cr = blockLines[0]?.endsWith('\r') ? '\r' : '';
   const unread = new Set(read.keptKeys);
   const present = new Set<string>();
-  const out: string[] = [];
-  let at = 0;
-  for (const entry of blockEntries(block)) {
-    const lines = blockLines.slice(at, at + entry.lines.length);
-    at += entry.lines.length;
-    const key = entry.key;
+  const out = rewriteEntries(blockLines, (key) => {
     if (key !== null) present.add(key);
-    const ending = lines[0]?.endsWith('\r') ? '\r' : '';
-    const indent = /^[ \t]*/.exec(lines[0] ?? '')![0];
-    if (key === 'updated') out.push(`${indent}updated: ${oneLine(fm.updated)}${ending}`);
-    else if (key === 'title' && !unread.has(key) && fm.title !== read.title) out.push(`${indent}title: ${oneLine(fm.title)}${ending}`);
-    else out.push(...lines);
-  }
+    if (key === 'updated') return fm.updated;
+    if (key === 'title' && !unread.has(key) && fm.title !== read.title) return fm.title;
+    return null;
+  });
   // The keys added stand at the column of the block's own keys, so that a block indented as a
   // whole stays one mapping.
   const column = /^[ \t]*/.exec(blockLines.find((line) => /^[ \t]*[^\s#][^:]*:/.test(line)) ?? '')![0];
@@ -232,17 +225,27 @@ export function updateBlockLines(blockLines: readonly string[], fm: Frontmatter)
 
 /** The block's lines with the top-level key's value written anew on one line in its place; every other line as read. */
 export function withBlockValue(blockLines: readonly string[], key: string, value: string): string[] {
+  return rewriteEntries(blockLines, (found) => (found === key ? value : null));
+}
+
+/**
+ * The block's lines, entry by entry: where `valueFor` gives a value for the entry's key, the
+ * entry becomes one line with it, at the entry's indent and with its line end; every other
+ * entry stays as read.
+ */
+function rewriteEntries(blockLines: readonly string[], valueFor: (key: string | null) => string | null): string[] {
   const out: string[] = [];
   let at = 0;
   for (const entry of blockEntries(blockLines.join('\n'))) {
     const lines = blockLines.slice(at, at + entry.lines.length);
     at += entry.lines.length;
-    if (entry.key !== key) {
+    const value = valueFor(entry.key);
+    if (value === null || entry.key === null) {
       out.push(...lines);
       continue;
     }
     const ending = lines[0].endsWith('\r') ? '\r' : '';
-    out.push(`${/^[ \t]*/.exec(lines[0])![0]}${key}: ${oneLine(value)}${ending}`);
+    out.push(`${/^[ \t]*/.exec(lines[0])![0]}${entry.key}: ${oneLine(value)}${ending}`);
   }
   return out;
 }
