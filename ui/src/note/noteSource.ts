@@ -583,15 +583,8 @@ export class NoteSource {
     // Worked out a moment after the note is on screen, so that neither the opening nor the first
     // save waits on it. The page's idle callback may be a plain timer, which would run before the paint.
     if (loaded && typeof requestIdleCallback === 'function') {
-      requestAnimationFrame(() =>
-        setTimeout(
-          () =>
-            requestIdleCallback(() => {
-              if (this.loaded === loaded) this.outlined();
-            }),
-          OUTLINE_DELAY_MS,
-        ),
-      );
+      const prepare = () => void (this.loaded === loaded && this.outlined());
+      requestAnimationFrame(() => setTimeout(() => requestIdleCallback(prepare), OUTLINE_DELAY_MS));
     }
   }
 
