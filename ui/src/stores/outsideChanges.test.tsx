@@ -21,6 +21,8 @@ const NOW = '2026-04-02T10:00:00.000Z';
 
 let host: FakeHost;
 let files: Map<string, string>;
+// save_note as the host answers it, over the files of the test under way.
+const saveIntoFiles = savingInto((path) => files.get(path), (path, text) => void files.set(path, text));
 let alerts: string[];
 
 beforeEach(() => {
@@ -37,7 +39,7 @@ beforeEach(() => {
       if (raw === UNREADABLE) throw 'stream did not contain valid UTF-8';
       return { raw };
     },
-    save_note: savingInto((path) => files.get(path), (path, text) => void files.set(path, text)),
+    save_note: saveIntoFiles,
     create_note: ({ filePath, initialContent }) => {
       if (files.has(filePath as string)) throw 'File exists (os error 17)';
       files.set(filePath as string, initialContent as string);
@@ -196,13 +198,12 @@ describe('a save after another program changed the file', () => {
   it('joins what another program writes while the save is on its way', async () => {
     await open();
     act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
-    const write = savingInto((path) => files.get(path), (path, text) => void files.set(path, text));
     let raced = false;
     // Its write lands after the page has worked out what to write, just before the host writes.
     host.on('save_note', (args) => {
       if (!raced) files.set(PATH, THEIRS_ELSEWHERE);
       raced = true;
-      return write(args);
+      return saveIntoFiles(args);
     });
     await save();
     expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.'))));
@@ -234,14 +235,13 @@ describe('a save after another program changed the file', () => {
     act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' ours')));
     files.set(PATH, THEIRS_SAME);
     const gate = deferred();
-    const write = savingInto((path) => files.get(path), (path, text) => void files.set(path, text));
-    host.on('save_note', async (args) => (await gate.promise, write(args)));
+    host.on('save_note', async (args) => (await gate.promise, saveIntoFiles(args)));
     const saving = useNoteStore.getState().saveNote(W);
     await vi.waitFor(() => expect(host.names()).toContain('save_note'));
     act(() => typeText(editor(), ' more'));
     gate.resolve(null);
     await act(() => saving);
-    host.on('save_note', write);
+    host.on('save_note', saveIntoFiles);
     await save();
     expect([...files.keys()]).toEqual([PATH]);
     expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(THEIRS_SAME.replace('Last paragraph.', 'Last paragraph. ours more')));
