@@ -57,7 +57,7 @@ size_t walk(const std::string& root) {
 }
 
 NotesWatcher::Listener quiet_listener() {
-  return {[](const std::vector<std::string>&) {}, [](const std::string& error) {
+  return {[](const vardik_platform::ChangedPaths&) {}, [](const std::string& error) {
             std::fprintf(stderr, "watch failed: %s\n", error.c_str());
           }};
 }
@@ -171,16 +171,21 @@ int latency(const std::string& notes, int rounds) {
   }
   if (burst.empty()) return 1;
 
-  std::vector<std::vector<std::string>> batches;
-  NotesWatcher watcher(notes, {[&](const std::vector<std::string>& paths) { batches.push_back(paths); }, {}});
+  std::vector<vardik_platform::ChangedPaths> batches;
+  NotesWatcher watcher(notes, {[&](const vardik_platform::ChangedPaths& paths) { batches.push_back(paths); }, {}});
   watcher.start();
   const auto rewrite = [&](const std::string& path, int round) {
     std::ofstream(notes + "/" + path, std::ios::app) << "round " << round << "\n";
   };
+  // Events lost (a report of anything changed) count as the last one seen.
   const auto seen_all = [&](std::set<std::string>& seen) {
-    for (const auto& batch : batches) seen.insert(batch.begin(), batch.end());
+    bool everything = false;
+    for (const auto& batch : batches) {
+      if (batch) seen.insert(batch->begin(), batch->end());
+      else everything = true;
+    }
     batches.clear();
-    return seen.contains(burst.back());
+    return everything || seen.contains(burst.back());
   };
   for (int round = 0; round < rounds; ++round) {
     batches.clear();

@@ -4,23 +4,39 @@
 
 namespace vardik_platform {
 
-void ChangeBatch::add(std::string path, Clock::time_point now) {
-  if (paths_.empty()) first_ = now;
+void ChangeBatch::touch(Clock::time_point now) {
+  if (empty()) first_ = now;
   latest_ = now;
-  paths_.insert(std::move(path));
+}
+
+void ChangeBatch::add(std::string path, Clock::time_point now) {
+  touch(now);
+  if (!everything_) paths_.insert(std::move(path));
+}
+
+void ChangeBatch::add_everything(Clock::time_point now) {
+  touch(now);
+  everything_ = true;
+  paths_.clear();
 }
 
 std::optional<ChangeBatch::Clock::time_point> ChangeBatch::due_at() const {
-  if (paths_.empty()) return std::nullopt;
+  if (empty()) return std::nullopt;
   return std::min(latest_ + timing_.quiet, first_ + timing_.longest);
 }
 
-std::optional<std::vector<std::string>> ChangeBatch::take_if_due(Clock::time_point now) {
+std::optional<ChangedPaths> ChangeBatch::take_if_due(Clock::time_point now) {
   const auto due = due_at();
   if (!due || now < *due) return std::nullopt;
-  std::vector<std::string> paths(paths_.begin(), paths_.end());
+  ChangedPaths report;
+  if (!everything_) report.emplace(paths_.begin(), paths_.end());
+  clear();
+  return std::optional<ChangedPaths>(std::in_place, std::move(report));
+}
+
+void ChangeBatch::clear() {
   paths_.clear();
-  return paths;
+  everything_ = false;
 }
 
 }  // namespace vardik_platform

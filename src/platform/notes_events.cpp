@@ -19,9 +19,9 @@ std::string dispatch_script(const char* event, const nlohmann::ordered_json& det
 
 }  // namespace
 
-std::string notes_changed_script(const std::vector<std::string>& paths) {
+std::string notes_changed_script(const ChangedPaths& paths) {
   nlohmann::ordered_json detail;
-  detail["paths"] = paths;
+  detail["paths"] = paths ? nlohmann::ordered_json(*paths) : nlohmann::ordered_json(nullptr);
   return dispatch_script("vardik:notes-changed", detail);
 }
 

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_batch.h"
+
 namespace vardik_platform {
 
-// window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: { paths } }))
-std::string notes_changed_script(const std::vector<std::string>& paths);
+// window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: { paths } })), with
+// `paths: null` where anything may have changed.
+std::string notes_changed_script(const ChangedPaths& paths);
 // window.dispatchEvent(new CustomEvent('vardik:notes-watch-failed', { detail: { error } }))
 std::string notes_watch_failed_script(const std::string& error);
 

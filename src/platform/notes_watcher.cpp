@@ -186,14 +186,21 @@ void NotesWatcher::resolve_pending_move() {
 }
 
 void NotesWatcher::resync() {
-  // Events were lost: every watch is set up again and every entry counts as changed.
+  // Events were lost: what went meanwhile is found in no listing, so the report is that
+  // anything may have changed, and every watch is set up again.
+  batch_.add_everything(Clock::now());
   pending_move_.reset();
   const auto before = std::move(folders_);
   folders_.clear();
   watches_.clear();
-  watch_below("", /*report=*/true);
+  watch_below("", /*report=*/false);
+  if (!watches_.contains("")) {
+    lose_root();
+    return;
+  }
+  // A folder not listed again went, or left the notes folder, meanwhile: its watch goes too.
   for (const auto& [wd, path] : before) {
-    if (!folders_.contains(wd) && fd_.valid()) ::inotify_rm_watch(fd_.get(), wd);
+    if (!folders_.contains(wd)) ::inotify_rm_watch(fd_.get(), wd);
   }
 }
 

@@ -34,8 +34,9 @@ class NotesWatcher {
  public:
   using Clock = ChangeBatch::Clock;
   struct Listener {
-    // One batch: the changed paths, sorted and distinct.
-    std::function<void(const std::vector<std::string>& paths)> changed;
+    // One batch: the changed paths, sorted and distinct; none where events were lost and
+    // anything below the notes folder may have changed (a note deleted meanwhile included).
+    std::function<void(const ChangedPaths& paths)> changed;
     // The first time a folder cannot be watched (the watch limit, no inotify instance
     // left, the notes folder gone), with the system's error text; never again after.
     std::function<void(const std::string& error)> failed;

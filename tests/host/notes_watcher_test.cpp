@@ -48,13 +48,17 @@ struct Workspace {
 
 struct Watch {
   std::vector<std::vector<std::string>> batches;
+  int anything_changed = 0;  // reports that anything may have changed
   std::vector<std::string> failures;
   NotesWatcher watcher;
   int markers = 0;
 
   explicit Watch(const fs::path& notes, InotifyCalls calls = {})
       : watcher(notes,
-                {[this](const std::vector<std::string>& paths) { batches.push_back(paths); },
+                {[this](const ChangedPaths& paths) {
+                   if (paths) batches.push_back(*paths);
+                   else ++anything_changed;
+                 },
                  [this](const std::string& error) { failures.push_back(error); }},
                 std::move(calls)) {
     watcher.start();
@@ -279,11 +283,10 @@ TEST(NotesWatcher, ANotesFolderMovedAwayIsAFailureAndNotFollowed) {
   EXPECT_EQ(watch.batches, std::vector<std::vector<std::string>>{});
 }
 
-TEST(NotesWatcher, LostEventsSetEveryWatchUpAgainAndReportEverything) {
-  Workspace w;
-  bool lose = false;
+// As a full queue would: once `lose` is set, what was queued is dropped and only the
+// overflow is told.
+InotifyCalls losing_events(bool& lose) {
   InotifyCalls calls;
-  // As a full queue would: what was queued is dropped and only the overflow is told.
   calls.read = [&lose](int fd, void* buffer, size_t size) -> ssize_t {
     if (!lose) return ::read(fd, buffer, size);
     lose = false;
@@ -296,14 +299,60 @@ TEST(NotesWatcher, LostEventsSetEveryWatchUpAgainAndReportEverything) {
     std::memcpy(buffer, &overflow, sizeof overflow);
     return sizeof overflow;
   };
-  Watch watch(w.notes, calls);
+  return calls;
+}
+
+// The watches the kernel holds on the inotify descriptor `fd`.
+size_t kernel_watches(int fd) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  size_t count = 0;
+  for (std::string line; std::getline(info, line);) count += line.starts_with("inotify wd:") ? 1 : 0;
+  return count;
+}
+
+TEST(NotesWatcher, LostEventsAreReportedAsAnythingChangedAndEveryWatchIsSetUpAgain) {
+  Workspace w;
+  write_file(w.notes / "gone/x.md", "x\n");
+  write_file(w.notes / "away/y.md", "y\n");
+  bool lose = false;
+  Watch watch(w.notes, losing_events(lose));
+  ASSERT_EQ(kernel_watches(watch.watcher.fd()), 5u);  // notes, a, a/b, gone, away
+
   lose = true;
-  write_file(w.notes / "late/n.md", "late");
   fs::remove(w.notes / "top.md");
-  ASSERT_TRUE(watch.run_until([&] { return !watch.batches.empty(); }));
-  EXPECT_EQ(watch.batches.front(), (std::vector<std::string>{"a", "a/b", "a/b/n.md", "late", "late/n.md"}));
-  // The folder made while events were lost is watched now.
-  EXPECT_EQ(watch.reported_for([&] { write_file(w.notes / "late/m.md", "m"); }, w.notes), Paths{"late/m.md"});
+  fs::remove_all(w.notes / "gone");
+  fs::rename(w.notes / "away", w.outside / "away");
+  fs::rename(w.notes / "a/b", w.notes / "c");
+  write_file(w.notes / "late/n.md", "late");
+  ASSERT_TRUE(watch.run_until([&] { return watch.anything_changed > 0; }));
+  // Not a listing of what is there: that would leave out the notes removed meanwhile.
+  EXPECT_EQ(watch.batches, std::vector<std::vector<std::string>>{});
+  EXPECT_EQ(watch.anything_changed, 1);
+
+  // Watched where they are now; the folders removed or moved out hold no watch.
+  EXPECT_EQ(watch.watcher.watch_count(), 4u);  // notes, a, c, late
+  EXPECT_EQ(kernel_watches(watch.watcher.fd()), 4u);
+  EXPECT_EQ(watch.reported_for(
+                [&] {
+                  write_file(w.notes / "late/m.md", "m");
+                  append(w.notes / "c/n.md", "more");
+                  append(w.outside / "away/y.md", "more");
+                },
+                w.notes),
+            (Paths{"c/n.md", "late/m.md"}));
+  EXPECT_EQ(watch.anything_changed, 1);
+  EXPECT_EQ(watch.failures, std::vector<std::string>{});
+}
+
+TEST(NotesWatcher, ANotesFolderGoneWhileEventsWereLostIsAFailureAfterItsReport) {
+  Workspace w;
+  bool lose = false;
+  Watch watch(w.notes, losing_events(lose));
+  lose = true;
+  fs::rename(w.notes, w.outside / "notes");
+  ASSERT_TRUE(watch.run_until([&] { return watch.anything_changed > 0; }));
+  EXPECT_EQ(watch.failures, std::vector<std::string>{"No such file or directory (os error 2)"});
+  EXPECT_EQ(watch.watcher.fd(), -1);
 }
 
 TEST(NotesWatcher, NothingIsReportedOnceStopped) {
@@ -344,8 +393,19 @@ TEST(ChangeBatch, IsDueAfterAQuietTimeButNeverLaterThanTheBound) {
   EXPECT_EQ(batch.due_at(), std::nullopt);
   for (const char* path : {"b/x.md", "a.md", "b/x.md", "a"}) batch.add(path, t0);
   EXPECT_EQ(batch.take_if_due(t0 + 199ms), std::nullopt);
-  EXPECT_EQ(batch.take_if_due(t0 + 200ms), (std::vector<std::string>{"a", "a.md", "b/x.md"}));
+  EXPECT_EQ(batch.take_if_due(t0 + 200ms), ChangedPaths(std::vector<std::string>{"a", "a.md", "b/x.md"}));
   EXPECT_TRUE(batch.empty());
+
+  // Lost events make the whole batch "anything changed", paths before and after them included;
+  // the batch after it lists paths again.
+  batch.add("a.md", t0);
+  batch.add_everything(t0 + 100ms);
+  batch.add("b.md", t0 + 150ms);
+  EXPECT_EQ(batch.due_at(), t0 + 350ms);
+  EXPECT_EQ(batch.take_if_due(t0 + 350ms), std::optional<ChangedPaths>(std::in_place, std::nullopt));
+  EXPECT_TRUE(batch.empty());
+  batch.add("c.md", t0 + 400ms);
+  EXPECT_EQ(batch.take_if_due(t0 + 600ms), ChangedPaths(std::vector<std::string>{"c.md"}));
 }
 
 TEST(NotesEvents, NamesGoIntoTheScriptAsStringLiterals) {
@@ -356,6 +416,7 @@ TEST(NotesEvents, NamesGoIntoTheScriptAsStringLiterals) {
   ASSERT_TRUE(script.starts_with(head) && script.ends_with(tail)) << script;
   const auto detail = nlohmann::json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
   EXPECT_EQ(detail, (nlohmann::json{{"paths", paths}}));
+  EXPECT_EQ(notes_changed_script(std::nullopt), head + "{\"paths\":null}" + tail);
 
   EXPECT_EQ(notes_watch_failed_script("No space left on device (os error 28)"),
             "window.dispatchEvent(new CustomEvent('vardik:notes-watch-failed', { detail: "
