@@ -1,11 +1,13 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { deferred } from '../host/fakeHost';
 import { installFakeWorkspace, W, type FakeWorkspace } from '../test-support/fakeWorkspace';
 import { createUntitledNote } from './noteCreation';
+import { NOTES_CHANGED, useNotesFollow } from './notesFollow';
 import { Sidebar } from './Sidebar';
 
 let ws: FakeWorkspace;
@@ -36,6 +38,11 @@ const renameTo = (path: string, text: string, menuLabel = 'Rename') => {
   fireEvent.keyDown(field, { key: 'Enter' });
 };
 const calls = (cmd: string) => ws.host.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+const moveTo = (path: string, destination: string) => {
+  menuItem(path, 'Move to...');
+  fireEvent.change(screen.getByLabelText('Destination'), { target: { value: destination } });
+  fireEvent.click(within(screen.getByRole('dialog', { name: 'Move Note' })).getByRole('button', { name: 'Move to...' }));
+};
 
 beforeEach(() => {
   resetStores();
@@ -194,6 +201,33 @@ describe('operations', () => {
   });
 });
 
+describe('the folder watch reporting the page\'s own rename', () => {
+  // Its batch can be due before the page has loaded the tree again after the rename.
+  it.each<[string, () => void, string[], string]>([
+    ['a rename', () => renameTo('f/a.md', 'b'), ['f/a.md', 'f/b.md'], 'f/b.md'],
+    ['a rename of its folder', () => renameTo('f', 'g', 'Rename Folder'), ['f', 'g'], 'g/a.md'],
+    ['a move', () => moveTo('f/a.md', ''), ['a.md', 'f/a.md'], 'a.md'],
+  ])('early, after %s, looks at the open note where it now is and keeps it open', async (_name, op, reported, moved) => {
+    await mount(['f/a.md', 'keep.md'], 'f/a.md');
+    renderHook(() => useNotesFollow());
+    const reloaded = deferred();
+    ws.host.on('get_file_tree', async () => {
+      await reloaded.promise;
+      return ws.tree();
+    });
+    op();
+    await waitFor(() => expect(ws.host.names()).toContain('get_file_tree'));
+    const reads = calls('read_note').length;
+    act(() => void window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths: reported } })));
+    await waitFor(() => expect(calls('read_note')).toHaveLength(reads + 1));
+    expect(calls('read_note')[reads].filePath).toBe(moved);
+    await act(async () => reloaded.resolve(null));
+    await waitFor(() => expect(rowPaths()).toContain(moved));
+    expect(useNoteStore.getState().currentNote?.file_path).toBe(moved);
+    expect(document.querySelector('.file-tree-item.active')?.getAttribute('data-path')).toBe(moved);
+  });
+});
+
 describe('a failed command', () => {
   const refused = 'Permission denied (os error 13)';
   const confirmDelete = () =>
@@ -214,11 +248,7 @@ describe('a failed command', () => {
       fireEvent.keyDown(field, { key: 'Enter' });
     },
     'rename the open note': () => renameTo('f/a.md', 'b'),
-    'move the open note': () => {
-      menuItem('f/a.md', 'Move to...');
-      fireEvent.change(screen.getByLabelText('Destination'), { target: { value: '' } });
-      fireEvent.click(within(screen.getByRole('dialog', { name: 'Move Note' })).getByRole('button', { name: 'Move to...' }));
-    },
+    'move the open note': () => moveTo('f/a.md', ''),
     'open another note': () => fireEvent.click(row('keep.md')),
     'make a note in the folder': () => menuItem('f', 'New note here'),
     'make a note from the toolbar': () => void createUntitledNote(),

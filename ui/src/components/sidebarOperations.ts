@@ -38,7 +38,7 @@ export async function createCategory(typed: string): Promise<void> {
 
 /**
  * Commits an in-place rename. Answers once the rename is decided: the command itself runs on
- * without being awaited, and the open note follows only a rename that was made.
+ * without being awaited (the store moves the open note along with a rename that was made).
  */
 export function commitRename(path: string, typed: string): void {
   const { workspacePath, fileTree, renameNote } = useWorkspaceStore.getState();
@@ -56,10 +56,7 @@ export function commitRename(path: string, typed: string): void {
     alertText('noteAlreadyExistsInTarget', { name });
     return;
   }
-  renameNote(entry.path, newPath).then(
-    () => useNoteStore.getState().renameCurrentNote(entry.path, newPath, base),
-    (error: unknown) => reportFailure('Failed to rename:', error),
-  );
+  renameNote(entry.path, newPath).catch((error: unknown) => reportFailure('Failed to rename:', error));
 }
 
 export type MoveOutcome = 'close' | 'keep-open';
@@ -87,7 +84,6 @@ export async function moveNoteTo(
     alertFailure('Failed to move note:', notePath);
     return 'close';
   }
-  useNoteStore.getState().renameCurrentNote(notePath, target, withoutMdExtension(fileName));
   onMoved(destination);
   return 'close';
 }

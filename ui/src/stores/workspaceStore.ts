@@ -2,6 +2,7 @@
 // change them through commands.
 import { create } from 'zustand';
 import { invokeCommand } from '../host';
+import { titleFromPath } from '../note/frontmatter';
 import { isoNow } from '../note/time';
 import { useNoteStore } from './noteStore';
 import { debugTrace } from './trace';
@@ -41,7 +42,9 @@ export interface WorkspaceState {
   /** Answers the command's error when nothing was deleted (after its console line). */
   deleteNote(filePath: string): Promise<string | undefined>;
   deleteNotesBatch(filePaths: string[]): Promise<BatchDeleteOutcome>;
+  /** Renames a note or a folder; the open note follows it once the file is renamed. */
   renameNote(oldPath: string, newPath: string): Promise<void>;
+  /** Moves a note; the open note follows it once the file is moved. */
   moveNote(oldPath: string, newPath: string): Promise<boolean>;
   getBackupList(): Promise<BackupInfo[]>;
   createBackup(): Promise<BackupOutcome>;
@@ -63,6 +66,15 @@ function elapsed(start: number): string {
 /** "2026-03-01T08:05:09.042Z" -> "2026-03-01T08-05-09-042Z". */
 export function backupStamp(iso: string): string {
   return iso.replace(/[:.]/g, '-');
+}
+
+/**
+ * The open note takes its new path in the same turn as the rename's answer, before another
+ * command is awaited: the folder watch reports the rename as well, and a look at the note at
+ * its old path in between would find it gone and close it.
+ */
+function openNoteRenamed(oldPath: string, newPath: string): void {
+  useNoteStore.getState().renameCurrentNote(oldPath, newPath, titleFromPath(newPath));
 }
 
 export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
@@ -200,6 +212,7 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
       console.error('Failed to rename note:', error);
       throw error;
     }
+    openNoteRenamed(oldPath, newPath);
     await get().loadFileTree();
   },
 
@@ -212,6 +225,7 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
       console.error('Failed to move note:', error);
       return false;
     }
+    openNoteRenamed(oldPath, newPath);
     try {
       const record = allNotes.find((note) => note.file_path === oldPath);
       if (record) {

@@ -13,6 +13,8 @@ export interface FakeWorkspace {
   folders: Set<string>;
   index: NoteMetadata[];
   paths(): string[];
+  /** What get_file_tree answers now. */
+  tree(): NoteFile[];
 }
 
 function buildTree(files: Iterable<string>, folders: Iterable<string>): NoteFile[] {
@@ -65,8 +67,9 @@ export function installFakeWorkspace(notePaths: string[], extra: Record<string, 
     for (const path of [...files.keys()]) if (path === target || path.startsWith(`${target}/`)) files.delete(path);
     for (const path of [...folders]) if (path === target || path.startsWith(`${target}/`)) folders.delete(path);
   };
+  const tree = () => buildTree(files.keys(), folders);
   const host = installFakeHost({
-    get_file_tree: () => buildTree(files.keys(), folders),
+    get_file_tree: tree,
     get_all_notes: () => index,
     get_recent_notes: () => index.slice(0, 10),
     read_note: ({ filePath }) => {
@@ -100,5 +103,5 @@ export function installFakeWorkspace(notePaths: string[], extra: Record<string, 
     [extensionCommands.dialogConfirm]: () => false,
     ...extra,
   });
-  return { host, files, folders, index, paths: () => [...files.keys()].sort() };
+  return { host, files, folders, index, paths: () => [...files.keys()].sort(), tree };
 }
