@@ -76,13 +76,15 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
  *   binary      program to start (default build/vardik-automation); args are passed as given
  *   env         extra environment for the driver and the program
  *   timeoutMs   limit for POST /session (it never times out by itself)
+ *   beforeStart called with the fresh HOME before the program starts
  * Resolves with a session: { driver, home, dir, dialogs, invoke, invokeAll, drained, webProcesses,
  * screenshot, log, said, close }.
  */
-export async function startSession({ binary = automationBinary, args = [], env = {}, timeoutMs = 30000 } = {}) {
+export async function startSession({ binary = automationBinary, args = [], env = {}, timeoutMs = 30000, beforeStart } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vardik-e2e-'));
   const home = path.join(dir, 'home');
   fs.mkdirSync(home);
+  beforeStart?.(home);
   const queueFile = path.join(dir, 'dialog-queue');
   fs.writeFileSync(queueFile, '');
   const port = await freePort();
@@ -137,37 +139,44 @@ export async function startSession({ binary = automationBinary, args = [], env =
 }
 
 /**
- * The set-up of specs that work on notes in the tree: starts a session, waits for the working
- * layout, writes `notes` ({path below the notes folder: file text}), merges `settings` into
- * settings.json, runs `prepare(session)` when given, then loads the page again and waits until
- * the new page's tree shows a row for each note (for a note in a folder, its top folder's row).
- * Takes startSession's options too. Adds to the session: workspace, notesDir.
+ * The set-up of specs that work on notes in the tree: a session whose default workspace holds
+ * `notes` ({path below the notes folder: file text}) and, when given, a settings.json of
+ * `settings` (the page fills in the rest) before the program starts: every session starts
+ * from a workspace of its own. Waits until the tree shows a row for each note (for a note in a folder, its top
+ * folder's row). `prepare(session)`, when given, runs in the started program (e.g. to lock a
+ * note); the page is loaded again after it. Takes startSession's options too. Adds to the
+ * session: workspace, notesDir.
  */
 export async function startSessionWithNotes(notes, { settings, prepare, ...options } = {}) {
-  const session = await startSession(options);
-  const { driver } = session;
-  try {
-    session.workspace = path.join(session.home, 'vardik-workspace');
-    session.notesDir = path.join(session.workspace, 'notes');
-    await waitFor(() => driver.executeScript('return document.querySelector(".app-main") !== null'),
-                  { timeoutMs: 20000, what: 'the working layout' });
-    if (settings) {
-      const file = path.join(session.workspace, 'settings.json');
-      fs.writeFileSync(file, JSON.stringify({ ...JSON.parse(fs.readFileSync(file, 'utf8')), ...settings }));
-    }
+  const seed = (home) => {
+    const workspace = path.join(home, 'vardik-workspace');
     for (const [name, text] of Object.entries(notes)) {
-      const file = path.join(session.notesDir, name);
+      const file = path.join(workspace, 'notes', name);
       fs.mkdirSync(path.dirname(file), { recursive: true });
       fs.writeFileSync(file, text);
     }
-    await prepare?.(session);
-    const rows = [...new Set(Object.keys(notes).map((name) => name.split('/')[0]))];
-    await driver.executeScript('window.__previousPage = true');
-    await driver.navigate().refresh();
-    // While the page loads again a script may find no page to run in: that is "not yet".
-    await waitFor(() => driver.executeScript(`return !window.__previousPage && document.querySelector(".app-main") !== null &&
-        arguments[0].every((row) => document.querySelector('.file-tree-item[data-path="' + CSS.escape(row) + '"]'))`, rows)
-      .catch(() => false), { timeoutMs: 20000, what: `the rows ${JSON.stringify(rows)} in the reloaded page's tree` });
+    if (settings) {
+      fs.mkdirSync(workspace, { recursive: true });
+      fs.writeFileSync(path.join(workspace, 'settings.json'), JSON.stringify(settings));
+    }
+  };
+  const session = await startSession({ ...options, beforeStart: seed });
+  const { driver } = session;
+  const rows = [...new Set(Object.keys(notes).map((name) => name.split('/')[0]))];
+  // While the page loads (again) a script may find no page to run in: that is "not yet".
+  const shown = (what) => waitFor(() => driver.executeScript(`return !window.__previousPage && document.querySelector(".app-main") !== null &&
+      arguments[0].every((row) => document.querySelector('.file-tree-item[data-path="' + CSS.escape(row) + '"]'))`, rows)
+    .catch(() => false), { timeoutMs: 20000, what: `the rows ${JSON.stringify(rows)} in the ${what} tree` });
+  try {
+    session.workspace = path.join(session.home, 'vardik-workspace');
+    session.notesDir = path.join(session.workspace, 'notes');
+    await shown("page's");
+    if (prepare) {
+      await prepare(session);
+      await driver.executeScript('window.__previousPage = true');
+      await driver.navigate().refresh();
+      await shown("reloaded page's");
+    }
   } catch (error) {
     error.message += `\n--- driver and program output ---\n${session.log()}`;
     await session.close();

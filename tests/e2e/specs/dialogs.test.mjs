@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, beforeEach, test } from 'node:test';
 import { PNG } from 'pngjs';
 import { By, Key } from 'selenium-webdriver';
 import { animationsDone, startSessionWithNotes, waitFor } from '../harness.mjs';
@@ -54,13 +54,13 @@ async function toolbarButton(title) {
   return button;
 }
 
-before(async () => {
+beforeEach(async () => {
   session = await startSessionWithNotes({ 'ops/deploy.md': NOTE }, { settings: { language: 'en' } });
   ({ driver, workspace } = session);
   notePath = path.join(session.notesDir, 'ops', 'deploy.md');
   await waitForText(/No note selected/, 'the working layout');
 });
-after(async () => { await session?.close(); });
+afterEach(async () => { await session?.close(); session = undefined; });
 
 async function openTheNote() {
   const folder = await css('.file-tree-item[data-path="ops"]');

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, test } from 'node:test';
 import { PNG } from 'pngjs';
 import { By, Key } from 'selenium-webdriver';
 import { startSessionWithNotes, waitFor } from '../harness.mjs';
@@ -23,9 +23,18 @@ let session;
 let notesDir;
 let picture;
 
-before(async () => {
+// The picture as a note holds it once inserted and saved, beside the note's own copy.
+const WITH_PICTURE = BODY.replace('# Top\n\n', '# Top\n\n<img src="images/imported-cat.png" data-align="center">\n\n');
+function pictureInWorkspace() {
+  const copy = path.join(session.workspace, 'images', 'imported-cat.png');
+  fs.mkdirSync(path.dirname(copy), { recursive: true });
+  fs.copyFileSync(picture, copy);
+}
+
+/** A program of its own for each test, the note NOTE holding `body`. */
+async function start(body = BODY) {
   session = await startSessionWithNotes({
-    [`${NOTE}.md`]: BLOCK + BODY,
+    [`${NOTE}.md`]: BLOCK + body,
     [`${LONG}.md`]: BLOCK.replace('x1', 'x2').replace(NOTE, LONG) + LONG_BODY,
   });
   ({ notesDir } = session);
@@ -34,8 +43,8 @@ before(async () => {
   picture = path.join(session.home, 'Pictures', 'cat picture.png');
   fs.mkdirSync(path.dirname(picture));
   fs.writeFileSync(picture, PNG.sync.write(png));
-});
-after(async () => { await session?.close(); });
+}
+afterEach(async () => { await session?.close(); session = undefined; });
 
 const script = (code) => session.driver.executeScript(code);
 const html = () => script('return document.querySelector(".editor-surface").editor.getHTML()');
@@ -56,6 +65,7 @@ const imageWidth = () => script(`
   return img && img.complete ? img.naturalWidth : 0;`);
 
 test('an imported image shows, is saved as images/<file>, and shows again after reopening', async () => {
+  await start();
   await openNote();
   // The caret after "Top".
   await script('document.querySelector(".editor-surface").editor.commands.setTextSelection(4)');
@@ -81,6 +91,8 @@ test('an imported image shows, is saved as images/<file>, and shows again after 
 const imageCount = () => script('return document.querySelectorAll(".editor-surface img").length');
 
 test('Copy Image puts the picture on the system clipboard, and a paste inserts it again', async () => {
+  await start(WITH_PICTURE);
+  pictureInWorkspace();
   const { driver } = session;
   await openNote();
   await waitFor(imageWidth, { timeoutMs: 10000, what: 'the image' });
@@ -111,6 +123,7 @@ test('Copy Image puts the picture on the system clipboard, and a paste inserts i
 });
 
 test('find counts and wraps; replace all changes every match in the note', async () => {
+  await start();
   const { driver } = session;
   await openNote();
   await ctrl('f');
@@ -136,6 +149,7 @@ test('find counts and wraps; replace all changes every match in the note', async
 });
 
 test('an outline click brings its heading to the top of the editor', async () => {
+  await start();
   const { driver } = session;
   await openNote();
   const entries = await driver.findElements(By.css('.outline-item'));
@@ -150,6 +164,7 @@ test('an outline click brings its heading to the top of the editor', async () =>
 });
 
 test('a long outline draws the rows near its visible part, and its last entry brings the last heading into view', async () => {
+  await start();
   const { driver } = session;
   await openNote(LONG);
   await waitFor(() => script(`return [...document.querySelectorAll('.outline-item')].some((e) => e.title === 'Heading 0')`), { what: 'the first entry' });

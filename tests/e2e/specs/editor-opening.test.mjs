@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, beforeEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
@@ -18,14 +18,14 @@ const BODY = `# shasum\n\n> Check <file> against its sum.\n\n${FILLER}\n\n${LAST
 let session;
 let notesDir;
 
-before(async () => {
+beforeEach(async () => {
   session = await startSessionWithNotes({
     [`${NOTE}.md`]: BLOCK + BODY,
     [`${NAMED}.md`]: BLOCK.replace(NOTE, NAMED) + '# deploy.sh\n\nRuns the release.\n',
   });
   ({ notesDir } = session);
 });
-after(async () => { await session?.close(); });
+afterEach(async () => { await session?.close(); session = undefined; });
 
 const script = (code) => session.driver.executeScript(code);
 const fileText = (name = NOTE) => fs.readFileSync(path.join(notesDir, `${name}.md`), 'utf8');

@@ -1,10 +1,10 @@
 // The editor in the real program: typing and formatting become the Markdown the conversion
-// promises, Ctrl+S writes it, reopening shows the same note, the menus use the system
+// promises, Ctrl+S writes it, that Markdown opens as the same note, the menus use the system
 // clipboard, and a locked note stays read-only and untouched.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
@@ -18,18 +18,19 @@ const block = (id, title) =>
 let session;
 let notesDir;
 
-before(async () => {
+/** A program of its own for each test; `body` is what the note NOTE holds, and the note LOCKED is locked only where asked. */
+async function start({ body = 'First line\n', locked = false } = {}) {
   session = await startSessionWithNotes({
-    [`${NOTE}.md`]: `${block('e1', NOTE)}First line\n`,
+    [`${NOTE}.md`]: `${block('e1', NOTE)}${body}`,
     [`${LOCKED}.md`]: `${block('l1', LOCKED)}secret body\n`,
     [`${SHORT}.md`]: `${block('s1', SHORT)}`,
-  }, {
+  }, locked ? {
     prepare: ({ invoke, workspace }) =>
       invoke('lock_note', { workspacePath: workspace, filePath: `${LOCKED}.md`, password: 'pw-e2e-1' }),
-  });
+  } : {});
   ({ notesDir } = session);
-});
-after(async () => { await session?.close(); });
+}
+afterEach(async () => { await session?.close(); session = undefined; });
 
 const html = () => session.driver.executeScript('return document.querySelector(".editor-surface").editor.getHTML()');
 const fileText = (name) => fs.readFileSync(path.join(notesDir, `${name}.md`), 'utf8');
@@ -72,6 +73,7 @@ const EXPECTED_BODY = [
 ].join('\n\n') + '\n';
 
 test('typing and formatting, then Ctrl+S, write the Markdown of the conversion', async () => {
+  await start();
   const { driver } = session;
   const surface = await openFromTree(NOTE);
   assert.equal(await html(), '<p>First line</p>');
@@ -96,7 +98,8 @@ test('typing and formatting, then Ctrl+S, write the Markdown of the conversion',
   assert.match(saved, /^---\nid: e1\ntitle: editor-e2e\nverified: false\nfavorite: false\ncreated: 2026-01-01T00:00:00.000Z\nupdated: 20\d\d-/);
 });
 
-test('reopening shows the same note, and saving it again writes the same Markdown', async () => {
+test('that Markdown opens as the same note, and saving it again writes the same Markdown', async () => {
+  await start({ body: EXPECTED_BODY });
   await openFromTree(NOTE);
   assert.equal(
     await html(),
@@ -107,6 +110,7 @@ test('reopening shows the same note, and saving it again writes the same Markdow
 });
 
 test('the text menu cuts through the system clipboard', async () => {
+  await start();
   const { driver } = session;
   await openFromTree(NOTE);
   // Select "First" on the page and right-click it. (The driver's own right click releases as a
@@ -130,7 +134,9 @@ test('the text menu cuts through the system clipboard', async () => {
 });
 
 test('Ctrl+A and Ctrl+C inside a code block take only its text, through the system clipboard', async () => {
+  await start({ body: EXPECTED_BODY });
   const { driver } = session;
+  await openFromTree(NOTE);
   await driver.findElement(By.css('.editor-surface pre code')).click();
   await ctrl('a');
   await ctrl('c');
@@ -138,6 +144,7 @@ test('Ctrl+A and Ctrl+C inside a code block take only its text, through the syst
 });
 
 test('the editor fills its pane below an empty note, also after a key, so a click there lands in it', async () => {
+  await start();
   const { driver } = session;
   await openFromTree(SHORT);
   // Once the surface has entered and holds the focus, a key lays the editor out again on its own,
@@ -165,6 +172,7 @@ test('the editor fills its pane below an empty note, also after a key, so a clic
 });
 
 test('a locked note is shown read-only with a notice, and Ctrl+S leaves its file alone', async () => {
+  await start({ locked: true });
   const { driver } = session;
   const before = fileText(LOCKED);
   const surface = await openFromTree(LOCKED);

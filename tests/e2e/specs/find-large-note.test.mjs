@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, beforeEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { startSessionWithNotes, waitFor } from '../harness.mjs';
 import { logNote, noteFile } from '../../../ui/src/test-support/largeNotes.js';
@@ -22,25 +22,31 @@ const script = (code, ...args) => driver.executeScript(code, ...args);
 const count = () => script('return document.querySelector(".editor-find-count").textContent');
 const findInputs = () => driver.findElements(By.css('.editor-find-input'));
 
-before(async () => {
+beforeEach(async () => {
   session = await startSessionWithNotes({ [FILE]: noteFile('log-1', 'log', BODY) }, { settings: { language: 'en' } });
   ({ driver } = session);
   await (await driver.findElement(By.css(`.file-tree-item[data-path="${FILE}"]`))).click();
   await waitFor(() => script(`const surface = document.querySelector('.editor-surface');
     return !!surface?.editor && surface.textContent.includes(arguments[0]);`, `/api/v1/items/${LINES - 1} `), { timeoutMs: 60000, what: 'the log' });
 });
-after(async () => { await session?.close(); });
+afterEach(async () => { await session?.close(); session = undefined; });
+
+/** Opens the find bar and types the query; answers its two fields once the count shows every match. */
+async function find() {
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
+  const inputs = await waitFor(async () => {
+    const found = await findInputs();
+    return found.length === 2 && found;
+  }, { what: 'the find bar' });
+  await inputs[0].sendKeys(QUERY);
+  // Every start of the query finds as many: the count is read once the whole query is in.
+  await waitFor(async () => (await inputs[0].getAttribute('value')) === QUERY && (await count()) === `1/${LINES}`,
+    { timeoutMs: 30000, what: `1/${LINES}` });
+  return inputs;
+}
 
 test('typing the query shows the count of every match, painted as ranges beside the note\'s elements', async () => {
-  await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
-  const [input] = await waitFor(async () => {
-    const inputs = await findInputs();
-    return inputs.length === 2 && inputs;
-  }, { what: 'the find bar' });
-  await input.sendKeys(QUERY);
-  // Every start of the query finds as many: the count is read once the whole query is in.
-  await waitFor(async () => (await input.getAttribute('value')) === QUERY && (await count()) === `1/${LINES}`,
-    { timeoutMs: 30000, what: `1/${LINES}` });
+  await find();
   // The highlights follow in an effect of their own: ranges over the query's text.
   const painted = await waitFor(() => script(`
     const matches = CSS.highlights.get('editor-find-match');
@@ -59,7 +65,7 @@ test('typing the query shows the count of every match, painted as ranges beside 
 });
 
 test('Enter selects the second match', async () => {
-  const [input] = await findInputs();
+  const [input] = await find();
   await input.sendKeys(Key.ENTER);
   await waitFor(async () => (await count()) === `2/${LINES}`, { what: `2/${LINES}` });
   const selected = await script(`
@@ -73,7 +79,7 @@ test('Enter selects the second match', async () => {
 });
 
 test('Replace All leaves no match in the file Ctrl+S writes', async () => {
-  const [input, replace] = await findInputs();
+  const [input, replace] = await find();
   await replace.sendKeys(REPLACEMENT, Key.chord(Key.SHIFT, Key.ENTER));
   await waitFor(async () => (await count()) === 'Not found', { timeoutMs: 30000, what: 'nothing left to find' });
   assert.equal(await script(`return CSS.highlights.get('editor-find-match') === undefined

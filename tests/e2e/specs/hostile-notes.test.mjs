@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, beforeEach, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
@@ -48,7 +48,7 @@ const css = (selector) =>
 const script = (code, ...args) => driver.executeScript(code, ...args);
 const pageText = () => script('return document.body.innerText');
 
-before(async () => {
+beforeEach(async () => {
   const notes = Object.fromEntries(PAYLOADS.map(([name, payload]) =>
     [`${name}.md`, `${block(name)}# ${name}\n\nMarker ${name}\n\n${payload}\n\nAfter ${name}\n`]));
   notes['plain.md'] = `${block('plain')}Plain note text\n`;
@@ -67,7 +67,7 @@ before(async () => {
       return post.call(this, message);
     };`);
 });
-after(async () => { await session?.close(); });
+afterEach(async () => { await session?.close(); session = undefined; });
 
 /** Clicks the note's row and waits for a new editor showing `text`. */
 async function openNote(name, text) {

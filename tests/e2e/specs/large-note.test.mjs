@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { animationsDone, closeFromWindowManager, startSessionWithExitCode, startSessionWithNotes, waitFor } from '../harness.mjs';
 import { noteFile, proseNote, smallNote } from '../../../ui/src/test-support/largeNotes.js';
@@ -44,18 +44,20 @@ let session;
 let driver;
 let bigFile;
 
-before(async () => {
+/** A program of its own for the test, the large note open with the caret at its end. */
+async function start() {
   session = await startSessionWithNotes(NOTES, { settings: SETTINGS });
   ({ driver } = session);
   bigFile = path.join(session.notesDir, BIG);
-});
-after(async () => { await session?.close(); });
+  await openAtEnd(driver);
+}
+afterEach(async () => { await session?.close(); session = undefined; });
 
 const titleText = () => driver.executeScript('return document.querySelector(".title-bar-filename").textContent');
 const toolbar = (title) => driver.findElement(By.css(`.toolbar button[title="${title}"]`));
 
 test('the note opens with its last line, which the view reaches at the end', async () => {
-  await openAtEnd(driver);
+  await start();
   const shown = await waitFor(() => driver.executeScript(`
     const surface = document.querySelector('.editor-surface');
     const blocks = [...surface.children].filter((block) => block.textContent.trim() !== '');
@@ -68,17 +70,20 @@ test('the note opens with its last line, which the view reaches at the end', asy
 });
 
 test('Ctrl+S writes the key typed just before it', async () => {
+  await start();
   await driver.actions().sendKeys('K1').keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
   const text = await fileHolding(bigFile, 'K1');
   assert.ok(text.endsWith(`${LAST_MARKDOWN}K1\n`), text.slice(-120));
 });
 
 test('the toolbar\'s Save writes the key typed just before it', async () => {
+  await start();
   await driver.actions().sendKeys('K2').move({ origin: await toolbar('Save (Ctrl+S)') }).click().perform();
   await fileHolding(bigFile, 'K2');
 });
 
 test('a key shows the note as changed at once, and the autosave writes it after the pause', async () => {
+  await start();
   await driver.actions().sendKeys('K3').perform();
   assert.equal(await titleText(), 'big •');
   assert.equal(await driver.executeScript('return document.querySelector(".status-indicator").textContent'), 'Unsaved');
@@ -87,19 +92,20 @@ test('a key shows the note as changed at once, and the autosave writes it after 
 });
 
 test('opening another note writes the key typed just before', async () => {
+  await start();
   await driver.actions().sendKeys('K4').move({ origin: await row(driver, OTHER) }).click().perform();
   await fileHolding(bigFile, 'K4');
-  await openAtEnd(driver);
 });
 
 test('the HTML export holds the key typed just before it', async () => {
+  await start();
   const exported = path.join(session.dir, 'big.html');
   session.dialogs.push(exported);
   await driver.actions().sendKeys('K5').move({ origin: await toolbar('Export') }).click().perform();
   const button = await waitFor(async () => (await driver.findElements(By.css('.export-dialog .btn-primary')))[0], { what: 'the export dialog' });
   await animationsDone(driver);
   await button.click();
-  await waitFor(() => fs.existsSync(exported) && fs.readFileSync(exported, 'utf8').includes(`first.K1K2K3K4K5`),
+  await waitFor(() => fs.existsSync(exported) && fs.readFileSync(exported, 'utf8').includes('first.K5'),
     { timeoutMs: 20000, what: 'the export' });
   // The file can be there before the page hears of it; its result line then grows the dialog,
   // which moves the close button away from a click aimed before.
@@ -110,7 +116,7 @@ test('the HTML export holds the key typed just before it', async () => {
 });
 
 test('the session lock keeps the key typed just before it', async () => {
-  await driver.executeScript('document.querySelector(".editor-surface").editor.commands.focus("end")');
+  await start();
   await driver.actions().sendKeys('K6').move({ origin: await driver.findElement(By.css('.toolbar button[aria-label="SecMode: OFF (click to enable)"]')) })
     .click().perform();
   const digits = await waitFor(async () => {
@@ -126,7 +132,7 @@ test('the session lock keeps the key typed just before it', async () => {
   await driver.executeScript('document.querySelector(".editor-surface").editor.commands.focus("end")');
   await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
   const text = await fileHolding(bigFile, 'K6');
-  assert.ok(text.endsWith(`${LAST_MARKDOWN}K1K2K3K4K5K6\n`), text.slice(-120));
+  assert.ok(text.endsWith(`${LAST_MARKDOWN}K6\n`), text.slice(-120));
 });
 
 for (const [way, close] of [

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, beforeEach, test } from 'node:test';
+import { afterEach, beforeEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
@@ -12,11 +12,12 @@ const BLOCK = '---\nid: n1\ntitle: deploy\nverified: false\nfavorite: false\ncre
 const BODY = 'First line of the note.\n\nMiddle paragraph.\n\nLast line.\n';
 
 let session;
-before(async () => {
-  session = await startSessionWithNotes({ 'ops/deploy.md': BLOCK + BODY, 'ops/other.md': BLOCK.replace('n1', 'n2') + 'Other.\n' });
+beforeEach(async () => {
+  session = await startSessionWithNotes({ 'ops/deploy.md': BLOCK + BODY });
 });
-after(async () => {
+afterEach(async () => {
   await session?.close();
+  session = undefined;
 });
 
 const script = (code, ...args) => session.driver.executeScript(code, ...args);
@@ -51,12 +52,6 @@ async function saveAndWait(name, before) {
 }
 
 const body = (text) => text.slice(text.indexOf('\n---\n') + 5);
-
-beforeEach(async () => {
-  // Every test starts from the note as the others left it behind, on another note.
-  fs.writeFileSync(file(), BLOCK + BODY);
-  await openNote('ops/other.md');
-});
 
 test('a note added and one removed outside show in the tree; the open note changed outside is shown as it now is', async () => {
   fs.writeFileSync(file('ops/added.md'), BLOCK.replace('n1', 'n3') + 'Added.\n');
@@ -106,7 +101,6 @@ test('the line being edited changed outside: the file keeps that version, the us
   await waitFor(() => session.dialogs.requests().some((r) => r.kind === 'alert' && r.request.message.includes(copy.replace(/\.md$/, ''))), {
     what: 'the message naming the copy',
   });
-  fs.unlinkSync(file(`ops/${copy}`));
 });
 
 test('typed at the end, the first line changed outside before the autosave: the file holds both', async () => {
@@ -131,5 +125,4 @@ test('Ctrl+S twice after the line being edited changed outside: one copy beside 
   await saveAndWait(`ops/${copy}`, read(`ops/${copy}`));
   assert.deepEqual(copies(), [copy]);
   assert.equal(read(), theirs);
-  fs.unlinkSync(file(`ops/${copy}`));
 });

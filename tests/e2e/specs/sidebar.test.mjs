@@ -3,37 +3,19 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { startSession, waitFor } from '../harness.mjs';
+import { startSessionWithNotes, waitFor } from '../harness.mjs';
 
 let session;
-let workspace;
 let notesDir;
 
-const layoutShown = () => waitFor(async () => (await session.driver.findElements(By.css('.app-main'))).length > 0,
-                                  { timeoutMs: 20000, what: 'the working layout' });
-
-/** Loads the page again and waits for the new page's working layout. */
-async function reload() {
-  await session.driver.executeScript('window.__previousPage = true');
-  await session.driver.navigate().refresh();
-  await waitFor(() => session.driver.executeScript(
-    'return !window.__previousPage && document.querySelector(".app-main") !== null').catch(() => false),
-    { timeoutMs: 20000, what: 'the page again' });
+/** A program of its own for each test, on a workspace holding `notes`, in English, so the steps read as the user sees them. */
+async function start(notes) {
+  session = await startSessionWithNotes(notes, { settings: { language: 'en' } });
+  ({ notesDir } = session);
 }
-
-before(async () => {
-  session = await startSession();
-  workspace = path.join(session.home, 'vardik-workspace');
-  notesDir = path.join(workspace, 'notes');
-  await layoutShown();
-  // English texts, so the steps below read as the user sees them.
-  const settings = await session.invoke('read_workspace_settings', { workspacePath: workspace });
-  await session.invoke('save_workspace_settings', { workspacePath: workspace, settings: { ...settings, language: 'en' } });
-  await reload();
-});
-after(async () => { await session?.close(); });
+afterEach(async () => { await session?.close(); session = undefined; });
 
 function diskPaths(folder = notesDir, prefix = '') {
   return fs.readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
@@ -101,6 +83,7 @@ async function newCategory(name) {
 }
 
 test('a category and a note in it are made, renamed, moved and deleted from the sidebar', async () => {
+  await start({});
   const { driver } = session;
   await treeMatchesDisk([], 'an empty tree');
   assert.match(await textOf(await driver.findElement(By.css('.sidebar'))), /No notes yet/);
@@ -143,11 +126,8 @@ test('a category and a note in it are made, renamed, moved and deleted from the 
 });
 
 test('the toolbar names new notes uniquely across the tree and ticked notes go in one batch', async () => {
+  await start({ 'Unix/untitled.md': '---\ntitle: untitled\n---\n' });
   const { driver } = session;
-  // Made here too, so this test tells its own story when the one before stopped early.
-  fs.mkdirSync(path.join(notesDir, 'Unix'), { recursive: true });
-  fs.writeFileSync(path.join(notesDir, 'Unix/untitled.md'), '---\ntitle: untitled\n---\n');
-  await reload();
   await treeMatchesDisk(['Unix', 'Unix/untitled.md'], 'the note written outside');
   const newButton = await driver.findElement(By.css('.toolbar-btn.primary'));
   for (const expected of ['Untitled 2', 'Untitled 3']) {

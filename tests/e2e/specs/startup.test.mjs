@@ -4,16 +4,17 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { startSession, waitFor } from '../harness.mjs';
+import { afterEach, test } from 'node:test';
+import { startSession, startSessionWithNotes, waitFor } from '../harness.mjs';
 
 let session;
 let workspace;
-before(async () => {
-  session = await startSession();
+/** A program of its own for each test, on a fresh home folder unless `start` makes another. */
+async function started(start = () => startSession()) {
+  session = await start();
   workspace = path.join(session.home, 'vardik-workspace');
-});
-after(async () => { await session?.close(); });
+}
+afterEach(async () => { await session?.close(); session = undefined; });
 
 const screen = () => session.driver.executeScript(`
   return {
@@ -37,6 +38,7 @@ async function settled(what) {
 }
 
 test('a fresh home folder opens to the working layout, in Chinese', async () => {
+  await started();
   const shown = await settled('the first screen');
   for (const name of ['settings.json', 'notes']) assert.ok(fs.existsSync(path.join(workspace, name)), name);
   assert.equal(shown.working, true, shown.text);
@@ -46,6 +48,8 @@ test('a fresh home folder opens to the working layout, in Chinese', async () => 
 });
 
 test('a settings file that is not JSON shows its reading error with Retry; Retry works once repaired', async () => {
+  await started();
+  await settled('the first screen');
   const file = path.join(workspace, 'settings.json');
   const stored = JSON.parse(fs.readFileSync(file, 'utf8'));
   fs.writeFileSync(file, '{ not json');
@@ -66,6 +70,8 @@ test('a settings file that is not JSON shows its reading error with Retry; Retry
 });
 
 test('a planted staging folder is refused at start-up and nothing outside the workspace changes', async () => {
+  // English, for the text of the refusal.
+  await started(() => startSessionWithNotes({}, { settings: { language: 'en' } }));
   // A restore "cut off" with its list of moves aimed through links at the home folder.
   const { home } = session;
   const staging = path.join(workspace, '.vardik-restore-0');

@@ -5,14 +5,14 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { afterEach, beforeEach, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { activateWindow, pagePointsInWindow, programWindow, startSession, waitFor, xdotool } from '../harness.mjs';
 
 let session;
 let notes;
 let newNoteButton;  // window coordinates of the toolbar's New note button
-before(async () => {
+beforeEach(async () => {
   session = await startSession();
   notes = path.join(session.home, 'vardik-workspace', 'notes');
   const { driver } = session;
@@ -23,7 +23,7 @@ before(async () => {
   const { x, y, width, height } = await button.getRect();
   newNoteButton = ['--window', id, ...(await pagePointsInWindow(driver, id))([x + width / 2, y + height / 2])];
 });
-after(async () => { await session?.close(); });
+afterEach(async () => { await session?.close(); session = undefined; });
 
 const linesWith = (text) => session.log().split('\n').filter((line) => line.includes(text)).length;
 const noteFiles = () => fs.readdirSync(notes).filter((name) => name.endsWith('.md'));
@@ -72,8 +72,8 @@ test('after the web process is killed the window shows the page again and answer
 });
 
 test('a page that keeps ending its web process is loaded again only a few times', async () => {
-  // The first test used one of the three loads that two minutes allow.
-  for (let i = 0; i < 2; i += 1) {
+  // Three loads within two minutes, and no more.
+  for (let i = 0; i < 3; i += 1) {
     const count = noteFiles().length;
     await killWebProcess('loading the page again');
     await newNoteFromTheToolbar(count);
