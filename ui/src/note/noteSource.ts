@@ -562,7 +562,7 @@ export class NoteSource {
   }
 
   get boundaries(): number {
-    return Math.max(0, (this.reading?.spans.length ?? 0) - 1);
+    return this.reading?.boundaries ?? 0;
   }
 
   /** Whether a save can write the note block by block. */
@@ -593,7 +593,7 @@ export class NoteSource {
     if (!loaded || !reading) return this.outline;
     this.loaded = null;
     try {
-      this.outline = outlineBody(reading, loaded.groups.cuts, loaded.groups.counts, loaded.doc);
+      this.outline = outlineBody(reading, loaded.groups.cuts, loaded.groups.counts, loaded.doc, (text) => this.io!.toNodes(text, reading.links));
     } catch (error) {
       console.error('Failed to map the note body:', error);
     }
