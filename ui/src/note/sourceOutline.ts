@@ -6,6 +6,7 @@
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
 import { lexWithLinks } from './lexerAtPosition';
+import { contentIndentOf } from './listMarkers';
 import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
 import { isBlankLine, joinLines, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
@@ -315,19 +316,11 @@ function markerBefore(line: string, inner: string): string | undefined {
   return line.endsWith(inner) ? line.slice(0, line.length - inner.length) : undefined;
 }
 
-/** The blanks before an item's further lines written anew, for its marker; null for tabs not told. */
-function contentIndent(bullet: string): string | null {
-  if (!bullet.includes('\t')) return ' '.repeat(bullet.length);
-  // One tab right after the marker, as some editors write it: the reader counts it as three blanks.
-  const marker = /^( *(?:[-*+]|\d{1,9}[.)]))\t$/.exec(bullet);
-  return marker ? ' '.repeat(marker[1].length + 3) : null;
-}
-
 function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
   const firstText = item.text.split('\n')[0];
   const marker = markerBefore(item.raw.split('\n')[0], firstText);
   if (marker === undefined || /^\s*$/.test(marker)) return undefined;
-  const indent = contentIndent(marker.replace(/\[[ xX]\][ \t]*$/, ''));
+  const indent = contentIndentOf(marker);
   if (indent === null) return undefined;
   const tokens = item.tokens.filter((token) => token.type !== 'checkbox');
   const inside = innerBlocks(tokens, item.text, node, lines, first);
