@@ -105,13 +105,17 @@ describe('the surface', () => {
     expect(notes()).toMatchObject({ isDirty: true, currentContent: '<p>a b</p>' });
   });
 
-  it('shows a body whose HTML the editor rejects as its plain text, and leaves it unchanged', () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const body = 'before\n\n<math><mtext><table><mglyph><style><img src=x>\n\nafter';
-    useNoteStore.setState({ currentBody: body });
-    const el = openNote('<p>before</p><p><math><mtext><table><mglyph><style><img src=x></p><p>after</p>');
-    expect([...el.querySelectorAll('p')].map((p) => p.textContent)).toEqual(body.split('\n'));
-    expect(el.querySelector('table, img')).toBeNull();
+  it('opens a body with markup the schema cannot hold as Markdown: that block alone shows as it can, and nothing is changed', async () => {
+    const body = '# before\n\n<math><mtext><table><mglyph><style><img src=x>\n\n<div>\n<ol></ol>\n</div>\n\nafter';
+    host.restore();
+    host = installFakeHost({ read_note: () => ({ raw: body }), save_note: ({ content }) => void saved.push(content as string) });
+    useWorkspaceStore.setState({ workspacePath: W, settings: { ...useWorkspaceStore.getState().settings, language: 'en' } });
+    await act(() => useNoteStore.getState().openNote('Linux/grep.md', W));
+    render(<Editor />);
+    const el = surface();
+    expect(el.querySelector('h1')?.textContent).toBe('before');
+    expect([...el.querySelectorAll('p')].map((p) => p.textContent)).toContain('after');
+    expect(el.querySelector('table, img, ol')).toBeNull();
     expect(notes().isDirty).toBe(false);
   });
 

@@ -1,13 +1,14 @@
 // How note content comes into the editor: image references shown through asset URLs, and the
 // HTML parsed with its whitespace kept (a code block's spaces and line breaks stay as written).
 import type { Editor } from '@tiptap/core';
-import type { Fragment } from '@tiptap/pm/model';
+import type { Fragment, Schema } from '@tiptap/pm/model';
 import { Selection } from '@tiptap/pm/state';
 import { plainParagraphs } from '../note/markdownToHtml';
 import type { NoteSource, SourceIO } from '../note/noteSource';
 import { asNoteLoad, NOTE_LOAD } from './extensions/noteLoad';
 import { imageRefsToAssetUrls } from './imageRefs';
-import { parseNoteHtml, parseNoteHtmlGroups, type NoteHtmlGroups } from './noteHtml';
+import { parseNoteHtml } from './noteHtml';
+import { parseNoteHtmlGroups, type NoteHtmlGroups } from './noteHtmlGroups';
 import { padTables } from './tablePadding';
 
 export const PARSE_OPTIONS = { preserveWhitespace: 'full' } as const;
@@ -56,23 +57,39 @@ export interface NoteToLoad {
   source: NoteSource | null;
 }
 
+/** What the editor needs of a body read into its blocks: see `readBody`. */
+export interface ReadableBody {
+  /** The HTML of the body whole, and with a boundary between its top-level blocks. */
+  html: string;
+  editorHtml: string | null;
+  boundary: string;
+  boundaries: number;
+}
+
+/**
+ * The nodes a body opens to, block by block where it allows: the one reading of a note's text,
+ * for its opening and for every check a save makes of what it writes.
+ */
+export function readNoteGroups(schema: Schema, body: ReadableBody, workspacePath: string | null): NoteHtmlGroups | null {
+  const html = contentForEditor(body.html, workspacePath);
+  const annotated = body.editorHtml;
+  if (!annotated) return null;
+  // A body of one block has no boundaries: its HTML is the note's own.
+  const shown = annotated === body.html ? html : contentForEditor(annotated, workspacePath);
+  return parseNoteHtmlGroups(schema, shown, PARSE_OPTIONS, body.boundary, body.boundaries, html);
+}
+
 /**
  * Loads a note, read block by block where its body allows, and ties its source to the document.
- * HTML the editor's schema rejects (a table left without rows by markup that nests it where it
- * cannot stand) shows the note's body as plain text instead of no editor.
+ * HTML the editor's schema still rejects shows the note's body as plain text instead of no editor.
  */
 export function loadNoteContent(editor: Editor, note: NoteToLoad, workspacePath: string | null, io: SourceIO): void {
   const { source } = note;
-  const html = contentForEditor(note.html, workspacePath);
   let groups: NoteHtmlGroups | null = null;
   try {
-    const annotated = source?.editorHtml;
-    if (annotated) {
-      // A body of one block has no boundaries: its HTML is the note's own.
-      const shown = annotated === note.html ? html : contentForEditor(annotated, workspacePath);
-      groups = parseNoteHtmlGroups(editor.schema, shown, PARSE_OPTIONS, source.boundary, source.boundaries, html);
-    }
-    loadContent(editor, html, groups?.content);
+    const { editorHtml, boundary, boundaries } = source ?? {};
+    groups = editorHtml ? readNoteGroups(editor.schema, { html: note.html, editorHtml, boundary: boundary!, boundaries: boundaries! }, workspacePath) : null;
+    loadContent(editor, contentForEditor(note.html, workspacePath), groups?.content);
   } catch (error) {
     console.error('Note content rejected by the editor:', error);
     groups = null;

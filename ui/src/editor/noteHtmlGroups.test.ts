@@ -6,7 +6,8 @@ import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { NoteSource } from '../note/noteSource';
 import { makeEditor } from '../test-support/editorHarness';
 import { PARSE_OPTIONS } from './content';
-import { parseNoteHtml, parseNoteHtmlGroups } from './noteHtml';
+import { parseNoteHtml } from './noteHtml';
+import { parseNoteHtmlGroups } from './noteHtmlGroups';
 import { noteSourceIO } from './sourceIO';
 
 const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true })).map(

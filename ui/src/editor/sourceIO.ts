@@ -7,7 +7,8 @@ import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { pieceToEditorHtml } from '../note/markdownToHtml';
 import type { SourceIO } from '../note/noteSource';
 import { readsTheSame } from '../note/sameReading';
-import { contentForEditor, PARSE_OPTIONS } from './content';
+import { readBody } from '../note/sourceOutline';
+import { contentForEditor, PARSE_OPTIONS, readNoteGroups } from './content';
 import { assetUrlsToImageRefs } from './imageRefs';
 import { parseNoteHtml } from './noteHtml';
 import { padTables } from './tablePadding';
@@ -16,8 +17,11 @@ export function noteSourceIO(schema: Schema, workspacePath: string | null): Sour
   return {
     toMarkdown: (nodes, links) => editorHtmlToMarkdown(assetUrlsToImageRefs(getHTMLFromFragment(nodes, schema), workspacePath), { links }),
     toNodes: (markdown, links) => {
-      const html = pieceToEditorHtml(markdown, links);
-      const nodes = parseNoteHtml(schema, contentForEditor(html, workspacePath), PARSE_OPTIONS);
+      // As the note would open from it, block by block.
+      const reading = readBody(markdown, links);
+      const html = reading?.html ?? pieceToEditorHtml(markdown, links);
+      const groups = reading && readNoteGroups(schema, reading, workspacePath);
+      const nodes = groups?.content ?? parseNoteHtml(schema, contentForEditor(html, workspacePath), PARSE_OPTIONS);
       if (nodes.childCount === 0) return nodes;
       // As a note opens: fitted into the document, so that text the parser leaves at the top (a
       // summary's, the text beside an image lifted out of its paragraph) stands in a paragraph,

@@ -7,6 +7,17 @@ export interface Line {
   end: string;
 }
 
+/**
+ * A line a save writes: one read from the file, its text and line end as read, or one written anew
+ * (`fresh`), which gets the markers of the containers it stands in, and the note's line end where
+ * it has none of its own.
+ */
+export interface OutLine extends Readonly<Line> {
+  readonly fresh?: true;
+}
+
+export const freshLine = (text: string, end = ''): OutLine => ({ text, end, fresh: true });
+
 export function splitLines(text: string): Line[] {
   const lines: Line[] = [];
   const ends = /\r\n|\r|\n/g;
@@ -25,9 +36,18 @@ export function joinLines(lines: readonly Line[]): string {
   return text;
 }
 
-/** The line end that lines written anew get: the file's first one, else a line feed. */
-export function lineEndOf(lines: readonly Line[]): string {
-  return lines.find((line) => line.end !== '')?.end ?? '\n';
+/** The line end most of the lines have (the first of those tied), else a line feed. */
+export function commonLineEnd(lines: readonly Line[]): string {
+  const counts = new Map<string, number>();
+  let best = '\n';
+  let most = 0;
+  for (const { end } of lines) {
+    if (end === '') continue;
+    const n = (counts.get(end) ?? 0) + 1;
+    counts.set(end, n);
+    if (n > most) [best, most] = [end, n];
+  }
+  return best;
 }
 
 /** The text the Markdown reader sees: every line end a line feed, one line for each line. */

@@ -4,7 +4,9 @@
 // and quotes whose inside maps one token to one node are then split further, so that an edit in
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
-import type { Node as DocNode } from '@tiptap/pm/model';
+import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
+import { lexWithLinks } from './lexerAtPosition';
+import { contentIndentOf } from './listMarkers';
 import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
 import { isBlankLine, joinLines, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
@@ -65,6 +67,8 @@ export interface BodyReading {
   html: string;
   /** The same HTML with a boundary comment between top-level blocks. */
   editorHtml: string;
+  /** How many boundaries `editorHtml` holds. */
+  boundaries: number;
   links: Links;
   spans: TokenSpan[];
 }
@@ -100,10 +104,10 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
   return at === text.length ? spans : null;
 }
 
-function lexBody(body: string): { tokens: TokensList; spans: TokenSpan[] | null } {
+function lexBody(body: string, links?: Links): { tokens: TokensList; spans: TokenSpan[] | null } {
   // Without a carriage return the body is the text the reader sees, line for line.
   const text = withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
-  const tokens = lexNote(text);
+  const tokens = links ? lexWithLinks(text, markdownParser.defaults, links) : lexNote(text);
   return { tokens, spans: tokenSpans(tokens, text) };
 }
 
@@ -149,16 +153,19 @@ function reading(body: string, fields: Omit<BodyReading, 'lines'>): BodyReading 
   };
 }
 
-/** Reads a body; null when its blocks cannot be told apart (it is then one block). */
-export function readBody(body: string): BodyReading | null {
-  const { tokens, spans } = lexBody(body);
+/**
+ * Reads a body, or a piece of one whose other blocks define `links`; null when its blocks cannot
+ * be told apart (it is then one block).
+ */
+export function readBody(body: string, links?: Links): BodyReading | null {
+  const { tokens, spans } = lexBody(body, links);
   if (!spans) return null;
   const parser = new Parser(markdownParser.defaults);
   const parts = spans.map((span) => parser.parse([span.token]));
   const boundary = `vardik-block-${newUuid()}`;
   if (parts.length < 2) {
     const html = finishEditorHtml(parts.join(''));
-    return reading(body, { boundary, html, editorHtml: html, links: { ...tokens.links }, spans });
+    return reading(body, { boundary, html, editorHtml: html, boundaries: 0, links: { ...tokens.links }, spans });
   }
   let annotated = parts[0];
   for (let i = 1; i < parts.length; i++) annotated += `<!--${boundary} ${i - 1}-->${parts[i]}`;
@@ -166,7 +173,7 @@ export function readBody(body: string): BodyReading | null {
   // The boundaries stand between blocks, where finishing the HTML touches nothing: taken out
   // again, they leave the HTML finished from the blocks alone, without a second pass.
   const html = editorHtml.replace(new RegExp(`<!--${boundary} \\d+-->`, 'g'), '');
-  return reading(body, { boundary, html, editorHtml, links: { ...tokens.links }, spans });
+  return reading(body, { boundary, html, editorHtml, boundaries: parts.length - 1, links: { ...tokens.links }, spans });
 }
 
 // --- the outline, once the editor has parsed the groups -------------------------------------
@@ -309,19 +316,11 @@ function markerBefore(line: string, inner: string): string | undefined {
   return line.endsWith(inner) ? line.slice(0, line.length - inner.length) : undefined;
 }
 
-/** The blanks before an item's further lines written anew, for its marker; null for tabs not told. */
-function contentIndent(bullet: string): string | null {
-  if (!bullet.includes('\t')) return ' '.repeat(bullet.length);
-  // One tab right after the marker, as some editors write it: the reader counts it as three blanks.
-  const marker = /^( *(?:[-*+]|\d{1,9}[.)]))\t$/.exec(bullet);
-  return marker ? ' '.repeat(marker[1].length + 3) : null;
-}
-
 function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
   const firstText = item.text.split('\n')[0];
   const marker = markerBefore(item.raw.split('\n')[0], firstText);
   if (marker === undefined || /^\s*$/.test(marker)) return undefined;
-  const indent = contentIndent(marker.replace(/\[[ xX]\][ \t]*$/, ''));
+  const indent = contentIndentOf(marker);
   if (indent === null) return undefined;
   const tokens = item.tokens.filter((token) => token.type !== 'checkbox');
   const inside = innerBlocks(tokens, item.text, node, lines, first);
@@ -349,39 +348,93 @@ function innerContainer(token: Token, node: DocNode, lines: readonly Line[], fir
   return undefined;
 }
 
+/** The nodes a run of the body's lines opens to alone, as the editor reads them. */
+export type ReadAlone = (text: string) => Fragment;
+
 /**
  * The body's outline for a document whose first nodes came from the reading's groups: `cuts`
  * holds, for each boundary between two top-level blocks, whether the editor parsed the two apart;
- * `counts` the nodes of each group between cuts. Nodes after them were added by the editor.
+ * `counts` the nodes of each group between cuts. Nodes after them were added by the editor. A
+ * group of several blocks is tied block by block where it can be (see `tieGroup`).
  */
-export function outlineBody(reading: BodyReading, cuts: readonly boolean[], counts: readonly number[], doc: DocNode): Container | null {
+export function outlineBody(
+  reading: BodyReading,
+  cuts: readonly boolean[],
+  counts: readonly number[],
+  doc: DocNode,
+  readAlone: ReadAlone,
+): Container | null {
   const { lines, spans } = reading;
   if (spans.length === 0) return emptyOutline(lines, doc);
   if (cuts.length !== spans.length - 1 || counts.length !== cuts.filter(Boolean).length + 1) return null;
   const blocks: SourceBlock[] = [];
   let node = 0;
   let group = 0;
+  const blockOf = (i: number, j: number, at: number, nodes: number): SourceBlock => {
+    const next = j + 1 < spans.length ? spans[j + 1].first : lines.length;
+    const block: SourceBlock = { ...splitBlock(lines, spans[i].first, spans[j].end, next), nodes };
+    const defs = definitions(spans.slice(i, j + 1).map((s) => s.token));
+    if (defs.length) block.defs = defs;
+    if (i === j && nodes === 1) {
+      const inner = innerContainer(spans[i].token, doc.child(at), lines, spans[i].first);
+      if (inner) block.inner = inner;
+    }
+    return block;
+  };
   for (let i = 0; i < spans.length; ) {
     let j = i;
     while (j < cuts.length && !cuts[j]) j += 1;
     // Blocks i..j form one group.
     const nodes = counts[group++];
     if (node + nodes > doc.childCount) return null;
-    const next = j + 1 < spans.length ? spans[j + 1].first : lines.length;
-    const block: SourceBlock = { ...splitBlock(lines, spans[i].first, spans[j].end, next), nodes };
-    const tokens = spans.slice(i, j + 1).map((s) => s.token);
-    const defs = definitions(tokens);
-    if (defs.length) block.defs = defs;
-    if (i === j && nodes === 1) {
-      const inner = innerContainer(spans[i].token, doc.child(node), lines, spans[i].first);
-      if (inner) block.inner = inner;
+    let at = node;
+    for (const [a, b, n] of tieGroup(reading, i, j, doc, node, nodes, readAlone)) {
+      blocks.push(blockOf(a, b, at, n));
+      at += n;
     }
-    blocks.push(block);
     node += nodes;
     i = j + 1;
   }
   for (; node < doc.childCount; node++) blocks.push({ lines: [], sep: [], nodes: 1, synthetic: true });
   return { kind: 'doc', lead: lines.slice(0, spans[0].first), blocks, marker: '', indent: '' };
+}
+
+/** Whether `nodes` are the children of `doc` from `at` on. */
+function standsAt(nodes: Fragment, doc: DocNode, at: number, end: number): boolean {
+  if (at + nodes.childCount > end) return false;
+  for (let k = 0; k < nodes.childCount; k++) if (!nodes.child(k).eq(doc.child(at + k))) return false;
+  return true;
+}
+
+/**
+ * The blocks of a group, i..j, with the nodes each became: [first block, last block, nodes]. The
+ * editor read the group whole (raw HTML nests across its blocks, say); a block that opens alone to
+ * the very nodes that stand in its place is tied to them, from either end of the group, so that an
+ * edit elsewhere does not write it anew. What is left between stays one run of blocks.
+ */
+function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node: number, nodes: number, readAlone: ReadAlone): [number, number, number][] {
+  if (i === j) return [[i, j, nodes]];
+  const { lines, spans } = reading;
+  const alone = (k: number) => readAlone(readerText(lines.slice(spans[k].first, spans[k].end)));
+  const head: [number, number, number][] = [];
+  const tail: [number, number, number][] = [];
+  let start = node;
+  let end = node + nodes;
+  let a = i;
+  let b = j;
+  for (; a <= b; a++) {
+    const read = alone(a);
+    if (!standsAt(read, doc, start, end)) break;
+    head.push([a, a, read.childCount]);
+    start += read.childCount;
+  }
+  for (; b >= a; b--) {
+    const read = alone(b);
+    if (!standsAt(read, doc, end - read.childCount, end)) break;
+    tail.unshift([b, b, read.childCount]);
+    end -= read.childCount;
+  }
+  return a <= b ? [...head, [a, b, end - start], ...tail] : [...head, ...tail];
 }
 
 function emptyOutline(lines: Line[], doc: DocNode): Container {

@@ -1,0 +1,464 @@
+// The lines a save writes for the editor's document, container by container: every block the
+// user left alone as it was read, and only what changed written anew, through its own blocks
+// where it has them (a list item by item, a quote paragraph by paragraph), else converted.
+import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
+import { definitionLines, isEmptyParagraph, placeBlocks, type Placement } from './blockPlacement';
+import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
+import { freshLine, type Line, type OutLine } from './sourceLines';
+import type { Container, ItemMarker, Links, SourceBlock } from './sourceOutline';
+
+/** What the writer needs of the editor: the converter, and a reader to check what it wrote. */
+export interface SourceIO {
+  /** The Markdown of nodes written anew. */
+  toMarkdown(nodes: Fragment, links: Links): string;
+  /** The nodes a piece of Markdown opens to, as a note opens. */
+  toNodes(markdown: string, links: Links): Fragment;
+  /** Whether two runs of nodes read the same to the user. */
+  same(a: Fragment, b: Fragment): boolean;
+}
+
+/**
+ * What a container was written as, by line counts: with the lines written, the outline of the
+ * body the save leaves, once the lines are final (see `outlineOf`).
+ */
+export interface Shape {
+  /** The container's own fields as they now stand (an item's marker, its box). */
+  container: Omit<Container, 'lead' | 'blocks'>;
+  lead: number;
+  blocks: BlockShape[];
+}
+
+interface BlockShape {
+  lines: number;
+  sep: number;
+  nodes: number;
+  /** A block kept as read: its lines and inside are those of this block. */
+  kept?: SourceBlock;
+  inner?: Shape;
+  defs?: string[];
+  item?: ItemMarker;
+  synthetic?: boolean;
+}
+
+export interface Written {
+  lines: OutLine[];
+  shape: Shape;
+}
+
+/**
+ * A placement with the lines it is written as. Made once: a later step that writes it otherwise
+ * makes a new one in its place.
+ */
+interface Entry extends Placement {
+  readonly lines: readonly OutLine[];
+  /** What its lines stand for inside, where it was written through its own blocks. */
+  readonly inner?: Shape;
+  readonly item?: ItemMarker;
+}
+
+// A top-level block written through its own blocks is read back before it is trusted, up to this size.
+const CHECKED_SIZE = 16 * 1024;
+
+const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
+const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
+const textOf = (lines: readonly Line[]) => lines.map((line) => line.text).join('\n');
+
+/** The line end most of a block's lines have: what lines written in its place get. */
+function endOf(block: SourceBlock | undefined): string {
+  const first = block?.lines.find((line) => line.end !== '');
+  return first?.end ?? '';
+}
+
+/** Gives a container's fresh lines its markers: the first line its marker, the others its indent. */
+function markLines(lines: readonly OutLine[], marker: string, indent: string): OutLine[] {
+  return lines.map((line, i) => {
+    if (!line.fresh) return line;
+    const before = i === 0 ? marker : indent;
+    return freshLine(line.text === '' ? before.trimEnd() : before + line.text, line.end);
+  });
+}
+
+/** Lines written anew that end where they end, whatever follows: a heading's line, a fenced code block. */
+function endsOnItsOwn(lines: readonly Line[]): boolean {
+  const first = lines[0]?.text ?? '';
+  if (lines.length === 1) return /^#{1,6} /.test(first);
+  const fence = /^`{3,}/.exec(first)?.[0];
+  return fence !== undefined && lines[lines.length - 1].text === fence;
+}
+
+/** A list that may stand right below a line of text: one whose first item has text, and, numbered, starts at 1. */
+function startsBelowText(list: DocNode): boolean {
+  if (!LIST_NODES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
+  const first = list.firstChild?.firstChild;
+  return first?.type.name === 'paragraph' && first.childCount > 0;
+}
+
+/**
+ * The nodes without the empty paragraphs the editor added when the note opened, but for one that
+ * is all its parent holds (an empty table cell or list item).
+ */
+function withoutArtefacts(nodes: Fragment, artefacts: ReadonlySet<DocNode>): Fragment {
+  let changed = false;
+  const kept: DocNode[] = [];
+  nodes.forEach((node) => {
+    if (artefacts.has(node) && nodes.childCount > 1) {
+      changed = true;
+      return;
+    }
+    const inner = node.isTextblock || node.isLeaf ? node.content : withoutArtefacts(node.content, artefacts);
+    // A copy, not a checked node: an item may lose the paragraph it had to start with.
+    const now = inner === node.content ? node : node.copy(inner);
+    changed ||= now !== node;
+    kept.push(now);
+  });
+  return changed ? Fragment.fromArray(kept) : nodes;
+}
+
+/** A paragraph that shows nothing: empty, or blanks only (as the empty-line marker reads). */
+const isBlankParagraph = (node: DocNode) => node.type.name === 'paragraph' && /^\s*$/.test(node.textContent) && node.content.size === node.textContent.length;
+
+/**
+ * `read` without the paragraphs that show nothing where `held` has none: opening a note adds
+ * empty paragraphs (before an image, at the start of an item) that the editor's document may
+ * lack, while every one the document holds must be read back.
+ */
+function withoutAddedBlanks(read: Fragment, held: Fragment): Fragment {
+  const out: DocNode[] = [];
+  let changed = false;
+  let h = 0;
+  read.forEach((node) => {
+    const other = h < held.childCount ? held.child(h) : null;
+    if (isBlankParagraph(node) && !(other && isBlankParagraph(other))) {
+      changed = true;
+      return;
+    }
+    h += 1;
+    if (other && other.type === node.type && !node.isTextblock && !node.isLeaf) {
+      const inner = withoutAddedBlanks(node.content, other.content);
+      if (inner !== node.content) {
+        out.push(node.copy(inner));
+        changed = true;
+        return;
+      }
+    }
+    out.push(node);
+  });
+  return changed ? Fragment.fromArray(out) : read;
+}
+
+/** Both runs without the paragraphs that show nothing. */
+function withoutBlankParagraphs(nodes: Fragment): Fragment {
+  const blank = new Set<DocNode>();
+  nodes.descendants((node) => {
+    if (isBlankParagraph(node)) blank.add(node);
+    return !node.isTextblock;
+  });
+  return blank.size ? withoutArtefacts(nodes, blank) : nodes;
+}
+
+export class Writer {
+  /**
+   * @param io the converter and reader
+   * @param links the note's link definitions, which the blocks written anew may use
+   * @param artefacts the empty paragraphs the editor added when the note opened (around an
+   *   image, at the start of a list item, at the end): none is ever written
+   */
+  constructor(
+    private readonly io: SourceIO,
+    private readonly links: Links,
+    private readonly artefacts: ReadonlySet<DocNode>,
+  ) {}
+
+  /**
+   * Nodes converted, as lines written anew with the line end `end` (none: the note's own). The
+   * empty paragraphs the editor added are left out where the note reads the same without them;
+   * one that now keeps two blocks apart (two lists, after an item lifted out) is written.
+   */
+  private markdown(nodes: Fragment | readonly DocNode[], end: string): OutLine[] {
+    const fragment = nodes instanceof Fragment ? nodes : Fragment.fromArray([...nodes]);
+    const bare = withoutArtefacts(fragment, this.artefacts);
+    let markdown = this.io.toMarkdown(bare, this.links);
+    if (bare !== fragment && markdown.length <= CHECKED_SIZE && !this.readsAs(this.io.toNodes(markdown, this.links), fragment)) {
+      markdown = this.io.toMarkdown(fragment, this.links);
+    }
+    return markdown === '' ? [] : markdown.split('\n').map((text) => freshLine(text, end));
+  }
+
+  /** Whether Markdown read back holds the nodes the editor holds, less the empty paragraphs opening adds. */
+  private readsAs(read: Fragment, held: Fragment): boolean {
+    return this.io.same(withoutAddedBlanks(read, held), held);
+  }
+
+  private converted(entry: Entry): Entry {
+    const end = endOf(entry.block);
+    return { kind: 'written', block: entry.block, nodes: entry.nodes, lines: [...this.markdown(entry.nodes, end), ...defsAfter(entry.block, end)] };
+  }
+
+  /** A container's lines for its node `now`; null when its blocks cannot stand as read. */
+  container(c: Container, base: DocNode, now: DocNode): Written | null {
+    const placed = placeBlocks(c, base, now);
+    if (!placed) return null;
+    const { placements, startOf } = placed;
+    const entries =
+      c.kind === 'list'
+        ? this.writeItems(c, placements, base, now, startOf)
+        : placements.map((p, i) => {
+            if (p.kind !== 'written') return this.asRead(p);
+            // The tail of empty paragraphs at the end of a note has no lines.
+            if (!p.block && c.kind === 'doc' && p.nodes.every(isEmptyParagraph) && i === placements.length - 1) return { ...p, lines: [] };
+            return this.writeBlock(c, p, base, startOf);
+          });
+    const joined = this.join(c, entries);
+    if (c.kind === 'item') return this.markItem(c, joined, now);
+    if (c.kind === 'quote') return { ...joined, lines: markLines(joined.lines, c.marker, c.indent) };
+    return joined;
+  }
+
+  private asRead(p: Placement): Entry {
+    if (p.kind === 'kept') return { ...p, lines: p.block!.lines, item: p.block!.item };
+    if (p.kind === 'hidden') return { ...p, lines: p.lines ?? p.block!.lines };
+    return { ...p, lines: [] };
+  }
+
+  /** A block of a note, quote or item written anew: through its own blocks when it can, else converted. */
+  private writeBlock(c: Container, p: Placement, base: DocNode, startOf: (block: SourceBlock) => number): Entry {
+    const { block } = p;
+    if (block?.inner && p.nodes.length === 1) {
+      const inner = this.through(block.inner, base.child(startOf(block)), p.nodes[0], c.kind === 'doc');
+      if (inner) return { ...p, lines: inner.lines, inner: inner.shape };
+    }
+    return this.converted({ ...p, lines: [] });
+  }
+
+  /** A block through its own blocks; at the top, read back and compared before it is trusted. */
+  private through(inner: Container, before: DocNode, now: DocNode, check: boolean): Written | null {
+    if (before.type !== now.type) return null;
+    if (inner.kind === 'list' && JSON.stringify(before.attrs) !== JSON.stringify(now.attrs)) return null;
+    const written = this.container(inner, before, now);
+    if (!written || !check) return written;
+    const text = textOf(written.lines);
+    if (text.length > CHECKED_SIZE) return written;
+    return this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now)) ? written : null;
+  }
+
+  /** The items of a list written anew: each with its own marker, or the marker of the item before it. */
+  private writeItems(c: Container, placements: Placement[], base: DocNode, now: DocNode, startOf: (block: SourceBlock) => number): Entry[] {
+    const ordered = now.type.name === 'orderedList';
+    const start = Number(now.attrs.start ?? 1);
+    const template = c.blocks.map((block) => block.item && parseMarker(block.item.marker)).find(Boolean) ?? parseMarker('- ')!;
+    let previous: ListMarker | null = null;
+    let number = start - 1;
+    let first = true;
+    return placements.map((p): Entry => {
+      if (p.kind === 'removed' || p.kind === 'hidden') return this.asRead(p);
+      const own = p.block?.item ? parseMarker(p.block.item.marker) : null;
+      if (p.kind === 'kept') {
+        const kept = this.asRead(p);
+        // An ordered list's first item gives its start: an item that comes first only now is
+        // written with the start the editor holds.
+        const renumber = first && ordered && own && own.number !== start && kept.item;
+        previous = own ?? previous;
+        number = first && ordered ? start : own?.number ?? number + 1;
+        first = false;
+        if (!renumber) return kept;
+        const marker = markerText(own, start, own.box);
+        const item = { marker, firstText: kept.item!.firstText };
+        return { kind: 'written', block: p.block, nodes: p.nodes, lines: [freshLine(marker + item.firstText, endOf(p.block)), ...kept.lines.slice(1)], item };
+      }
+      const lines: OutLine[] = [];
+      let written: Pick<Entry, 'inner' | 'item'> = {};
+      p.nodes.forEach((node, i) => {
+        const mine = i === 0 ? own : null;
+        const marker = mine ?? previous ?? template;
+        number = first && ordered ? start : mine?.number ?? number + 1;
+        const checked = node.type.name === 'taskItem' ? Boolean(node.attrs.checked) : undefined;
+        const text = markerText(marker, ordered ? number : undefined, checked);
+        const block = i === 0 ? p.block : undefined;
+        const end = endOf(block ?? p.block);
+        // Through its own blocks, when its marker stays as read.
+        const renumbered = ordered && mine?.number !== number;
+        const inner = block?.inner && !renumbered ? this.through(block.inner, base.child(startOf(block)), node, false) : null;
+        let itemLines: OutLine[];
+        if (inner) {
+          itemLines = inner.lines;
+          written = { inner: inner.shape, item: { marker: inner.shape.container.marker, firstText: inner.shape.container.firstText ?? '' } };
+        } else {
+          const content = [...this.itemContent(node, c.loose, end), ...defsAfter(block, end)];
+          itemLines = markLines(content.length ? content : [freshLine('', end)], text, continuationIndent(marker));
+          if (i === 0) written = { item: { marker: text, firstText: itemLines[0].text.slice(text.length) } };
+        }
+        if (i > 0 && c.loose) lines.push(freshLine('', end));
+        lines.push(...itemLines);
+        previous = marker;
+        first = false;
+      });
+      return { ...p, lines, ...written };
+    });
+  }
+
+  /**
+   * An item's content written anew. In a tight list, a list under the item's text stands right
+   * below it, as the converter writes a whole list: a blank line there would make the list loose.
+   */
+  private itemContent(node: DocNode, loose: boolean | undefined, end: string): OutLine[] {
+    const lines = this.markdown(node.content, end);
+    if (loose || node.childCount !== 2 || node.child(0).type.name !== 'paragraph' || !startsBelowText(node.child(1))) return lines;
+    const blank = lines.findIndex((line) => line.text === '');
+    if (blank > 0 && lines[blank + 1] && lines[blank + 1].text !== '') return [...lines.slice(0, blank), ...lines.slice(blank + 1)];
+    return lines;
+  }
+
+  /**
+   * An item's lines begin with its marker line as read, or with a line written anew that gets its
+   * marker; the shape takes the marker and box the item now has.
+   */
+  private markItem(c: Container, written: Written, now: DocNode): Written | null {
+    let lines = written.lines;
+    const first = lines[0];
+    if (!first) return null;
+    const checked = c.checked === undefined ? undefined : Boolean(now.attrs.checked);
+    if (!first.fresh) {
+      if (first !== (c.lead[0] ?? c.blocks[0]?.lines[0])) return null;
+      // The box changed: the line is written again, with its text as read.
+      if (checked !== c.checked) {
+        if (c.firstText === undefined) return null;
+        lines = [freshLine(c.firstText, first.end), ...lines.slice(1)];
+      }
+    }
+    const parsed = parseMarker(c.marker);
+    const marker = parsed && checked !== undefined ? markerText(parsed, undefined, checked) : c.marker;
+    const marked = markLines(lines, marker, c.indent);
+    const firstText = marked[0].fresh ? marked[0].text.slice(marker.length) : c.firstText;
+    const container = { ...written.shape.container, marker, ...(firstText !== undefined && { firstText }), ...(checked !== undefined && { checked }) };
+    return { lines: marked, shape: { ...written.shape, container } };
+  }
+
+  /** The entries' lines with the separators between them, and the shape they make. */
+  private join(c: Container, entries: readonly Entry[]): Written {
+    const placed: { entry: Entry; sep: OutLine[] }[] = [];
+    let previous: number | null = null;
+    // The separator after the last block placed, as read, and the one after blocks removed since.
+    let sepAfter: readonly OutLine[] | null = null;
+    let removedSep: readonly OutLine[] | null = null;
+    for (const original of entries) {
+      let entry = original;
+      if (entry.kind === 'removed') {
+        if (previous !== null) removedSep = entry.block!.sep;
+        continue;
+      }
+      if (entry.lines.length === 0) {
+        // Nodes without lines of their own: the paragraphs the editor ends a note with.
+        if (entry.nodes.length) placed.push({ entry, sep: [] });
+        continue;
+      }
+      let sep: OutLine[] = [];
+      if (previous !== null) {
+        let before = placed[previous].entry;
+        const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
+        sep = read ? [...read] : c.kind !== 'list' || c.loose ? [freshLine('')] : [];
+        const meetsAnew = entry.kind === 'written' || before.kind === 'written' || removedSep !== null;
+        let apart = meetsAnew && c.kind === 'doc' ? this.readApart(before, sep, entry) : null;
+        if (apart === false && !hasBlank(sep) && this.readApart(before, [...sep, freshLine('')], entry)) {
+          // A blank line between them is all they need: neither is written anew for it.
+          sep = [...sep, freshLine('')];
+          apart = true;
+        }
+        if (apart === false) {
+          // Blocks that meet only now and read as one (two indented code blocks, a line under a
+          // paragraph): the later one, or else the earlier, is written anew.
+          if (entry.kind !== 'written' && entry.nodes.length) {
+            entry = this.converted(entry);
+          } else if (before.kind !== 'written' && before.nodes.length) {
+            before = this.converted(before);
+            const at = placed[previous];
+            placed[previous] = { entry: before, sep: previous > 0 && !hasBlank(at.sep) ? [...at.sep, freshLine('')] : at.sep };
+          }
+        }
+        const touched = entry.kind === 'written' || before.kind === 'written';
+        const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
+        // Two blocks that read apart as they meet keep the lines read between them: a heading
+        // over its text stays without a blank line. Not after a block written anew that could
+        // run on past the next one (raw HTML ends only at a blank line): only a heading or a
+        // fenced code block of the converter's ends on its own line.
+        const keptApart = read !== null && apart === true && (before.kind !== 'written' || endsOnItsOwn(before.lines));
+        if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, freshLine('')];
+      }
+      previous = placed.length;
+      placed.push({ entry, sep });
+      removedSep = null;
+      sepAfter = entry.block ? entry.block.sep : sepAfter;
+    }
+    const lines: OutLine[] = [...c.lead];
+    const blocks: BlockShape[] = [];
+    let last = -1;
+    for (const { entry, sep } of placed) {
+      if (entry.lines.length === 0) {
+        blocks.push({ lines: 0, sep: 0, nodes: entry.nodes.length, synthetic: true });
+        continue;
+      }
+      if (last >= 0) blocks[last] = { ...blocks[last], sep: sep.length };
+      lines.push(...sep, ...entry.lines);
+      last = blocks.length;
+      blocks.push(this.blockShape(entry));
+    }
+    const trailing = removedSep ?? sepAfter;
+    if (previous !== null && trailing) {
+      lines.push(...trailing);
+      if (last >= 0) blocks[last] = { ...blocks[last], sep: trailing.length };
+    }
+    const { lead: _lead, blocks: _blocks, ...container } = c;
+    return { lines, shape: { container, lead: c.lead.length, blocks } };
+  }
+
+  private blockShape(entry: Entry): BlockShape {
+    const { block } = entry;
+    // What shows nothing now has no nodes, also the definitions of a block taken out.
+    const nodes = entry.nodes.length;
+    // Kept, or hidden as read: the block itself, with the separator it now has.
+    if (block && entry.lines === block.lines) return { lines: entry.lines.length, sep: 0, nodes, kept: block };
+    return {
+      lines: entry.lines.length,
+      sep: 0,
+      nodes,
+      ...(entry.inner && { inner: entry.inner }),
+      ...(block?.defs && { defs: block.defs }),
+      ...(entry.item && { item: entry.item }),
+    };
+  }
+
+  /** Whether two blocks that meet only now, with `sep` between them, still read as the two; null when too large to check. */
+  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean | null {
+    const text = textOf([...before.lines, ...sep, ...after.lines]);
+    if (text.length > CHECKED_SIZE) return null;
+    const together = this.io.toNodes(text, this.links);
+    if (this.readsAs(together, Fragment.fromArray([...before.nodes, ...after.nodes]))) return true;
+    // What one of them reads as alone (a break the converter cannot write where it stands) is
+    // no matter of where the two meet: writing the other anew would not mend it.
+    const alone = (entry: Entry) => this.io.toNodes(textOf(entry.lines), this.links);
+    return this.io.same(withoutBlankParagraphs(together), withoutBlankParagraphs(alone(before).append(alone(after))));
+  }
+}
+
+/** A block's link definitions, after it where it is written anew. */
+function defsAfter(block: SourceBlock | undefined, end: string): OutLine[] {
+  return block?.defs?.length ? [freshLine('', end), ...definitionLines(block.defs, end)] : [];
+}
+
+/** The outline of what was written: `shape` over its final lines, from `at` on. */
+export function outlineOf(shape: Shape, lines: readonly Line[], at = 0): Container {
+  let i = at;
+  const lead = lines.slice(i, (i += shape.lead));
+  const blocks = shape.blocks.map((b): SourceBlock => {
+    const start = i;
+    const own = lines.slice(i, (i += b.lines));
+    const sep = lines.slice(i, (i += b.sep));
+    if (b.kept) return { ...b.kept, sep };
+    const block: SourceBlock = { lines: own, sep, nodes: b.nodes };
+    if (b.synthetic) block.synthetic = true;
+    if (b.inner) block.inner = outlineOf(b.inner, lines, start);
+    if (b.defs) block.defs = b.defs;
+    if (b.item) block.item = b.item;
+    return block;
+  });
+  return { ...shape.container, lead, blocks };
+}
