@@ -144,8 +144,8 @@ export async function startSession({ binary = automationBinary, args = [], env =
  * `settings` (the page fills in the rest) before the program starts: every session starts
  * from a workspace of its own. Waits until the tree shows a row for each note (for a note in a folder, its top
  * folder's row). `prepare(session)`, when given, runs in the started program (e.g. to lock a
- * note); the page is loaded again after it. Takes startSession's options too. Adds to the
- * session: workspace, notesDir.
+ * note); the page is loaded again after it. Ready once the page's entry has ended. Takes
+ * startSession's options too. Adds to the session: workspace, notesDir.
  */
 export async function startSessionWithNotes(notes, { settings, prepare, ...options } = {}) {
   const seed = (home) => {
@@ -177,6 +177,9 @@ export async function startSessionWithNotes(notes, { settings, prepare, ...optio
       await driver.navigate().refresh();
       await shown("reloaded page's");
     }
+    // The page fades in after it loads, and the driver reads no text of an element it sees at
+    // opacity 0: the session is ready once the page stands still.
+    await animationsDone(driver);
   } catch (error) {
     error.message += `\n--- driver and program output ---\n${session.log()}`;
     await session.close();
