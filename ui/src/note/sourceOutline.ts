@@ -45,6 +45,8 @@ export interface SourceBlock {
   synthetic?: boolean;
   /** A list item: its marker ("* ", "1. ", "- [ ] ") and its first line after it. */
   item?: ItemMarker;
+  /** A block of raw HTML, which shows its text as the HTML says. */
+  html?: boolean;
 }
 
 export interface ItemMarker {
@@ -379,6 +381,7 @@ export function outlineBody(
       const inner = innerContainer(spans[i].token, doc.child(at), lines, spans[i].first);
       if (inner) block.inner = inner;
     }
+    if (i === j && spans[i].token.type === 'html') block.html = true;
     return block;
   };
   for (let i = 0; i < spans.length; ) {
