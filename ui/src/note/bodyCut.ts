@@ -23,9 +23,9 @@ function cutAt(lines: Line[], starts: readonly number[]): BodyCut {
   return { lines, starts: [...starts], ends };
 }
 
-/** Where the blocks of `lines` start; where they cannot be told apart, all its lines but the blank ones around them are one. */
-function startsOf(lines: readonly Line[]): number[] {
-  const starts = blockStarts(joinLines(lines));
+/** Where the blocks of `lines` (the lines of `text`) start; where they cannot be told apart, all but the blank lines around them are one. */
+function startsOf(lines: readonly Line[], text = joinLines(lines)): number[] {
+  const starts = blockStarts(text);
   if (starts) return starts;
   const first = lines.findIndex((line) => !isBlankLine(line));
   return first < 0 ? [] : [first];
@@ -33,7 +33,7 @@ function startsOf(lines: readonly Line[]): number[] {
 
 export function cutBody(body: string): BodyCut {
   const lines = splitLines(body);
-  return cutAt(lines, startsOf(lines));
+  return cutAt(lines, startsOf(lines, body));
 }
 
 /**
