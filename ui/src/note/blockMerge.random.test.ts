@@ -14,7 +14,7 @@ const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', {
 const SEEDS = Number(process.env.SEEDS ?? 9);
 
 /** A change appends its word to a block's first line; an insertion puts a paragraph of it before block `at` (the block count: at the end). */
-type Edit = { kind: 'change' | 'delete'; block: number; word: string } | { kind: 'insert'; at: number; word: string };
+type Edit = { kind: 'change'; block: number; word: string } | { kind: 'delete'; block: number; word: string } | { kind: 'insert'; at: number; word: string };
 
 const keysOf = (cut: BodyCut) => cut.starts.map((start, i) => cut.lines.slice(start, cut.ends[i]).map((line) => line.text).join('\n'));
 

@@ -8,6 +8,7 @@ import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fa
 import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
+import { saveNote } from './noteSaving';
 import { defaultFrontmatter } from '../note/frontmatter';
 import { conflictPath, withNoteId } from './outsideChanges';
 import { resetStores } from './resetStores';
@@ -82,7 +83,7 @@ async function open() {
 
 async function save() {
   vi.useFakeTimers({ now: new Date(NOW), toFake: ['Date'] });
-  await act(() => useNoteStore.getState().saveNote(W));
+  await act(() => saveNote(W));
   vi.useRealTimers();
 }
 
@@ -224,7 +225,7 @@ describe('a save after another program changed the file', () => {
     // As the program's create_note does: a file of that name is written over.
     host.on('create_note', ({ filePath, initialContent }) => void files.set(filePath as string, initialContent as string));
     // Ctrl+S twice, or Ctrl+S as the autosave starts.
-    await act(() => Promise.all([useNoteStore.getState().saveNote(W), useNoteStore.getState().saveNote(W)]));
+    await act(() => Promise.all([saveNote(W), saveNote(W)]));
     expect([...files.keys()]).toEqual([PATH, useNoteStore.getState().currentNote?.file_path]);
     expect(host.names().filter((name) => name === 'add_note_to_db')).toHaveLength(1);
     expect(alerts).toHaveLength(1);

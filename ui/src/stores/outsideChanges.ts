@@ -7,15 +7,18 @@ import {
   isPlaceholderTitle,
   noteFileParts,
   parseFrontmatter,
-  serializeFrontmatter,
   updateBlockLines,
   withBlockValue,
+  withNewBlock,
   type Frontmatter,
   type NoteFileParts,
 } from '../note/frontmatter';
 
 /** What `save_note` answers when the file no longer holds the text whose digest the save sent. */
 export const NOTE_CHANGED_ON_DISK = 'The note was changed on disk since it was last read';
+
+/** The `expectedHash` of a `save_note` that writes only where no file is, as another program may have written one since. */
+export const CREATE_ONLY = '';
 
 const BOM = '\uFEFF';
 
@@ -83,6 +86,6 @@ export function conflictPath(filePath: string, when: Date): string {
 /** The file text with `id` as its note id, in place where its block has one. */
 export function withNoteId(text: string, id: string, written: Frontmatter): string {
   const parts = noteFileParts(text);
-  if (!parts) return `${serializeFrontmatter({ ...written, id })}${text}`;
+  if (!parts) return withNewBlock({ ...written, id }, text);
   return composeNoteFile(parts, withBlockValue(parts.blockLines, 'id', id), parts.body);
 }
