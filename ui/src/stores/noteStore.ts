@@ -255,15 +255,15 @@ async function checkFile(get: () => NoteState, set: StoreApi<NoteState>['setStat
 
 async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<SaveOutcome> {
   const { currentNote: note, isLocked, noteFile } = get();
-  if (!note || isLocked || !noteFile) return { kind: 'none' };
+  if (!note || isLocked) return { kind: 'none' };
   // The digest of the file as the page left it, made while the page works out what to write.
-  const expected = noteFile.digest();
+  const expected = noteFile?.digest() ?? null;
   const serialising = performance.now();
   const { body, commit } = bodyToWrite(get(), workspacePath);
   const taken = get().changeCount;
   const updated = isoNow();
   const { file_path: filePath, ...frontmatter } = note;
-  const parts = noteFile.parts;
+  const parts = noteFile?.parts;
   const written = { ...frontmatter, updated };
   const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : withNewBlock(written, body);
   // What a save costs before the write, for the page benchmark; only the last one is kept.
@@ -279,7 +279,13 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
     performance.measure(CHECKED_MEASURE, { start: waiting });
     // Whether the user has an unsaved edit is asked when it decides, not at the start of the save.
     const dirty = () => get().noteFile === noteFile && get().isDirty;
-    saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
+    if (noteFile && expectedHash !== null) {
+      saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
+    } else {
+      // A note the page holds no reading of its file for (only set up so by hand): written as it stands.
+      await invokeCommand('save_note', { workspacePath, filePath, content });
+      saved = { outcome: 'saved', target: filePath, text: content };
+    }
   } catch (error) {
     console.error('Failed to save note:', error);
     return { kind: 'failed', error: String(error) };
@@ -310,7 +316,7 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   commit?.();
   // An edit made during a save that joined both versions stays on the user's side of that join:
   // the next save joins the other program's part again, with what the user wrote as its base.
-  noteFile.wrote(outcome === 'merged' ? content : text, now.currentNote.title);
+  noteFile?.wrote(outcome === 'merged' ? content : text, now.currentNote.title);
   const beside = outcome === 'conflict' || outcome === 'unreadable';
   set({
     currentNote: { ...now.currentNote, updated, ...(beside && { id: copyId, file_path: target }) },

@@ -14,6 +14,7 @@ import {
 } from '../note/frontmatter';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { NoteSource } from '../note/noteSource';
+import { prepareFileJoin } from './outsideChanges';
 import { sha256Hex } from './textDigest';
 
 export class OpenedNoteFile {
@@ -34,6 +35,16 @@ export class OpenedNoteFile {
     this.textRead = text;
     this.partsRead = noteFileParts(text);
     this.titleRead = title;
+    this.prepareJoin();
+  }
+
+  /** Reads the body for a join from it once the page is idle, for a save that finds the file changed. */
+  private prepareJoin(): void {
+    if (typeof requestIdleCallback !== 'function') return;
+    const text = this.textRead;
+    requestIdleCallback(() => {
+      if (this.textRead === text) prepareFileJoin(text);
+    });
   }
 
   /** A note read from its file at `path`, with what the page shows of it. */
@@ -95,5 +106,6 @@ export class OpenedNoteFile {
     this.partsRead = noteFileParts(text);
     this.titleRead = title;
     void this.digest().catch(() => undefined);
+    this.prepareJoin();
   }
 }

@@ -1,7 +1,7 @@
 // What a save does when another program changed the open note's file since the page last read
 // or wrote it: both versions joined block by block where they changed different blocks, else the
 // user's version written beside the file under a name of its own.
-import { mergeBodies } from '../note/blockMerge';
+import { mergeBodies, prepareJoin } from '../note/blockMerge';
 import {
   composeNoteFile,
   isPlaceholderTitle,
@@ -52,6 +52,12 @@ export function mergeNoteFiles(base: string, ours: string, theirs: string, writt
 }
 
 type Parts = ReturnType<typeof fileParts>;
+
+/** Reads the body of the file `text` ahead of a join from it. */
+export function prepareFileJoin(text: string): void {
+  const { parts, text: rest } = fileParts(text);
+  prepareJoin(parts?.body ?? rest);
+}
 
 function mergeParts(b: Parts, o: Parts, t: Parts, written: Frontmatter, renamed: boolean): string | null {
   const body = (p: Parts) => p.parts?.body ?? p.text;
