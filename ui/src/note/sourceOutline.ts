@@ -5,10 +5,9 @@
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
-import { lexWithLinks } from './lexerAtPosition';
+import { lexBlockTokens, lexWithLinks } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
-import { lexBlockTokens } from './lexerAtPosition';
 import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
