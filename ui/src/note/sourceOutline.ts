@@ -5,10 +5,10 @@
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
-import { lexWithLinks } from './lexerAtPosition';
+import { lexBlockTokens, lexWithLinks } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
-import { isBlankLine, joinLines, readerText, splitLines, type Line } from './sourceLines';
+import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
 export type Links = Record<string, { href: string; title?: string | null }>;
@@ -114,14 +114,14 @@ function lexBody(body: string, links?: Links): { tokens: TokensList; spans: Toke
 }
 
 /**
- * A body cut at the starts of its top-level blocks and list items, and again where the blank
- * lines after each begin: joined again, the pieces are the body. The units a merge compares, so
- * that a block added after another is not a change of that one.
+ * The lines where a body's top-level blocks and the items of its top-level lists start, as the
+ * save's reading cuts it (block tokens only: their lines are those of the full reading); null
+ * when its blocks cannot be told apart. The units a join of two versions compares.
  */
-export function bodyPieces(body: string): string[] {
-  const { spans } = lexBody(body);
-  if (!spans) return [body];
-  const lines = splitLines(body);
+export function blockStarts(body: string): number[] | null {
+  const text = withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
+  const spans = tokenSpans(lexBlockTokens(text, markdownParser.defaults), text);
+  if (!spans) return null;
   const starts: number[] = [];
   for (const span of spans) {
     starts.push(span.first);
@@ -132,16 +132,7 @@ export function bodyPieces(body: string): string[] {
       line += item.raw.split('\n').length - 1;
     }
   }
-  if (starts[0] !== 0) starts.unshift(0);
-  const pieces: string[] = [];
-  starts.forEach((start, i) => {
-    const end = i + 1 < starts.length ? starts[i + 1] : lines.length;
-    let blank = end;
-    while (blank > start + 1 && isBlankLine(lines[blank - 1])) blank -= 1;
-    pieces.push(joinLines(lines.slice(start, blank)));
-    if (blank < end) pieces.push(joinLines(lines.slice(blank, end)));
-  });
-  return pieces.filter((piece) => piece !== '');
+  return starts;
 }
 
 /** A reading whose lines are split when first asked for: opening a long note needs none of them. */
