@@ -106,9 +106,11 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
   return at === text.length ? spans : null;
 }
 
+/** The text the reader sees of a body, one line for each of its lines: without a carriage return, the body itself. */
+const readerView = (body: string) => withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
+
 function lexBody(body: string, links?: Links): { tokens: TokensList; spans: TokenSpan[] | null } {
-  // Without a carriage return the body is the text the reader sees, line for line.
-  const text = withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
+  const text = readerView(body);
   const tokens = links ? lexWithLinks(text, markdownParser.defaults, links) : lexNote(text);
   return { tokens, spans: tokenSpans(tokens, text) };
 }
@@ -119,7 +121,7 @@ function lexBody(body: string, links?: Links): { tokens: TokensList; spans: Toke
  * when its blocks cannot be told apart. The units a join of two versions compares.
  */
 export function blockStarts(body: string): number[] | null {
-  const text = withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
+  const text = readerView(body);
   const spans = tokenSpans(lexBlockTokens(text, markdownParser.defaults), text);
   if (!spans) return null;
   const starts: number[] = [];
