@@ -33,6 +33,7 @@ run "index queries" bench/index/index_queries.sh "$invoke"
 run "watching the notes folder" bench/watch/notes_watch.sh "$invoke"
 run "start-up" bench/startup/startup.sh "$automation"
 run "large notes in the window" bench/page/large_notes.sh "$automation"
+run "joins of outside changes" bench/merge/merge_join.sh
 
 if ((${#failed[@]})); then
   printf '\nfailed: %s\n' "${failed[*]}" >&2

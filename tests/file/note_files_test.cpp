@@ -120,7 +120,7 @@ TEST_F(NoteFiles, FailedSaveLeavesTheOldNote) {
   EXPECT_EQ(list_names(notes()), (std::vector<std::string>{"n.md"}));
 }
 
-TEST_F(NoteFiles, SaveAgainstADigestWritesOnlyOverTheTextItNames) {
+TEST_F(NoteFiles, SaveAgainstADigestWritesOnlyOverTheTextItNamesOrWhereNoFileIs) {
   // SHA-256 of "abc".
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
   struct Row {
@@ -135,6 +135,9 @@ TEST_F(NoteFiles, SaveAgainstADigestWritesOnlyOverTheTextItNames) {
       {"emptied", "", abc, false},
       {"gone", std::nullopt, abc, false},
       {"a digest in capitals names no text", "abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", false},
+      {"an empty digest, no file: made", std::nullopt, "", true},
+      {"an empty digest, a file there", "abc", "", false},
+      {"an empty digest, an empty file there", "", "", false},
   };
   for (const Row& row : rows) {
     std::filesystem::remove_all(notes());

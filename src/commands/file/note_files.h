@@ -26,8 +26,9 @@ inline constexpr std::string_view kNoteChangedOnDisk = "The note was changed on 
 
 // With `expected_sha256` (the SHA-256 of the text the page last read or wrote, in lower-case
 // hex), writes only while the file still holds that text, else answers kNoteChangedOnDisk; a
-// file gone or unreadable counts as changed. The check and the write are one call, so nothing
-// another program writes meanwhile is written over unseen.
+// file gone or unreadable counts as changed. An empty `expected_sha256` writes only where no
+// file is (a note deleted outside, written again), else answers kNoteChangedOnDisk. The check and
+// the write are one call, so nothing another program writes meanwhile is written over unseen.
 Status save_note(const std::string& workspace, const std::string& note_path, const std::string& content,
                  const std::string* expected_sha256 = nullptr);
 // Creates missing parent folders; an existing file is replaced (the page picks free names).

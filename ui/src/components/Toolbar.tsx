@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useLanguage } from '../i18n/useLanguage';
 import { useNoteStore } from '../stores/noteStore';
+import { saveNote } from '../stores/noteSaving';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { SecModeCodeModal } from './lock/SecModeCodeModal';
@@ -65,7 +66,7 @@ export function Toolbar() {
 
   const save = () => {
     const { workspacePath } = useWorkspaceStore.getState();
-    const { currentNote, saveNote } = useNoteStore.getState();
+    const { currentNote } = useNoteStore.getState();
     if (workspacePath && currentNote) void saveNote(workspacePath);
   };
 

@@ -1,4 +1,5 @@
 import { useNoteStore } from '../stores/noteStore';
+import { saveNote } from '../stores/noteSaving';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 
 /**
@@ -6,7 +7,7 @@ import { useWorkspaceStore } from '../stores/workspaceStore';
  * Answers whether nothing is left unsaved afterwards (the save store logs its own failure).
  */
 export async function saveOpenNoteIfDirty(): Promise<boolean> {
-  const { currentNote, isDirty, saveNote } = useNoteStore.getState();
+  const { currentNote, isDirty } = useNoteStore.getState();
   const { workspacePath } = useWorkspaceStore.getState();
   if (!currentNote || !isDirty) return true;
   if (!workspacePath) return false;

@@ -3,6 +3,7 @@
 import { invokeCommand } from '../host';
 import { translate } from '../i18n/translate';
 import { useNoteStore } from '../stores/noteStore';
+import { saveNote } from '../stores/noteSaving';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { alertFailure, reportFailure } from './failureAlert';
 import { saveBeforeLeavingNote } from './saveOpenNote';
@@ -77,7 +78,7 @@ export async function moveNoteTo(
     alertText('noteAlreadyExistsInTarget', { name: withoutMdExtension(fileName) });
     return 'keep-open';
   }
-  const { currentNote, isDirty, saveNote } = useNoteStore.getState();
+  const { currentNote, isDirty } = useNoteStore.getState();
   if (currentNote?.file_path === notePath && isDirty) await saveNote(workspacePath);
   // The store logs the reason of a refused move; the user learns which note stayed.
   if (!(await useWorkspaceStore.getState().moveNote(notePath, target))) {

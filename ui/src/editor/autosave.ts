@@ -1,6 +1,7 @@
 // Saving the open note: a pause after the last change, and Ctrl+S (Cmd+S).
 import { useEffect } from 'react';
 import { useNoteStore } from '../stores/noteStore';
+import { saveNote } from '../stores/noteSaving';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 
 /** Seconds to wait after the last change: at least 10; 0, no setting or no number means 30. */
@@ -19,7 +20,7 @@ export function useAutosave(): void {
     const delayMs = autosaveDelaySeconds(interval) * 1000;
     const save = () => {
       const notes = useNoteStore.getState();
-      if (notes.isDirty) void notes.saveNote(workspacePath);
+      if (notes.isDirty) void saveNote(workspacePath);
     };
     let timer = setTimeout(save, delayMs);
     // Every edit starts the wait again, without a render per key.
@@ -43,7 +44,7 @@ export function useSaveShortcut(): void {
       event.preventDefault();
       const workspacePath = useWorkspaceStore.getState().workspacePath;
       const notes = useNoteStore.getState();
-      if (workspacePath && notes.currentNote) void notes.saveNote(workspacePath);
+      if (workspacePath && notes.currentNote) void saveNote(workspacePath);
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);

@@ -1,7 +1,7 @@
 // A stand-in for the native side in unit tests: it speaks the same envelope over the same
 // transport seam, so the code under test runs its real invokeCommand.
-import { NOTE_CHANGED_ON_DISK } from '../stores/outsideChanges';
-import { sha256Hex } from '../stores/secmodeCode';
+import { CREATE_ONLY, NOTE_CHANGED_ON_DISK } from '../stores/outsideChanges';
+import { sha256Hex } from '../stores/textDigest';
 import { setHostTransport, type CommandArgs } from './ipc';
 
 export type FakeHandler = (args: CommandArgs) => unknown;
@@ -60,13 +60,14 @@ export function deferred<T = unknown>() {
 
 /**
  * `save_note` over a test's files, as the host answers it: given `expectedHash`, it writes only
- * while the file still holds the text of that digest.
+ * while the file still holds the text of that digest; given an empty one, only where no file is.
  */
 export function savingInto(read: (path: string) => string | undefined, write: (path: string, text: string) => void): FakeHandler {
   return async ({ filePath, content, expectedHash }) => {
     if (typeof expectedHash === 'string') {
       const held = read(filePath as string);
-      if (held === undefined || (await sha256Hex(held)) !== expectedHash) throw NOTE_CHANGED_ON_DISK;
+      const expected = expectedHash === CREATE_ONLY ? held === undefined : held !== undefined && (await sha256Hex(held)) === expectedHash;
+      if (!expected) throw NOTE_CHANGED_ON_DISK;
     }
     write(filePath as string, content as string);
   };

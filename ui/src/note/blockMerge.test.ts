@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { mergeBodies } from './blockMerge';
-import { bodyPieces } from './sourceOutline';
+import { cutBody } from './bodyCut';
+import { joinLines } from './sourceLines';
+import { blockStarts } from './sourceOutline';
 
 const BASE = ['# Deploy', '', 'First paragraph,', 'wrapped.', '', '* one', '* two', '* three', '', '> quoted', '', 'Last.', ''].join('\n');
 const edit = (from: string, to: string) => BASE.replace(from, to);
@@ -17,6 +19,7 @@ describe('mergeBodies', () => {
     ['the last paragraph edited, one appended after it', edit('Last.', 'Last, ours.'), `${BASE}\nAppended.\n`, `${edit('Last.', 'Last, ours.')}\nAppended.\n`],
     ['an item added after the one the user edits', edit('* two', '* our two'), edit('* two\n', '* two\n* their new\n'), edit('* two\n', '* our two\n* their new\n')],
     ['CR LF lines', BASE.replace(/\n/g, '\r\n').replace('First', 'Our first'), BASE.replace(/\n/g, '\r\n').replace('Last.', 'Their last.'), BASE.replace(/\n/g, '\r\n').replace('First', 'Our first').replace('Last.', 'Their last.')],
+    ['blocks that meet, changed one on each side', edit('First', 'Our first'), edit('* one', '* their one'), edit('First', 'Our first').replace('* one', '* their one')],
   ])('%s', (_name, ours, theirs, merged) => {
     const base = ours.includes('\r') ? BASE.replace(/\n/g, '\r\n') : BASE;
     expect(mergeBodies(base, ours, theirs)).toBe(merged);
@@ -39,7 +42,29 @@ describe('mergeBodies', () => {
     expect(mergeBodies(base, ours, theirs)).toBe(merged);
   });
 
-  it('cuts a body into pieces that join again into it', () => {
-    for (const body of [BASE, `\n\n${BASE}`, 'no final line feed', '', '1. a\n\n2. b\n\n\n']) expect(bodyPieces(body).join('')).toBe(body);
+  // Each row: base, the user's version, the other program's, and the join.
+  it.each([
+    ['the other program turned the line ends to CR LF as the user added a paragraph', 'A.\n\nB.\n', 'A.\n\nB.\n\nC.\n', 'A.\r\n\r\nB.\r\n', 'A.\r\n\r\nB.\r\n\r\nC.\r\n'],
+    ['the other program only turned the line ends to CR LF', 'A.\n\nB.\n', 'A ours.\n\nB.\n', 'A.\r\n\r\nB.\r\n', 'A ours.\r\n\r\nB.\r\n'],
+    ['the other program only added a byte-order mark', 'A.\n\nB.\n', 'A.\n\nB ours.\n', '\uFEFFA.\n\nB.\n', '\uFEFFA.\n\nB ours.\n'],
+    ['each side deleted one of two neighbouring paragraphs', 'A.\n\nB.\n\nC.\n\nD.\n', 'A.\n\nC.\n\nD.\n', 'A.\n\nB.\n\nD.\n', 'A.\n\nD.\n'],
+    ['a paragraph added at the top and the next but one deleted, the first changed outside', 'A.\n\nB.\n\nC.\n', 'P.\n\nA.\n\nC.\n', 'A theirs.\n\nB.\n\nC.\n', 'P.\n\nA theirs.\n\nC.\n'],
+    ['the last paragraph deleted, one inserted and the middle one changed outside', 'A.\n\nB.\n\nC.\n', 'A.\n\nB.\n', 'A.\n\nX.\n\nB theirs.\n\nC.\n', 'A.\n\nX.\n\nB theirs.\n'],
+    ['a body ending in a blank line, appended to outside', 'A.\n\nB.\n\n', 'A ours.\n\nB.\n\n', 'A.\n\nB.\n\nC.\n', 'A ours.\n\nB.\n\nC.\n'],
+    ['its last paragraph edited, a body ending in a blank line appended to outside', 'A.\n\nB.\n\n', 'A.\n\nB ours.\n\n', 'A.\n\nB.\n\nC.\n', 'A.\n\nB ours.\n\nC.\n'],
+    ['a paragraph written between a heading and its text, the text changed outside', '# H\nT.\n', '# H\nX.\n\nT.\n', '# H\nT theirs.\n', '# H\nX.\n\nT theirs.\n'],
+    ['items of a tight list deleted, one on each side', '* a\n* b\n* c\n* d\n', '* a\n* c\n* d\n', '* a\n* b\n* d\n', '* a\n* d\n'],
+    ['a paragraph the user wrote next to one written outside', 'A.\n\nB.\n', 'A.\n\nOurs.\n\nB.\n', 'A.\n\nB.\n\nTheirs.\n', 'A.\n\nOurs.\n\nB.\n\nTheirs.\n'],
+    ['a code block holding blank lines, changed outside after it', '```\na\n\nb\n```\n\nC.\n', '```\na\n\nb ours\n```\n\nC.\n', '```\na\n\nb\n```\n\nC theirs.\n', '```\na\n\nb ours\n```\n\nC theirs.\n'],
+  ])('joins: %s', (_name, base, ours, theirs, merged) => {
+    expect(mergeBodies(base, ours, theirs)).toBe(merged);
+  });
+
+  it('cuts a body at the blocks a save reads, into lines that join again into it', () => {
+    for (const body of [BASE, `\n\n${BASE}`, 'no final line feed', '', '1. a\n\n2. b\n\n\n']) {
+      const cut = cutBody(body);
+      expect(joinLines(cut.lines)).toBe(body);
+      expect(cut.starts).toEqual(blockStarts(body));
+    }
   });
 });

@@ -58,6 +58,17 @@ export function serializeFrontmatter(fm: Frontmatter): string {
   return ['---', ...lines.map(oneLine), ...(fm.keptLines ?? []), '---'].join('\n') + '\n';
 }
 
+/**
+ * A body with a new block before it, for a file that had none: a byte-order mark stays first in
+ * the file, and the block's lines take the body's line end.
+ */
+export function withNewBlock(fm: Frontmatter, body: string): string {
+  const mark = body.startsWith('\uFEFF') ? '\uFEFF' : '';
+  const rest = body.slice(mark.length);
+  const end = /\r\n|\n|\r/.exec(rest)?.[0] ?? '\n';
+  return `${mark}${serializeFrontmatter(fm).replace(/\n/g, end)}${rest}`;
+}
+
 const OWN_KEYS: readonly string[] = [...TEXT_KEYS, 'tags', 'verified', 'favorite'];
 
 /** A key line with the lines that continue its value, or (key null) a line that starts no entry. */

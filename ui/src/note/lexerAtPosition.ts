@@ -6,7 +6,7 @@
 // positions where a match can begin, skipped where a necessary condition fails, or, for plain
 // links, a simpler expression the compiler takes, give the same matches. Nothing here changes
 // what the converter produces; a test holds it against the converter as configured without it.
-import { Lexer, type MarkedExtension, type MarkedOptions, type TokensList } from 'marked';
+import { Lexer, type MarkedExtension, type MarkedOptions, type Token, type TokensList } from 'marked';
 
 type RuleGroup = Record<string, unknown>;
 interface Rules {
@@ -260,3 +260,9 @@ export const lexerAtPosition: MarkedExtension = {
     provideLexer: ((block?: boolean) => (block ? lexBlocks : false)) as unknown as NonNullable<MarkedExtension['hooks']>['provideLexer'],
   },
 };
+
+/** The top-level blocks of a text whose line ends are line feeds, without their inline content. */
+export function lexBlockTokens(src: string, options?: MarkedOptions): Token[] {
+  const lexer = new LexerAtPosition(options);
+  return lexer.blockTokens(src, lexer.tokens);
+}

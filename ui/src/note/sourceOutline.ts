@@ -5,10 +5,10 @@
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
-import { lexWithLinks } from './lexerAtPosition';
+import { lexBlockTokens, lexWithLinks } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
-import { isBlankLine, joinLines, readerText, splitLines, type Line } from './sourceLines';
+import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
 export type Links = Record<string, { href: string; title?: string | null }>;
@@ -45,6 +45,8 @@ export interface SourceBlock {
   synthetic?: boolean;
   /** A list item: its marker ("* ", "1. ", "- [ ] ") and its first line after it. */
   item?: ItemMarker;
+  /** A block of raw HTML, which shows its text as the HTML says. */
+  html?: boolean;
 }
 
 export interface ItemMarker {
@@ -104,22 +106,24 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
   return at === text.length ? spans : null;
 }
 
+/** The text the reader sees of a body, one line for each of its lines: without a carriage return, the body itself. */
+const readerView = (body: string) => withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
+
 function lexBody(body: string, links?: Links): { tokens: TokensList; spans: TokenSpan[] | null } {
-  // Without a carriage return the body is the text the reader sees, line for line.
-  const text = withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
+  const text = readerView(body);
   const tokens = links ? lexWithLinks(text, markdownParser.defaults, links) : lexNote(text);
   return { tokens, spans: tokenSpans(tokens, text) };
 }
 
 /**
- * A body cut at the starts of its top-level blocks and list items, and again where the blank
- * lines after each begin: joined again, the pieces are the body. The units a merge compares, so
- * that a block added after another is not a change of that one.
+ * The lines where a body's top-level blocks and the items of its top-level lists start, as the
+ * save's reading cuts it (block tokens only: their lines are those of the full reading); null
+ * when its blocks cannot be told apart. The units a join of two versions compares.
  */
-export function bodyPieces(body: string): string[] {
-  const { spans } = lexBody(body);
-  if (!spans) return [body];
-  const lines = splitLines(body);
+export function blockStarts(body: string): number[] | null {
+  const text = readerView(body);
+  const spans = tokenSpans(lexBlockTokens(text, markdownParser.defaults), text);
+  if (!spans) return null;
   const starts: number[] = [];
   for (const span of spans) {
     starts.push(span.first);
@@ -130,16 +134,7 @@ export function bodyPieces(body: string): string[] {
       line += item.raw.split('\n').length - 1;
     }
   }
-  if (starts[0] !== 0) starts.unshift(0);
-  const pieces: string[] = [];
-  starts.forEach((start, i) => {
-    const end = i + 1 < starts.length ? starts[i + 1] : lines.length;
-    let blank = end;
-    while (blank > start + 1 && isBlankLine(lines[blank - 1])) blank -= 1;
-    pieces.push(joinLines(lines.slice(start, blank)));
-    if (blank < end) pieces.push(joinLines(lines.slice(blank, end)));
-  });
-  return pieces.filter((piece) => piece !== '');
+  return starts;
 }
 
 /** A reading whose lines are split when first asked for: opening a long note needs none of them. */
@@ -379,6 +374,7 @@ export function outlineBody(
       const inner = innerContainer(spans[i].token, doc.child(at), lines, spans[i].first);
       if (inner) block.inner = inner;
     }
+    if (i === j && spans[i].token.type === 'html') block.html = true;
     return block;
   };
   for (let i = 0; i < spans.length; ) {

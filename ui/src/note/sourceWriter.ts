@@ -3,6 +3,7 @@
 // where it has them (a list item by item, a quote paragraph by paragraph), else converted.
 import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
 import { definitionLines, isEmptyParagraph, placeBlocks, type Placement } from './blockPlacement';
+import { editShownText } from './htmlTextEdit';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { freshLine, type Line, type OutLine } from './sourceLines';
 import type { Container, ItemMarker, Links, SourceBlock } from './sourceOutline';
@@ -227,7 +228,24 @@ export class Writer {
       const inner = this.through(block.inner, base.child(startOf(block)), p.nodes[0], c.kind === 'doc');
       if (inner) return { ...p, lines: inner.lines, inner: inner.shape };
     }
+    if (block?.html) {
+      const before: DocNode[] = [];
+      for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
+      const lines = this.htmlEdited(block, before, p.nodes);
+      if (lines) return { ...p, lines };
+    }
     return this.converted({ ...p, lines: [] });
+  }
+
+  /** A raw HTML block's lines with the text typed into it made in its HTML; null where that cannot be. */
+  private htmlEdited(block: SourceBlock, before: readonly DocNode[], after: readonly DocNode[]): OutLine[] | null {
+    const shown = (nodes: readonly DocNode[]) => nodes.map((node) => node.textContent).join('');
+    const html = editShownText(textOf(block.lines), shown(before), shown(after));
+    if (html === null || html.length > CHECKED_SIZE || !this.readsAs(this.io.toNodes(html, this.links), Fragment.fromArray([...after]))) return null;
+    const texts = html.split('\n');
+    const end = endOf(block);
+    if (texts.length !== block.lines.length) return texts.map((text) => freshLine(text, end));
+    return texts.map((text, i) => (text === block.lines[i].text ? block.lines[i] : freshLine(text, block.lines[i].end || end)));
   }
 
   /** A block through its own blocks; at the top, read back and compared before it is trusted. */

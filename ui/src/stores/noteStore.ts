@@ -4,29 +4,13 @@ import type { Node as DocNode } from '@tiptap/pm/model';
 import { create, type StoreApi } from 'zustand';
 import { assetUrlsToImageRefs } from '../editor/imageRefs';
 import { invokeCommand } from '../host';
-import {
-  composeNoteFile,
-  isLockedBlock,
-  isPlaceholderTitle,
-  noteFileParts,
-  parseFrontmatter,
-  serializeFrontmatter,
-  splitNoteFile,
-  titleFromPath,
-  updateBlockLines,
-  defaultFrontmatter,
-  type Frontmatter,
-  type NoteFileParts,
-} from '../note/frontmatter';
+import { composeNoteFile, serializeFrontmatter, titleFromPath, updateBlockLines, withNewBlock, type Frontmatter } from '../note/frontmatter';
 import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
-import { markdownToEditorHtml } from '../note/markdownToHtml';
-import { NoteSource, type SourceSave } from '../note/noteSource';
-import { conflictPath, mergeNoteFiles, NOTE_CHANGED_ON_DISK, withNoteId } from './outsideChanges';
-import { sha256Hex } from './secmodeCode';
-import { outsideChangeText, type OutsideChangeText } from './outsideChangeTexts';
-// The workspace store imports this one too: only read inside actions, so either may load first.
-import { useWorkspaceStore } from './workspaceStore';
+import { type SourceSave } from '../note/noteSource';
 import { isoNow, newUuid } from '../note/time';
+import { OpenedNoteFile } from './openedNoteFile';
+import { conflictPath, CREATE_ONLY, mergeNoteFiles, NOTE_CHANGED_ON_DISK, withNoteId } from './outsideChanges';
+import { sha256Hex } from './textDigest';
 
 export interface OpenNote extends Frontmatter {
   file_path: string;
@@ -53,23 +37,19 @@ export interface NoteView {
   focused: boolean;
 }
 
-/** The open note's file as last read or written: what a save writes in place. */
-export interface NoteFile {
-  /** Its front matter with the delimiter lines as read; null when the file has none. */
-  parts: NoteFileParts | null;
-  /** Its body tied to the editor's document; null for a note the program just created. */
-  source: NoteSource | null;
-  /** The editor HTML the note opened with. */
-  openedHtml: string;
-  /** The editor's last document, kept when the editor goes before a save. */
-  lastDoc?: DocNode;
-  /** The whole file as the page last read or wrote it: what a save compares the file with. */
-  text: string;
-  /** The title as read or last written: one that differs was given by a rename. */
-  title: string;
-  /** The SHA-256 of `text` once asked for, which a save hands the host to check the file against. */
-  digest?: { of: string; hex: Promise<string> };
-}
+/**
+ * What became of a save: `none` where nothing was to be written (no note open, or a locked one);
+ * `closed` where the note was gone outside without an unsaved edit, `kept` where it could not be
+ * read without one (nothing written for either); `again` where it was written again after it was
+ * deleted outside; `conflict` and `unreadable` where the user's version went beside the file as
+ * `copy`, which is the open note now.
+ */
+export type SaveOutcome =
+  | { kind: 'none' | 'saved' | 'merged' | 'closed' | 'kept' }
+  | { kind: 'failed'; error: string }
+  | { kind: 'again'; note: string }
+  | { kind: 'conflict'; note: string; copy: string }
+  | { kind: 'unreadable'; note: string; copy: string; error: string };
 
 export interface NoteState {
   currentNote: OpenNote | null;
@@ -89,13 +69,14 @@ export interface NoteState {
   /** `changeCount` when `currentContent` was last brought up to date. */
   contentChangeCount: number;
   contentSource: ContentSource | null;
-  noteFile: NoteFile | null;
+  noteFile: OpenedNoteFile | null;
   /** The view the editor of this generation takes on, when the note is shown again after a change made outside. */
   pendingView: { generation: number; view: NoteView } | null;
 
   /** Answers the command's error when the note could not be read (after its console line). */
   openNote(notePath: string, workspacePath: string): Promise<string | undefined>;
-  saveNote(workspacePath: string): Promise<void>;
+  /** Saves the open note, one save or look at its file at a time; the caller tells the user what became of it. */
+  saveNote(workspacePath: string): Promise<SaveOutcome>;
   /** Answers the error of the command that failed when the note was not made the open note. */
   createNewNote(workspacePath: string, notePath: string, title: string): Promise<string | undefined>;
   updateContent(html: string): void;
@@ -109,9 +90,9 @@ export interface NoteState {
   renameCurrentNote(oldPath: string, newPath: string, newName: string): void;
   clearCurrentNote(): void;
   /**
-   * Looks at the open note's file after another program may have changed it: shows it as it now
-   * is when the page holds no unsaved edit (closes it when the file is gone); leaves an unsaved
-   * edit to the save, which joins the two. Answers what it found.
+   * Looks at the open note's file after another program may have changed it, once the saves under
+   * way have answered: shows it as it now is when the page holds no unsaved edit (closes it when
+   * the file is gone); leaves an unsaved edit to the save, which joins the two. Answers what it found.
    */
   checkOpenNote(workspacePath: string): Promise<'same' | 'changed' | 'gone' | 'unsaved' | 'unknown'>;
 }
@@ -120,8 +101,24 @@ export const SERIALISED_MEASURE = 'vardik: note serialised';
 /** How long a save waited for the digest of the file as the page left it before it could write. */
 export const CHECKED_MEASURE = 'vardik: note checked';
 
-/** The save under way, if any: the next waits for it. */
-let saving: Promise<void> | null = null;
+/** The save or look at the file under way, if any: the next waits for it. */
+let busy: Promise<unknown> | null = null;
+
+/**
+ * Runs `task` after the one under way: each save compares the file with what the one before it
+ * left there, so that two saves close together (Ctrl+S twice, the autosave) never both write a
+ * copy, and a look at the file never meets a save half done. With none under way it starts at once.
+ */
+function inTurn<T>(task: () => Promise<T>): Promise<T> {
+  const run = busy ? busy.then(task) : task();
+  const settled: Promise<unknown> = run
+    .catch(() => undefined)
+    .then(() => {
+      if (busy === settled) busy = null;
+    });
+  busy = settled;
+  return run;
+}
 
 export const useNoteStore = create<NoteState>()((set, get) => ({
   currentNote: null,
@@ -148,35 +145,12 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     return undefined;
   },
 
-  async checkOpenNote(workspacePath) {
-    const { currentNote, noteFile } = get();
-    if (!currentNote || !noteFile) return 'unknown';
-    if (get().isDirty) return 'unsaved';
-    const onDisk = await readOnDisk(workspacePath, currentNote.file_path);
-    const now = get();
-    if (now.noteFile !== noteFile || now.currentNote?.file_path !== currentNote.file_path || 'failed' in onDisk) return 'unknown';
-    if (now.isDirty) return 'unsaved';
-    if ('missing' in onDisk) {
-      now.clearCurrentNote();
-      return 'gone';
-    }
-    if (onDisk.text === noteFile.text) return 'same';
-    set((state) => noteShown(state, currentNote.file_path, onDisk.text, state.contentSource?.view?.()));
-    return 'changed';
+  checkOpenNote(workspacePath) {
+    return inTurn(() => checkFile(get, set, workspacePath));
   },
 
   saveNote(workspacePath) {
-    // One save at a time: each compares the file with what the one before it left there, so
-    // that two saves close together (Ctrl+S twice, the autosave) never both write a copy.
-    // With none under way it starts at once, on the note as it is at the call.
-    const run = saving ? saving.then(() => saveOpenNote(get, set, workspacePath)) : saveOpenNote(get, set, workspacePath);
-    const settled: Promise<void> = run
-      .catch(() => undefined)
-      .then(() => {
-        if (saving === settled) saving = null;
-      });
-    saving = settled;
-    return run;
+    return inTurn(() => saveOpenNote(get, set, workspacePath));
   },
 
   async createNewNote(workspacePath, notePath, title) {
@@ -201,13 +175,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
       isLocked: false,
       openGeneration: state.openGeneration + 1,
       contentChangeCount: state.changeCount,
-      noteFile: {
-        parts: noteFileParts(serializeFrontmatter(frontmatter)),
-        source: null,
-        openedHtml: '<p></p>',
-        text: serializeFrontmatter(frontmatter),
-        title,
-      },
+      noteFile: OpenedNoteFile.created(serializeFrontmatter(frontmatter), title, '<p></p>'),
     }));
     return undefined;
   },
@@ -240,7 +208,7 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     if (get().contentSource !== source) return;
     get().takeContent();
     const { noteFile, openGeneration } = get();
-    if (noteFile && source.openGeneration === openGeneration) noteFile.lastDoc = source.doc?.();
+    if (noteFile && source.openGeneration === openGeneration) noteFile.keepDoc(source.doc?.());
     set({ contentSource: null });
   },
 
@@ -268,11 +236,28 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 }));
 
-async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<void> {
-  const { currentNote: note, isLocked, noteFile, isDirty: dirty } = get();
-  if (!note || isLocked) return;
+async function checkFile(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<'same' | 'changed' | 'gone' | 'unsaved' | 'unknown'> {
+  const { currentNote, noteFile } = get();
+  if (!currentNote || !noteFile) return 'unknown';
+  if (get().isDirty) return 'unsaved';
+  const onDisk = await readOnDisk(workspacePath, currentNote.file_path);
+  const now = get();
+  if (now.noteFile !== noteFile || now.currentNote?.file_path !== currentNote.file_path || 'failed' in onDisk) return 'unknown';
+  if (now.isDirty) return 'unsaved';
+  if ('missing' in onDisk) {
+    now.clearCurrentNote();
+    return 'gone';
+  }
+  if (onDisk.text === noteFile.text) return 'same';
+  set((state) => noteShown(state, currentNote.file_path, onDisk.text, state.contentSource?.view?.()));
+  return 'changed';
+}
+
+async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<SaveOutcome> {
+  const { currentNote: note, isLocked, noteFile } = get();
+  if (!note || isLocked) return { kind: 'none' };
   // The digest of the file as the page left it, made while the page works out what to write.
-  const expected = noteFile ? digestOf(noteFile) : null;
+  const expected = noteFile?.digest() ?? null;
   const serialising = performance.now();
   const { body, commit } = bodyToWrite(get(), workspacePath);
   const taken = get().changeCount;
@@ -280,81 +265,79 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   const { file_path: filePath, ...frontmatter } = note;
   const parts = noteFile?.parts;
   const written = { ...frontmatter, updated };
-  const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : `${serializeFrontmatter(written)}${body}`;
+  const content = parts ? composeNoteFile(parts, updateBlockLines(parts.blockLines, written), body) : withNewBlock(written, body);
   // What a save costs before the write, for the page benchmark; only the last one is kept.
   performance.clearMeasures(SERIALISED_MEASURE);
   performance.measure(SERIALISED_MEASURE, { start: serialising });
 
   const copyId = newUuid();
-  let saved: Saved = { outcome: 'saved', target: filePath, text: content };
+  let saved: Saved;
   try {
     const waiting = performance.now();
     const expectedHash = await expected;
     performance.clearMeasures(CHECKED_MEASURE);
     performance.measure(CHECKED_MEASURE, { start: waiting });
+    // Whether the user has an unsaved edit is asked when it decides, not at the start of the save.
+    const dirty = () => get().noteFile === noteFile && get().isDirty;
     if (noteFile && expectedHash !== null) {
       saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
     } else {
-      await writeNote(workspacePath, filePath, content, false);
+      // A note the page holds no reading of its file for (only set up so by hand): written as it stands.
+      await invokeCommand('save_note', { workspacePath, filePath, content });
+      saved = { outcome: 'saved', target: filePath, text: content };
     }
   } catch (error) {
     console.error('Failed to save note:', error);
-    return;
+    return { kind: 'failed', error: String(error) };
   }
   const { outcome, target, text } = saved;
-  if (outcome === 'kept') return;
+  if (outcome === 'kept') return { kind: 'kept' };
   if (outcome === 'closed') {
     if (get().noteFile === noteFile) get().clearCurrentNote();
-    return;
+    return { kind: 'closed' };
   }
+  const told: SaveOutcome =
+    outcome === 'conflict'
+      ? { kind: 'conflict', note: filePath, copy: target }
+      : outcome === 'unreadable'
+        ? { kind: 'unreadable', note: filePath, copy: target, error: saved.error ?? '' }
+        : outcome === 'again'
+          ? { kind: 'again', note: filePath }
+          : { kind: outcome };
   const now = get();
   // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
-  if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return;
+  if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return told;
   const unchangedSince = now.changeCount === taken;
   if (outcome === 'merged' && unchangedSince) {
     // Shown as written, where the user is.
     set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
-    return;
+    return told;
   }
   commit?.();
   // An edit made during a save that joined both versions stays on the user's side of that join:
   // the next save joins the other program's part again, with what the user wrote as its base.
-  const base = outcome === 'merged' ? content : text;
-  if (noteFile) {
-    Object.assign(noteFile, { parts: noteFileParts(base), text: base, title: now.currentNote.title });
-    // Ready for the next save.
-    void digestOf(noteFile);
-  }
+  noteFile?.wrote(outcome === 'merged' ? content : text, now.currentNote.title);
   const beside = outcome === 'conflict' || outcome === 'unreadable';
   set({
     currentNote: { ...now.currentNote, updated, ...(beside && { id: copyId, file_path: target }) },
     isDirty: unchangedSince ? false : now.isDirty,
   });
-  if (beside || outcome === 'again') {
-    void refreshTree();
-    const names = { note: titleFromPath(filePath), copy: titleFromPath(target) };
-    if (outcome === 'unreadable') tell('unreadable', { ...names, error: saved.error ?? '' });
-    else tell(outcome === 'conflict' ? 'conflict' : 'writtenAgain', names);
-  }
+  return told;
 }
 
 /** The store after a note's file text is read: the note shown as the file has it. */
 function noteShown(state: NoteState, notePath: string, raw: string, view?: NoteView): Partial<NoteState> {
-  const { block, body } = splitNoteFile(raw);
-  const frontmatter = block === null ? defaultFrontmatter() : parseFrontmatter(block);
-  const source = NoteSource.read(body);
-  const html = source.html ?? markdownToEditorHtml(body);
-  const title = isPlaceholderTitle(frontmatter.title) ? titleFromPath(notePath) : frontmatter.title;
+  const { file, frontmatter, body, html, locked } = OpenedNoteFile.read(notePath, raw);
   const generation = state.openGeneration + 1;
   return {
-    currentNote: { ...frontmatter, title, file_path: notePath },
+    currentNote: { ...frontmatter, file_path: notePath },
     currentContent: html,
     currentBody: body,
     isDirty: false,
-    isLocked: isLockedBlock(block),
+    isLocked: locked,
     openGeneration: generation,
     contentChangeCount: state.changeCount,
-    noteFile: { parts: noteFileParts(raw), source, openedHtml: html, text: raw, title },
+    noteFile: file,
     pendingView: view ? { generation, view } : null,
   };
 }
@@ -370,26 +353,41 @@ async function readOnDisk(workspacePath: string, filePath: string): Promise<OnDi
   }
 }
 
-/** `path`, or the first of "path 2", "path 3"… that names no file yet: a note is never written over. */
-async function freePath(workspacePath: string, path: string): Promise<string> {
+/**
+ * Writes a note only while its file holds the text whose digest is `expectedHash`, or, with
+ * `CREATE_ONLY`, only where no file is (its folder made again where it went too); answers false
+ * where the file was not as expected, and nothing was written.
+ */
+async function writeChecked(workspacePath: string, filePath: string, content: string, expectedHash: string): Promise<boolean> {
+  const save = () => invokeCommand('save_note', { workspacePath, filePath, content, expectedHash });
+  try {
+    await save();
+    return true;
+  } catch (answer) {
+    if (String(answer) === NOTE_CHANGED_ON_DISK) return false;
+    const folder = filePath.includes('/') ? filePath.slice(0, filePath.lastIndexOf('/')) : '';
+    if (expectedHash !== CREATE_ONLY || !folder) throw answer;
+    await invokeCommand('create_folder', { workspacePath, folderPath: folder });
+  }
+  try {
+    await save();
+    return true;
+  } catch (answer) {
+    if (String(answer) === NOTE_CHANGED_ON_DISK) return false;
+    throw answer;
+  }
+}
+
+/** Writes `text` at `path`, or at the first of "path 2", "path 3"… where no file is: a note is never written over. */
+async function writeBeside(workspacePath: string, path: string, text: string): Promise<string> {
   const stem = path.replace(/\.md$/, '');
   for (let n = 1; n < 100; n++) {
     const candidate = n === 1 ? path : `${stem} ${n}.md`;
-    if ('missing' in (await readOnDisk(workspacePath, candidate))) return candidate;
+    if (await writeChecked(workspacePath, candidate, text, CREATE_ONLY)) return candidate;
   }
-  return `${stem} ${newUuid()}.md`;
-}
-
-/** Writes a note; one written again after it was deleted outside gets its folder back first. */
-async function writeNote(workspacePath: string, filePath: string, content: string, again: boolean): Promise<void> {
-  try {
-    await invokeCommand('save_note', { workspacePath, filePath, content });
-  } catch (error) {
-    const folder = filePath.includes('/') ? filePath.slice(0, filePath.lastIndexOf('/')) : '';
-    if (!again || !folder) throw error;
-    await invokeCommand('create_folder', { workspacePath, folderPath: folder });
-    await invokeCommand('save_note', { workspacePath, filePath, content });
-  }
+  const last = `${stem} ${newUuid()}.md`;
+  if (await writeChecked(workspacePath, last, text, CREATE_ONLY)) return last;
+  throw NOTE_CHANGED_ON_DISK;
 }
 
 interface Saved {
@@ -406,9 +404,10 @@ interface Saved {
 
 interface SaveOver {
   /** The file as the page last read or wrote it, and its digest. */
-  base: NoteFile;
+  base: OpenedNoteFile;
   expectedHash: string;
-  dirty: boolean;
+  /** Whether the user has an unsaved edit now. */
+  dirty(): boolean;
   written: Frontmatter;
   renamed: boolean;
   /** The id of the user's version where it is written beside the file. */
@@ -424,75 +423,45 @@ const SAVE_TRIES = 3;
  * wrote (the host checks the digest in the same command). What another program wrote there since
  * is never written over: changes to other blocks are joined with the user's, a change to the same
  * block keeps the file and the user's version goes beside it, as it does where the file can no
- * longer be read; a note deleted with unsaved edits is written again.
+ * longer be read; a note deleted with unsaved edits is written again where no file is yet.
  */
 async function saveOverFile(workspacePath: string, filePath: string, content: string, over: SaveOver): Promise<Saved> {
   const { base, dirty, written, renamed, copyId } = over;
   let text = content;
-  let expectedHash: string | null = over.expectedHash;
+  let expectedHash = over.expectedHash;
   let outcome: Saved['outcome'] = 'saved';
   let error: string | undefined;
   for (let attempt = 0; attempt < SAVE_TRIES; attempt++) {
-    try {
-      await invokeCommand('save_note', { workspacePath, filePath, content: text, expectedHash });
-      return { outcome, target: filePath, text };
-    } catch (answer) {
-      if (String(answer) !== NOTE_CHANGED_ON_DISK) throw answer;
-    }
+    if (await writeChecked(workspacePath, filePath, text, expectedHash)) return { outcome, target: filePath, text };
     const onDisk = await readOnDisk(workspacePath, filePath);
     if ('missing' in onDisk) {
-      if (!dirty) return { outcome: 'closed', target: filePath, text };
-      await writeNote(workspacePath, filePath, content, true);
-      return { outcome: 'again', target: filePath, text: content };
+      if (!dirty()) return { outcome: 'closed', target: filePath, text };
+      [text, expectedHash, outcome] = [content, CREATE_ONLY, 'again'];
+      continue;
     }
     if ('failed' in onDisk) {
       // There, but not readable now (another program wrote what the page cannot read, or made
       // it unreadable): it is not written over, and an edit goes beside it.
-      if (!dirty) return { outcome: 'kept', target: filePath, text };
+      if (!dirty()) return { outcome: 'kept', target: filePath, text };
       error = onDisk.failed;
       break;
     }
-    if (onDisk.text === base.text) {
-      // The same text under another digest: nothing of another program's to keep.
-      [text, expectedHash, outcome] = [content, null, 'saved'];
-      continue;
-    }
-    const merged = mergeNoteFiles(base.text, content, onDisk.text, written, renamed);
+    const held = await sha256Hex(onDisk.text);
+    // The same text under another digest: nothing of another program's to keep.
+    const merged = onDisk.text === base.text ? content : mergeNoteFiles(base.text, content, onDisk.text, written, renamed);
     if (merged === null) break;
-    [text, expectedHash, outcome] = [merged, await sha256Hex(onDisk.text), 'merged'];
+    [text, expectedHash, outcome] = [merged, held, onDisk.text === base.text ? 'saved' : 'merged'];
   }
-  const target = await freePath(workspacePath, conflictPath(filePath, new Date()));
   const copy = withNoteId(content, copyId, written);
-  await invokeCommand('create_note', { workspacePath, filePath: target, initialContent: copy });
+  const target = await writeBeside(workspacePath, conflictPath(filePath, new Date()), copy);
   await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
   return { outcome: error === undefined ? 'conflict' : 'unreadable', target, text: copy, error };
-}
-
-/** The digest of the file as the page last read or wrote it, made once for each text. */
-function digestOf(file: NoteFile): Promise<string> {
-  if (file.digest?.of !== file.text) {
-    const hex = sha256Hex(file.text);
-    file.digest = { of: file.text, hex };
-    // One that could not be made is made again by the next save.
-    hex.catch(() => {
-      if (file.digest?.hex === hex) file.digest = undefined;
-    });
-  }
-  return file.digest.hex;
 }
 
 /** The index record of a note the page writes anew, as `createNewNote` gives one. */
 function indexRecord(fm: Frontmatter, filePath: string): Record<string, unknown> {
   const { id, title, platform, category, tags, risk_level, verified, favorite, created, updated } = fm;
   return { id, title, file_path: filePath, platform, category, tags, risk_level, verified, favorite, created, updated };
-}
-
-function refreshTree(): Promise<void> {
-  return useWorkspaceStore.getState().loadFileTree();
-}
-
-function tell(key: OutsideChangeText, params: Record<string, string>): void {
-  window.alert(outsideChangeText(useWorkspaceStore.getState().settings.language, key, params));
 }
 
 /**

@@ -8,6 +8,7 @@ import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fa
 import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
+import { saveNote } from './noteSaving';
 import { defaultFrontmatter } from '../note/frontmatter';
 import { conflictPath, withNoteId } from './outsideChanges';
 import { resetStores } from './resetStores';
@@ -82,7 +83,7 @@ async function open() {
 
 async function save() {
   vi.useFakeTimers({ now: new Date(NOW), toFake: ['Date'] });
-  await act(() => useNoteStore.getState().saveNote(W));
+  await act(() => saveNote(W));
   vi.useRealTimers();
 }
 
@@ -224,7 +225,7 @@ describe('a save after another program changed the file', () => {
     // As the program's create_note does: a file of that name is written over.
     host.on('create_note', ({ filePath, initialContent }) => void files.set(filePath as string, initialContent as string));
     // Ctrl+S twice, or Ctrl+S as the autosave starts.
-    await act(() => Promise.all([useNoteStore.getState().saveNote(W), useNoteStore.getState().saveNote(W)]));
+    await act(() => Promise.all([saveNote(W), saveNote(W)]));
     expect([...files.keys()]).toEqual([PATH, useNoteStore.getState().currentNote?.file_path]);
     expect(host.names().filter((name) => name === 'add_note_to_db')).toHaveLength(1);
     expect(alerts).toHaveLength(1);
@@ -258,6 +259,94 @@ describe('a save after another program changed the file', () => {
     expect(shown()).toEqual(['Theirs first.', 'First paragraph,\nwrapped.', 'one', 'two', 'Last ours paragraph.']);
     const { $head } = editor().state.selection;
     expect($head.parent.textContent.slice(0, $head.parentOffset)).toBe('Last ours');
+  });
+});
+
+describe('a save as another program works on the same file', () => {
+  const missing = 'No such file or directory (os error 2)';
+  const edit = () => act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+  const readCalls = () => host.names().filter((name) => name === 'read_note').length;
+
+  it('writes the user\'s version beside the file when the note was renamed as the other program changed its title', async () => {
+    await open();
+    const moved = 'ops/release.md';
+    const theirs = (BLOCK + BODY).replace('title: deploy', 'title: Deploy guide');
+    // Renamed in the tree: the file moves, then the open note follows; the other program then retitles it.
+    files.delete(PATH);
+    files.set(moved, theirs);
+    act(() => useNoteStore.getState().renameCurrentNote(PATH, moved, 'release'));
+    await save();
+    const copy = [...files.keys()].find((path) => path !== moved)!;
+    expect(files.get(moved)).toBe(theirs);
+    expect(withUpdated(files.get(copy)!).replace(/^id: .*$/m, 'id: NEW')).toBe(withUpdated(BLOCK.replace('title: deploy', 'title: release').replace('id: d1', 'id: NEW')) + BODY);
+    expect(alerts).toHaveLength(1);
+  });
+
+  it('joins the user\'s edit with what the other program wrote again after the save found the note deleted', async () => {
+    await open();
+    edit();
+    files.delete(PATH);
+    host.on('read_note', ({ filePath }) => {
+      const raw = files.get(filePath as string);
+      if (raw !== undefined) return { raw };
+      // Written again right after the page found it gone.
+      files.set(PATH, THEIRS_ELSEWHERE);
+      throw missing;
+    });
+    await save();
+    expect([...files.keys()]).toEqual([PATH]);
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.'))));
+    expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph, theirs.']);
+  });
+
+  it('keeps a word typed while a save without an edit found the note deleted, and the next save writes it', async () => {
+    await open();
+    files.delete(PATH);
+    const gate = deferred();
+    const before = readCalls();
+    host.on('read_note', async ({ filePath }) => {
+      await gate.promise;
+      const raw = files.get(filePath as string);
+      if (raw === undefined) throw missing;
+      return { raw };
+    });
+    const saving = saveNote(W);
+    await vi.waitFor(() => expect(readCalls()).toBeGreaterThan(before));
+    act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' typed')));
+    gate.resolve(null);
+    await act(() => saving);
+    expect(useNoteStore.getState()).toMatchObject({ isDirty: true, currentNote: { file_path: PATH } });
+    expect(shown()).toContain('Last paragraph. typed');
+    await save();
+    expect(files.get(PATH)).toContain('Last paragraph. typed');
+    expect(useNoteStore.getState().isDirty).toBe(false);
+  });
+
+  it('joins an edit with a file whose line ends the other program turned to CR LF', async () => {
+    await open();
+    edit();
+    files.set(PATH, (BLOCK + BODY).replace(/\n/g, '\r\n'));
+    await save();
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(ourFile(OURS_BODY)).replace(/\n/g, '\r\n'));
+    expect(alerts).toEqual([]);
+  });
+
+  it('shows a change made outside right after the page wrote, reported before the save answered', async () => {
+    await open();
+    edit();
+    const gate = deferred();
+    host.on('save_note', async (args) => {
+      await saveIntoFiles(args);
+      files.set(PATH, files.get(PATH)!.replace('Last paragraph.', 'Last paragraph, theirs.'));
+      window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths: [PATH] } }));
+      await gate.promise;
+    });
+    const saving = saveNote(W);
+    await vi.waitFor(() => expect(files.get(PATH)).toContain('Last paragraph, theirs.'));
+    gate.resolve(null);
+    await act(() => saving);
+    await act(() => vi.waitFor(() => expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph, theirs.'])));
+    expect(useNoteStore.getState().isDirty).toBe(false);
   });
 });
 

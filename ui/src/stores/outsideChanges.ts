@@ -1,26 +1,84 @@
 // What a save does when another program changed the open note's file since the page last read
 // or wrote it: both versions joined block by block where they changed different blocks, else the
 // user's version written beside the file under a name of its own.
-import { mergeBodies } from '../note/blockMerge';
-import { noteFileParts, parseFrontmatter, serializeFrontmatter, updateBlockLines, composeNoteFile, withBlockValue, type Frontmatter } from '../note/frontmatter';
+import { mergeBodies, prepareJoin } from '../note/blockMerge';
+import {
+  composeNoteFile,
+  isPlaceholderTitle,
+  noteFileParts,
+  parseFrontmatter,
+  updateBlockLines,
+  withBlockValue,
+  withNewBlock,
+  type Frontmatter,
+  type NoteFileParts,
+} from '../note/frontmatter';
 
 /** What `save_note` answers when the file no longer holds the text whose digest the save sent. */
 export const NOTE_CHANGED_ON_DISK = 'The note was changed on disk since it was last read';
 
+/** The `expectedHash` of a `save_note` that writes only where no file is, as another program may have written one since. */
+export const CREATE_ONLY = '';
+
+const BOM = '\uFEFF';
+
+/** A file's byte-order mark apart, then its front matter as read (null where it has none). */
+function fileParts(text: string): { mark: boolean; text: string; parts: NoteFileParts | null } {
+  const mark = text.startsWith(BOM);
+  const rest = mark ? text.slice(1) : text;
+  return { mark, text: rest, parts: noteFileParts(rest) };
+}
+
+/** The title a block gives the note; null for none, or a placeholder the page shows the file's name for. */
+function titleOf(parts: NoteFileParts | null): string | null {
+  if (!parts) return null;
+  const { title } = parseFrontmatter(parts.blockLines.join('\n'));
+  return isPlaceholderTitle(title) ? null : title;
+}
+
 /**
  * The file with the user's edits (`ours`, made from `base`) and the other program's (`theirs`),
- * or null where both changed one block. The front matter is the other program's where it
- * changed it, with the save's own changes (`updated`, a new title) written in place.
+ * or null where both changed one block, or both the title. The front matter is the other
+ * program's, with the save's own changes (`updated`, the title given by a rename) written in
+ * place. Where the other program's file has no front matter the page can read, though the base
+ * had one, there is none in the join: its lines are joined as text, with the user's body edits.
+ * The byte-order mark, as the side that changed it has it, stays first.
  */
 export function mergeNoteFiles(base: string, ours: string, theirs: string, written: Frontmatter, renamed: boolean): string | null {
-  const [b, o, t] = [base, ours, theirs].map(noteFileParts);
-  const body = mergeBodies(b?.body ?? base, o?.body ?? ours, t?.body ?? theirs);
-  if (body === null) return null;
-  if (!t) return o ? composeNoteFile(o, o.blockLines, body) : body;
-  if (b && b.blockLines.join('\n') === t.blockLines.join('\n') && o) return composeNoteFile(o, o.blockLines, body);
-  const theirTitle = parseFrontmatter(t.blockLines.join('\n')).title;
-  const lines = updateBlockLines(t.blockLines, { ...written, title: renamed ? written.title : theirTitle });
-  return composeNoteFile(t, lines, body);
+  const [b, o, t] = [base, ours, theirs].map(fileParts);
+  const mark = o.mark !== b.mark ? o.mark : t.mark;
+  const joined = mergeParts(b, o, t, written, renamed);
+  return joined === null ? null : (mark ? BOM : '') + joined;
+}
+
+type Parts = ReturnType<typeof fileParts>;
+
+/** Reads the body of the file `text` ahead of a join from it. */
+export function prepareFileJoin(text: string): void {
+  const { parts, text: rest } = fileParts(text);
+  prepareJoin(parts?.body ?? rest);
+}
+
+function mergeParts(b: Parts, o: Parts, t: Parts, written: Frontmatter, renamed: boolean): string | null {
+  const body = (p: Parts) => p.parts?.body ?? p.text;
+  if (!t.parts) {
+    if (!b.parts) {
+      // Neither had one: the block is the one the page gives a note it saves.
+      const merged = mergeBodies(b.text, body(o), t.text);
+      return merged === null ? null : o.parts ? composeNoteFile(o.parts, o.parts.blockLines, merged) : merged;
+    }
+    const oursAsText = o.parts ? composeNoteFile(b.parts, b.parts.blockLines, o.parts.body) : o.text;
+    return mergeBodies(b.text, oursAsText, t.text);
+  }
+  const merged = mergeBodies(body(b), body(o), t.parts.body);
+  if (merged === null) return null;
+  if (b.parts && o.parts && b.parts.blockLines.join('\n') === t.parts.blockLines.join('\n')) return composeNoteFile(o.parts, o.parts.blockLines, merged);
+  // The title is joined as a block is: where both sides changed it, there is no merge.
+  const theirTitle = titleOf(t.parts);
+  const theirsRetitled = theirTitle !== titleOf(b.parts);
+  if (renamed && theirsRetitled && theirTitle !== written.title) return null;
+  const title = renamed || theirTitle === null ? written.title : theirTitle;
+  return composeNoteFile(t.parts, updateBlockLines(t.parts.blockLines, { ...written, title }), merged);
 }
 
 /** "ops/deploy.md" at 2026-12-17 09:05:03 local time -> "ops/deploy (conflict 2026-12-17 09-05-03).md". */
@@ -34,6 +92,6 @@ export function conflictPath(filePath: string, when: Date): string {
 /** The file text with `id` as its note id, in place where its block has one. */
 export function withNoteId(text: string, id: string, written: Frontmatter): string {
   const parts = noteFileParts(text);
-  if (!parts) return `${serializeFrontmatter({ ...written, id })}${text}`;
+  if (!parts) return withNewBlock({ ...written, id }, text);
   return composeNoteFile(parts, withBlockValue(parts.blockLines, 'id', id), parts.body);
 }

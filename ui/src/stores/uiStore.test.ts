@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetStores } from './resetStores';
-import { makeSecmodeCode, sha256Hex } from './secmodeCode';
+import { makeSecmodeCode } from './secmodeCode';
+import { sha256Hex } from './textDigest';
 import { useUiStore } from './uiStore';
 
 const ui = () => useUiStore.getState();

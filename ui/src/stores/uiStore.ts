@@ -1,6 +1,7 @@
 // Interface state that lives only as long as the page.
 import { create } from 'zustand';
-import { makeSecmodeCode, sha256Hex } from './secmodeCode';
+import { makeSecmodeCode } from './secmodeCode';
+import { sha256Hex } from './textDigest';
 
 export type DialogName = 'settings' | 'export' | 'backup';
 

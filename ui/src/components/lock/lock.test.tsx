@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetStores } from '../../stores/resetStores';
-import { sha256Hex } from '../../stores/secmodeCode';
+import { sha256Hex } from '../../stores/textDigest';
 import { useUiStore } from '../../stores/uiStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { installLockKeyGuard } from './keyGuard';

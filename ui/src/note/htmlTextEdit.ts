@@ -1,0 +1,113 @@
+// Text typed or deleted inside a raw HTML block, made in the HTML itself: the block keeps its
+// tags, attributes and layout, which the editor cannot show and the converter would not write.
+
+/** One character of the text the HTML shows, and where it stands in the HTML. */
+interface Shown {
+  text: string;
+  /** Offsets in the HTML: the characters that write it (an entity is several). */
+  from: number[];
+  to: number[];
+}
+
+const ENTITY = /&(?:#\d{1,7}|#x[0-9a-f]{1,6}|[a-z][a-z0-9]{1,31});/iy;
+const COMMENT_END = '-->';
+
+let decoder: DOMParser | null = null;
+function decodeEntity(entity: string): string {
+  decoder ??= new DOMParser();
+  return decoder.parseFromString(`<p>${entity}</p>`, 'text/html').body.textContent ?? entity;
+}
+
+/** The end of the tag that starts at `at` (past its `>`, quoted values read whole). */
+function tagEnd(html: string, at: number): number {
+  let quote = '';
+  for (let i = at + 1; i < html.length; i++) {
+    const c = html[i];
+    if (quote) {
+      if (c === quote) quote = '';
+    } else if (c === '"' || c === "'") {
+      quote = c;
+    } else if (c === '>') {
+      return i + 1;
+    }
+  }
+  return html.length;
+}
+
+/** The text the HTML shows, character by character with where each stands. */
+function shownText(html: string): Shown {
+  const shown: Shown = { text: '', from: [], to: [] };
+  const push = (text: string, from: number, to: number) => {
+    for (const c of text) {
+      shown.text += c;
+      shown.from.push(from);
+      shown.to.push(to);
+    }
+  };
+  for (let i = 0; i < html.length; ) {
+    if (html.startsWith('<!--', i)) {
+      const end = html.indexOf(COMMENT_END, i + 4);
+      i = end < 0 ? html.length : end + COMMENT_END.length;
+    } else if (html[i] === '<' && /[a-z/!?]/i.test(html[i + 1] ?? '')) {
+      i = tagEnd(html, i);
+    } else if (html[i] === '&') {
+      ENTITY.lastIndex = i;
+      const entity = ENTITY.exec(html)?.[0];
+      const text = entity ? decodeEntity(entity) : '&';
+      const end = i + (entity?.length ?? 1);
+      push(text, i, end);
+      i = end;
+    } else {
+      push(html[i], i, i + 1);
+      i += 1;
+    }
+  }
+  return shown;
+}
+
+const escapeHtml = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// How much of the shown text on each side of an edit is looked for with it, to place it: less
+// where the editor reads the blanks between two elements otherwise than the HTML writes them.
+const CONTEXTS = [24, 12, 6, 3];
+
+/** Where the removed text starts in the HTML's shown text: found once with its context, else null. */
+function placeIn(text: string, before: string, head: number, removed: number, tail: number): number | null {
+  for (const size of CONTEXTS) {
+    const left = before.slice(Math.max(0, head - size), head);
+    const right = before.slice(before.length - tail, before.length - tail + size);
+    if (left.length + right.length === 0) continue;
+    const needle = left + before.slice(head, head + removed) + right;
+    const at = text.indexOf(needle);
+    if (at >= 0 && text.indexOf(needle, at + 1) < 0) return at + left.length;
+  }
+  return null;
+}
+
+/**
+ * `html` with the edit that turned the text `before` into `after` made in it, where the text
+ * around the edit stands in the HTML once and the characters removed are written plainly there;
+ * null where it cannot be placed so.
+ */
+export function editShownText(html: string, before: string, after: string): string | null {
+  if (before === after) return html;
+  let head = 0;
+  while (head < before.length && head < after.length && before[head] === after[head]) head += 1;
+  let tail = 0;
+  while (tail < before.length - head && tail < after.length - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
+  const removed = before.slice(head, before.length - tail);
+  const inserted = after.slice(head, after.length - tail);
+  // A line break typed would be the HTML's own, and a blank line would end the block.
+  if (inserted.includes('\n')) return null;
+  const shown = shownText(html);
+  const place = placeIn(shown.text, before, head, removed.length, tail);
+  if (place === null) return null;
+  const start = place;
+  const end = start + removed.length;
+  // Where the edit starts in the HTML: after the character before it, or before the first removed.
+  const from = removed.length ? shown.from[start] : start > 0 ? shown.to[start - 1] : shown.from[start] ?? 0;
+  const to = removed.length ? shown.to[end - 1] : from;
+  // Only plain characters are removed: no tag or comment stands among them.
+  for (let k = start; k < end - 1; k++) if (shown.to[k] !== shown.from[k + 1]) return null;
+  return html.slice(0, from) + escapeHtml(inserted) + html.slice(to);
+}
