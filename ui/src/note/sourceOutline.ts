@@ -354,14 +354,24 @@ export type ReadAlone = (text: string) => Fragment;
  */
 export function outlineBody(
   reading: BodyReading,
-  cuts: readonly boolean[],
-  counts: readonly number[],
+  groupCuts: readonly boolean[],
+  groupCounts: readonly number[],
   doc: DocNode,
   readAlone: ReadAlone,
 ): Container | null {
   const { lines, spans } = reading;
   if (spans.length === 0) return emptyOutline(lines, doc);
-  if (cuts.length !== spans.length - 1 || counts.length !== cuts.filter(Boolean).length + 1) return null;
+  let cuts = groupCuts;
+  let counts = groupCounts;
+  const fits =
+    cuts.length === spans.length - 1 && counts.length === cuts.filter(Boolean).length + 1 && counts.reduce((a, b) => a + b, 0) <= doc.childCount;
+  if (!fits) {
+    // Groups that do not account for the document (the load changed it): the body is one group,
+    // tied block by block where it can be; the paragraph the editor ends a note with stays its own.
+    const last = doc.lastChild;
+    cuts = new Array<boolean>(spans.length - 1).fill(false);
+    counts = [doc.childCount - (last && last.type.name === 'paragraph' && last.childCount === 0 ? 1 : 0)];
+  }
   const blocks: SourceBlock[] = [];
   let node = 0;
   let group = 0;
@@ -382,7 +392,6 @@ export function outlineBody(
     while (j < cuts.length && !cuts[j]) j += 1;
     // Blocks i..j form one group.
     const nodes = counts[group++];
-    if (node + nodes > doc.childCount) return null;
     let at = node;
     for (const [a, b, n] of tieGroup(reading, i, j, doc, node, nodes, readAlone)) {
       blocks.push(blockOf(a, b, at, n));
