@@ -226,6 +226,13 @@ function nodesOf(token: Token, node: DocNode | undefined): 0 | 1 | null {
   }
 }
 
+/** Whether `node` (a list item) starts with an empty paragraph the editor put before the block `token` became. */
+function startsWithAddedParagraph(token: Token, node: DocNode): boolean {
+  if (token.type === 'paragraph' || token.type === 'text' || !ITEM_TYPES.has(node.type.name) || node.childCount < 2) return false;
+  const first = node.child(0);
+  return first.type.name === 'paragraph' && first.childCount === 0 && nodesOf(token, node.child(1)) === 1;
+}
+
 /** The lines of a block and the blank lines after it, up to the next block or `end`. */
 function splitBlock(lines: readonly Line[], first: number, end: number, next: number): { lines: Line[]; sep: Line[] } {
   let last = end;
@@ -289,7 +296,10 @@ function innerBlocks(
   const blocks: SourceBlock[] = [];
   let child = 0;
   for (const [i, span] of spans.entries()) {
-    const nodes = nodesOf(span.token, node.maybeChild(child) ?? undefined);
+    // An item that starts with another block than a paragraph holds the empty paragraph the
+    // editor put first: that block stands for both nodes.
+    const opened = child === 0 && startsWithAddedParagraph(span.token, node);
+    const nodes = opened ? 2 : nodesOf(span.token, node.maybeChild(child) ?? undefined);
     if (nodes === null) return undefined;
     const next = i + 1 < spans.length ? first + spans[i + 1].first : first + lineCount;
     const block: SourceBlock = { ...splitBlock(lines, first + span.first, first + span.end, next), nodes };
@@ -298,8 +308,8 @@ function innerBlocks(
     if (nodes === 1) {
       const inner = innerContainer(span.token, node.child(child), lines, first + span.first);
       if (inner) block.inner = inner;
-      child += 1;
     }
+    child += nodes;
     blocks.push(block);
   }
   if (child !== node.childCount || blocks.length === 0) return undefined;
