@@ -115,7 +115,7 @@ describe('the surface', () => {
     const el = surface();
     expect(el.querySelector('h1')?.textContent).toBe('before');
     expect([...el.querySelectorAll('p')].map((p) => p.textContent)).toContain('after');
-    expect(el.querySelector('table, img, ol')).toBeNull();
+    expect(el.querySelector('table, img')).toBeNull();
     expect(notes().isDirty).toBe(false);
   });
 

@@ -59,8 +59,7 @@ export interface NoteToLoad {
 
 /** What the editor needs of a body read into its blocks: see `readBody`. */
 export interface ReadableBody {
-  /** The HTML of the body whole, and with a boundary between its top-level blocks. */
-  html: string;
+  /** The HTML of the body with a boundary between its top-level blocks. */
   editorHtml: string | null;
   boundary: string;
   boundaries: number;
@@ -71,29 +70,27 @@ export interface ReadableBody {
  * for its opening and for every check a save makes of what it writes.
  */
 export function readNoteGroups(schema: Schema, body: ReadableBody, workspacePath: string | null): NoteHtmlGroups | null {
-  const html = contentForEditor(body.html, workspacePath);
-  const annotated = body.editorHtml;
-  if (!annotated) return null;
-  // A body of one block has no boundaries: its HTML is the note's own.
-  const shown = annotated === body.html ? html : contentForEditor(annotated, workspacePath);
-  return parseNoteHtmlGroups(schema, shown, PARSE_OPTIONS, body.boundary, body.boundaries, html);
+  if (!body.editorHtml) return null;
+  return parseNoteHtmlGroups(schema, contentForEditor(body.editorHtml, workspacePath), PARSE_OPTIONS, body.boundary, body.boundaries);
 }
 
 /**
  * Loads a note, read block by block where its body allows, and ties its source to the document.
- * HTML the editor's schema still rejects shows the note's body as plain text instead of no editor.
+ * HTML the editor's schema still rejects shows the note's body as plain text instead of no
+ * editor; answers false then: such a note is only shown, never edited, so that no save can write
+ * its text back as plain paragraphs.
  */
-export function loadNoteContent(editor: Editor, note: NoteToLoad, workspacePath: string | null, io: SourceIO): void {
+export function loadNoteContent(editor: Editor, note: NoteToLoad, workspacePath: string | null, io: SourceIO): boolean {
   const { source } = note;
   let groups: NoteHtmlGroups | null = null;
   try {
-    const { editorHtml, boundary, boundaries } = source ?? {};
-    groups = editorHtml ? readNoteGroups(editor.schema, { html: note.html, editorHtml, boundary: boundary!, boundaries: boundaries! }, workspacePath) : null;
+    groups = source && readNoteGroups(editor.schema, source, workspacePath);
     loadContent(editor, contentForEditor(note.html, workspacePath), groups?.content);
   } catch (error) {
     console.error('Note content rejected by the editor:', error);
-    groups = null;
     loadContent(editor, plainParagraphs(note.body));
+    return false;
   }
   source?.bind(editor.state.doc, groups, io);
+  return true;
 }

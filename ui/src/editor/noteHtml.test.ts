@@ -6,13 +6,16 @@ import { installLayoutStubs } from '../test-support/editorHarness';
 import { listNote, proseNote } from '../test-support/largeNotes.js';
 import { loadContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
-import { noteHtmlBody } from './noteHtml';
+import { fillItemStarts, noteHtmlBody } from './noteHtml';
 import { padTables } from './tablePadding';
 
 // The framework drops a line break between two inline elements too; the editor reads it as a blank.
 const INLINE = 'a|b|code|del|em|i|kbd|mark|s|span|strong|sub|sup|u';
 const INLINE_BREAK = new RegExp(`(</(?:${INLINE})>)[ \\t]*\\n\\s*(?=<(?:${INLINE})\\b)`, 'g');
 const breaksAsBlanks = (html: string) => html.replace(INLINE_BREAK, '$1 ');
+// A list item that starts with a heading or another block gets an empty paragraph first, so that
+// it reads as one item wherever it stands.
+const withItemStarts = (html: string) => fillItemStarts(new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body).innerHTML;
 
 const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true }))
   .map(([path, text]) => [path.replace(/^.*\/|\.md$/g, ''), markdownToEditorHtml(text as string)] as const);
@@ -61,7 +64,7 @@ describe('note HTML as the editor reads it', () => {
     loadContent(ours, html);
     // The framework's parse, with the paragraph a document ends with and whole table rows, both
     // of which the load brings itself.
-    const { tr } = EditorState.create({ doc: createDocument(breaksAsBlanks(html), framework.schema, PARSE_OPTIONS) });
+    const { tr } = EditorState.create({ doc: createDocument(withItemStarts(breaksAsBlanks(html)), framework.schema, PARSE_OPTIONS) });
     const { paragraph } = framework.schema.nodes;
     if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());
     padTables(tr);

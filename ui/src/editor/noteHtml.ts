@@ -75,7 +75,6 @@ export function fillItemStarts(body: HTMLElement, skip: (comment: Node) => boole
   return body;
 }
 
-const LIST_TYPES = new Set(['bulletList', 'orderedList', 'taskList']);
 // A table, or a row of one, without cells: the table plugin would take it out after the load.
 const SHOWS_NOTHING_EMPTY = new Set<unknown>(['table', 'row']);
 
@@ -83,9 +82,10 @@ const SHOWS_NOTHING_EMPTY = new Set<unknown>(['table', 'row']);
  * The content with every node holding what the schema asks of it. The parser leaves some nodes
  * short where they stand at the edge of what it read: a list item that starts with a code block,
  * an empty one (`-` alone on its line), a list without items (`<ol></ol>` in raw HTML). The editor
- * would refuse such a node, and the whole note would show as text. A list, table or row without
- * anything in it shows nothing, as a browser shows it; any other node gets what it lacks, or
- * else gives way to its content; text left at the top stands in a paragraph.
+ * would refuse such a node, and the whole note would show as text. A table or row without cells
+ * shows nothing, as a browser shows it; any other node gets what it lacks, as the parser gives it
+ * where the node stands between others (a list without items, one empty item), or else gives way
+ * to its content; text left at the top stands in a paragraph.
  */
 export function fitted(content: Fragment, schema: Schema, parent: NodeType = schema.topNodeType): Fragment {
   let changed = false;
@@ -116,7 +116,6 @@ function fittedNode(node: DocNode, schema: Schema): DocNode[] {
   const inner = fitted(node.content, schema, node.type);
   if (inner.childCount === 0 && SHOWS_NOTHING_EMPTY.has(node.type.spec.tableRole)) return [];
   if (node.type.validContent(inner)) return [inner === node.content ? node : node.copy(inner)];
-  if (inner.childCount === 0 && LIST_TYPES.has(node.type.name)) return [];
   const filled = node.type.createAndFill(node.attrs, inner, node.marks);
   if (filled) return [filled];
   const lifted: DocNode[] = [];

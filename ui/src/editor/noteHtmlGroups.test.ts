@@ -21,17 +21,19 @@ const hostile = [
   ['inline pieces on both sides of a boundary', '<b>x</b>\n\n<i>y</i>\n\nz'],
 ] as const;
 
+const NESTED_HTML = ['readme-html'];
+
 describe('a body read block by block', () => {
   const { schema } = makeEditor('');
   it.each([...fixtures, ...examples, ...hostile])('%s', (_name, body) => {
     const source = NoteSource.read(body);
     expect(source.html).toBe(markdownToEditorHtml(body));
     const whole = parseNoteHtml(schema, source.html!, PARSE_OPTIONS);
-    const groups = parseNoteHtmlGroups(schema, source.editorHtml!, PARSE_OPTIONS, source.boundary, source.boundaries, source.html!);
+    const groups = parseNoteHtmlGroups(schema, source.editorHtml!, PARSE_OPTIONS, source.boundary, source.boundaries);
     if (!groups) return;
     expect(groups.content.eq(whole), 'the same document').toBe(true);
-    // A note of plain blocks is read block by block.
-    if (fixtures.some(([, text]) => text === body)) expect(groups.cuts.every(Boolean), 'every boundary a cut').toBe(true);
+    // A note of plain blocks is read block by block; raw HTML that nests across blocks is read whole.
+    if (fixtures.some(([name, text]) => text === body && !NESTED_HTML.includes(name))) expect(groups.cuts.every(Boolean), 'every boundary a cut').toBe(true);
     const doc = schema.topNodeType.create(null, groups.content);
     source.bind(doc, groups, noteSourceIO(schema, null));
     expect(source.bound).toBe(true);

@@ -19,26 +19,14 @@ export interface NoteHtmlGroups {
 }
 
 /**
- * Reads note HTML whose top-level blocks stand between boundary comments (`<!--name N-->`) into
- * the nodes `parseNoteHtml` gives for `plain`, the same HTML without them, and says which nodes
- * each group between two cuts became. A boundary is a cut where it stands at the top between an
- * element and a block element: there the parser is between top-level nodes whatever comes next.
- * Any other is taken out before the HTML is read. Where the boundaries cannot be told (one the
- * HTML took for text), each block is read alone; where one the HTML nested inside an element could
- * have changed how it was built, the note is read whole, as one group.
+ * Reads note HTML whose top-level blocks stand between boundary comments (`<!--name N-->`) and
+ * says which nodes each group between two cuts became. A boundary is a cut where it stands at the
+ * top between an element and a block element: there the parser is between top-level nodes
+ * whatever comes next. Any other is taken out before the HTML is read, and the blocks on its two
+ * sides are read as one group. Where the boundaries cannot be told (one the HTML took for text),
+ * each block is read alone.
  */
-export function parseNoteHtmlGroups(
-  schema: Schema,
-  html: string,
-  options: ParseOptions,
-  boundary: string,
-  boundaries: number,
-  plain: string,
-): NoteHtmlGroups {
-  const whole = (): NoteHtmlGroups => {
-    const content = parseNoteHtml(schema, plain, options);
-    return { content, cuts: new Array<boolean>(boundaries).fill(false), counts: [content.childCount] };
-  };
+export function parseNoteHtmlGroups(schema: Schema, html: string, options: ParseOptions, boundary: string, boundaries: number): NoteHtmlGroups {
   // A boundary the HTML took for text stands in what swallowed the blocks after it (a style or
   // textarea element left open): each block is read alone, so that no block hides another.
   const apart = (): NoteHtmlGroups => {
@@ -57,7 +45,7 @@ export function parseNoteHtmlGroups(
   const found: Node[] = [];
   const walker = body.ownerDocument.createTreeWalker(body, NodeFilter.SHOW_COMMENT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) if (isBoundary(node)) found.push(node);
-  // One the HTML took for text (inside a textarea, say) would show: such a note is read whole.
+  // One the HTML took for text (inside a textarea, say) would show.
   if (found.length !== boundaries) return apart();
   const isText = (node: Node | null) => node?.nodeType === Node.TEXT_NODE;
   const indexOf = (comment: Node) => Number(comment.nodeValue!.slice(prefix.length));
@@ -67,7 +55,6 @@ export function parseNoteHtmlGroups(
     if (!(at >= 0 && at < boundaries) || seen.has(at)) return apart();
     seen.add(at);
   }
-  const nested = found.some((comment) => comment.parentNode !== body);
   // What is no cut goes, and the text it stood in is one text again, as the HTML without it has.
   const takeOut = (comments: Node[]) => {
     const parents = new Set<Node>();
@@ -135,9 +122,7 @@ export function parseNoteHtmlGroups(
     }
     i = j;
   }
-  const content = Fragment.fromArray(nodes);
-  if (nested && !content.eq(parseNoteHtml(schema, plain, options))) return whole();
-  return { content, cuts, counts };
+  return { content: Fragment.fromArray(nodes), cuts, counts };
 }
 
 // Block elements the parser makes one node of, of these kinds, where they hold no image (which

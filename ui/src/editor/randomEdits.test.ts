@@ -1,7 +1,7 @@
 // Random edits on real notes: whatever the edit, what a save writes opens to the document the
 // editor held, and a save after no edit writes the body as read.
 import type { Editor } from '@tiptap/core';
-import type { Node as DocNode } from '@tiptap/pm/model';
+import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
 import { TextSelection } from '@tiptap/pm/state';
 import commonmark from 'commonmark-spec';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -9,6 +9,7 @@ import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { NoteSource } from '../note/noteSource';
 import { readingOf } from '../note/sameReading';
+import { standsWhereOpeningAdds } from '../note/sourceWriter';
 import { makeEditor, pressKey, typeText } from '../test-support/editorHarness';
 import { loadNoteContent } from './content';
 import { assetUrlsToImageRefs } from './imageRefs';
@@ -19,6 +20,8 @@ const W = '/home/u/vardik-workspace';
 const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true })).map(
   ([path, text]) => ({ name: path.replace(/^.*\/|\.md$/g, ''), body: text as string }),
 );
+// Every fixture also as other tools write notes: with a byte-order mark and CR LF line ends.
+const variants = fixtures.map(({ name, body }) => ({ name: `${name} (mark, CR LF)`, body: `\uFEFF${body.replace(/\n/g, '\r\n')}` }));
 // Every fifth example of the standard: each kind of block and its edge cases, in a bounded time.
 const examples = commonmark.tests.filter((t) => process.env.ALL || t.number % 5 === 0).map((t) => ({ name: `example ${t.number}`, body: t.markdown }));
 
@@ -101,13 +104,26 @@ const EDITS: ((editor: Editor, r: Random) => void)[] = [
   (editor) => void pressKey(editor, 'z', { ctrl: true }),
 ];
 
+type Added = (node: DocNode, parent: DocNode, index: number) => boolean;
+
+/** The nodes without those `added` tells, but for one that is all its parent holds. */
+function withoutAdded(parent: DocNode, added: Added): Fragment {
+  const kept: DocNode[] = [];
+  parent.forEach((node, _offset, i) => {
+    if (parent.childCount > 1 && added(node, parent, i)) return;
+    kept.push(node.isTextblock || node.isLeaf ? node : node.copy(withoutAdded(node, added)));
+  });
+  return Fragment.fromArray(kept);
+}
+
 /**
- * The document as the user reads it (white space outside code as one blank), less what Markdown
- * cannot hold apart: empty paragraphs at its end, two lists of one kind next to each other, which
- * read as one list, and a quote or list item with nothing in it, which the converter writes as
- * nothing.
+ * The document as the user reads it (white space outside code as one blank), less the empty
+ * paragraphs the editor adds on opening (`added`), and less what Markdown cannot hold apart:
+ * empty paragraphs at its end, two lists of one kind next to each other, which read as one list,
+ * a quote or list item with nothing in it, which the converter writes as nothing, and a line
+ * break that starts a paragraph, which it writes as the paragraph's start.
  */
-function reading(doc: DocNode): string[] {
+function reading(doc: DocNode, added: Added): string[] {
   // An address the reader percent-encodes is the same address.
   const decoded = (key: string) => key.replace(/(?:%[0-9A-F]{2})+/gi, (run) => {
     try {
@@ -116,7 +132,8 @@ function reading(doc: DocNode): string[] {
       return run;
     }
   });
-  const keys = readingOf(doc.content)
+  const keys = readingOf(withoutAdded(doc, added))
+    .map((key) => key.replace(/(paragraph[^:]*:\[)(?:"\\u0000hardBreak\[\]\|",?)+/g, '$1').replace(/(paragraph[^:]*:\["\|) /g, '$1'))
     .filter((key) => !/^blockquote\[\]\[(?:paragraph\[\]:\[\],?)+\]$/.test(key))
     .map((key) => decoded(key).replace(/,?listItem\[\]\[paragraph\[\]:\[\]\]/g, '').replace(/\[,/g, '['))
     .filter((key) => !/^(?:bulletList|orderedList)(?:\[\]|[^[]*)\[\]$/.test(key));
@@ -155,7 +172,39 @@ function save(editor: Editor, source: NoteSource): string {
   return source.write(editor.state.doc)?.body ?? editorHtmlToMarkdown(assetUrlsToImageRefs(editor.getHTML(), W));
 }
 
-describe.each([...fixtures, ...examples])('$name', ({ name, body }) => {
+const MARKER = '<!-- vardik-empty-line -->';
+
+/**
+ * The paragraphs that show nothing which are the document's own: all but those the editor added
+ * when the note opened, where they still stand in a node of the kind they were added in.
+ */
+function ownBlankParagraphs(doc: DocNode, added: Added): number {
+  let own = 0;
+  doc.descendants((node, _pos, parent, index) => {
+    const blank = node.type.name === 'paragraph' && /^\s*$/.test(node.textContent) && node.content.size === node.textContent.length;
+    if (blank && !added(node, parent ?? doc, index)) own += 1;
+    return !node.isTextblock;
+  });
+  return own;
+}
+
+const isEmptyParagraph = (node: DocNode) => node.type.name === 'paragraph' && node.childCount === 0;
+
+/**
+ * The empty paragraphs the editor added when it loaded `loaded`, where they still stand in a node
+ * of the kind they were added in, and any that stands where opening adds one.
+ */
+function addedOnLoading(loaded: DocNode): Added {
+  const added = new Map<DocNode, string>();
+  loaded.descendants((node, _pos, parent) => {
+    if (isEmptyParagraph(node)) added.set(node, (parent ?? loaded).type.name);
+    return !node.isTextblock;
+  });
+  return (node, parent, index) =>
+    added.get(node) === parent.type.name || standsWhereOpeningAdds(node, parent.type, parent.maybeChild(index + 1), index === 0);
+}
+
+describe.each([...fixtures, ...variants, ...examples])('$name', ({ name, body }) => {
   it('saves as read without an edit, and what random edits save opens to the document edited', () => {
     const first = open(body);
     // A note whose raw HTML nests across its blocks may be read whole; every fixture maps block by block.
@@ -164,6 +213,7 @@ describe.each([...fixtures, ...examples])('$name', ({ name, body }) => {
     for (let seed = 1; seed <= Number(process.env.SEEDS ?? 4); seed++) {
       const r = random(seed * 7919 + body.length);
       const { editor, source } = open(body);
+      const added = addedOnLoading(editor.state.doc);
       const steps = 1 + r.int(Number(process.env.STEPS ?? 3));
       for (let i = 0; i < steps; i++) {
         const edit = r.pick(EDITS);
@@ -172,15 +222,18 @@ describe.each([...fixtures, ...examples])('$name', ({ name, body }) => {
         if (process.env.REPLAY && body.startsWith(process.env.REPLAY)) console.log(`seed ${seed} step ${i} edit ${EDITS.indexOf(edit)}: ${editor.state.doc.toString()} ${JSON.stringify(source.write(editor.state.doc)?.body)}`);
       }
       const written = save(editor, source);
+      expect(written.split(MARKER).length - 1, `seed ${seed}: no empty-line marker the document's own empty paragraphs do not account for\n${written}`).toBeLessThanOrEqual(
+        ownBlankParagraphs(editor.state.doc, added),
+      );
       const reopened = open(written);
       if (process.env.DIAG) {
         const whole = editorHtmlToMarkdown(assetUrlsToImageRefs(editor.getHTML(), W));
-        const mine = JSON.stringify(reading(reopened.editor.state.doc)) === JSON.stringify(reading(editor.state.doc));
-        const conv = JSON.stringify(reading(open(whole).editor.state.doc)) === JSON.stringify(reading(editor.state.doc));
-        if (!mine) console.log(`DIAG ${conv ? 'MINE' : 'CONVERTER'} seed ${seed}\n--- body\n${body}\n--- written\n${written}\n--- whole\n${whole}\n--- edited\n${JSON.stringify(reading(editor.state.doc))}\n--- reopened\n${JSON.stringify(reading(reopened.editor.state.doc))}`);
+        const mine = JSON.stringify(reading(reopened.editor.state.doc, isEmptyParagraph)) === JSON.stringify(reading(editor.state.doc, added));
+        const conv = JSON.stringify(reading(open(whole).editor.state.doc, isEmptyParagraph)) === JSON.stringify(reading(editor.state.doc, added));
+        if (!mine) console.log(`DIAG ${conv ? 'MINE' : 'CONVERTER'} seed ${seed}\n--- body\n${body}\n--- written\n${written}\n--- whole\n${whole}\n--- edited\n${JSON.stringify(reading(editor.state.doc, added))}\n--- reopened\n${JSON.stringify(reading(reopened.editor.state.doc, isEmptyParagraph))}`);
         continue;
       }
-      expect(reading(reopened.editor.state.doc), `seed ${seed}: what was saved opens as edited\n${written}`).toEqual(reading(editor.state.doc));
+      expect(reading(reopened.editor.state.doc, isEmptyParagraph), `seed ${seed}: what was saved opens as edited\n${written}`).toEqual(reading(editor.state.doc, added));
     }
   });
 });

@@ -71,7 +71,7 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly 
     // before any other transaction (a focus) could add it as a change.
     const { currentContent, currentBody, openGeneration, noteFile } = useNoteStore.getState();
     const note = { html: currentContent, body: currentBody, source: noteFile?.source ?? null };
-    loadNoteContent(created, note, workspacePath, noteSourceIO(created.schema, workspacePath));
+    if (!loadNoteContent(created, note, workspacePath, noteSourceIO(created.schema, workspacePath))) created.setEditable(false);
     const stopPreparing = note.source ? prepareWhenIdle(note.source) : () => {};
     // Back to the document as loaded (an edit undone) is back to the note as stored: the save
     // writes what a save without the edit writes, not the editor's own trailing paragraph.

@@ -2,11 +2,11 @@
 // editor's document came from. A save writes the lines of every block the user left alone as
 // they were read, and only what changed through the converter: the file is the user's, and many
 // keep it in a repository or a synced folder where every line rewritten is a change.
-import type { Node as DocNode } from '@tiptap/pm/model';
+import type { Node as DocNode, NodeType } from '@tiptap/pm/model';
 import { isEmptyParagraph } from './blockPlacement';
 import { commonLineEnd, type Line } from './sourceLines';
 import { outlineBody, readBody, type BodyReading, type Container } from './sourceOutline';
-import { outlineOf, Writer, type SourceIO } from './sourceWriter';
+import { outlineOf, Writer, type Artefacts, type SourceIO } from './sourceWriter';
 
 export type { SourceIO } from './sourceWriter';
 
@@ -24,11 +24,11 @@ export interface SourceSave {
 
 const BYTE_ORDER_MARK = '\uFEFF';
 
-/** The empty paragraphs of a document as the editor loaded it: its own, never the note's. */
-function emptyParagraphs(doc: DocNode): Set<DocNode> {
-  const found = new Set<DocNode>();
-  doc.descendants((node) => {
-    if (isEmptyParagraph(node)) found.add(node);
+/** The empty paragraphs of a document as the editor loaded it, with the node each stands in: the editor's, never the note's. */
+function emptyParagraphs(doc: DocNode): Map<DocNode, NodeType> {
+  const found = new Map<DocNode, NodeType>();
+  doc.descendants((node, _pos, parent) => {
+    if (isEmptyParagraph(node)) found.set(node, (parent ?? doc).type);
     return !node.isTextblock;
   });
   return found;
@@ -44,7 +44,7 @@ export class NoteSource {
   /** Which lines of the body each block of `base` came from; null until made, or where it cannot be. */
   private outline: Container | null = null;
   /** The empty paragraphs the editor added on loading: never written. */
-  private artefacts: ReadonlySet<DocNode> = new Set();
+  private artefacts: Artefacts = new Map();
 
   private constructor(
     /** The body as last read or written, a byte-order mark included. */

@@ -226,6 +226,13 @@ function nodesOf(token: Token, node: DocNode | undefined): 0 | 1 | null {
   }
 }
 
+/** Whether `node` (a list item) starts with an empty paragraph the editor put before the block `token` became. */
+function startsWithAddedParagraph(token: Token, node: DocNode): boolean {
+  if (token.type === 'paragraph' || token.type === 'text' || !ITEM_TYPES.has(node.type.name) || node.childCount < 2) return false;
+  const first = node.child(0);
+  return first.type.name === 'paragraph' && first.childCount === 0 && nodesOf(token, node.child(1)) === 1;
+}
+
 /** The lines of a block and the blank lines after it, up to the next block or `end`. */
 function splitBlock(lines: readonly Line[], first: number, end: number, next: number): { lines: Line[]; sep: Line[] } {
   let last = end;
@@ -289,7 +296,10 @@ function innerBlocks(
   const blocks: SourceBlock[] = [];
   let child = 0;
   for (const [i, span] of spans.entries()) {
-    const nodes = nodesOf(span.token, node.maybeChild(child) ?? undefined);
+    // An item that starts with another block than a paragraph holds the empty paragraph the
+    // editor put first: that block stands for both nodes.
+    const opened = child === 0 && startsWithAddedParagraph(span.token, node);
+    const nodes = opened ? 2 : nodesOf(span.token, node.maybeChild(child) ?? undefined);
     if (nodes === null) return undefined;
     const next = i + 1 < spans.length ? first + spans[i + 1].first : first + lineCount;
     const block: SourceBlock = { ...splitBlock(lines, first + span.first, first + span.end, next), nodes };
@@ -298,8 +308,8 @@ function innerBlocks(
     if (nodes === 1) {
       const inner = innerContainer(span.token, node.child(child), lines, first + span.first);
       if (inner) block.inner = inner;
-      child += 1;
     }
+    child += nodes;
     blocks.push(block);
   }
   if (child !== node.childCount || blocks.length === 0) return undefined;
@@ -354,14 +364,24 @@ export type ReadAlone = (text: string) => Fragment;
  */
 export function outlineBody(
   reading: BodyReading,
-  cuts: readonly boolean[],
-  counts: readonly number[],
+  groupCuts: readonly boolean[],
+  groupCounts: readonly number[],
   doc: DocNode,
   readAlone: ReadAlone,
 ): Container | null {
   const { lines, spans } = reading;
   if (spans.length === 0) return emptyOutline(lines, doc);
-  if (cuts.length !== spans.length - 1 || counts.length !== cuts.filter(Boolean).length + 1) return null;
+  let cuts = groupCuts;
+  let counts = groupCounts;
+  const fits =
+    cuts.length === spans.length - 1 && counts.length === cuts.filter(Boolean).length + 1 && counts.reduce((a, b) => a + b, 0) <= doc.childCount;
+  if (!fits) {
+    // Groups that do not account for the document (the load changed it): the body is one group,
+    // tied block by block where it can be; the paragraph the editor ends a note with stays its own.
+    const last = doc.lastChild;
+    cuts = new Array<boolean>(spans.length - 1).fill(false);
+    counts = [doc.childCount - (last && last.type.name === 'paragraph' && last.childCount === 0 ? 1 : 0)];
+  }
   const blocks: SourceBlock[] = [];
   let node = 0;
   let group = 0;
@@ -382,7 +402,6 @@ export function outlineBody(
     while (j < cuts.length && !cuts[j]) j += 1;
     // Blocks i..j form one group.
     const nodes = counts[group++];
-    if (node + nodes > doc.childCount) return null;
     let at = node;
     for (const [a, b, n] of tieGroup(reading, i, j, doc, node, nodes, readAlone)) {
       blocks.push(blockOf(a, b, at, n));

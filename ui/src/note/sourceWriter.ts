@@ -1,7 +1,7 @@
 // The lines a save writes for the editor's document, container by container: every block the
 // user left alone as it was read, and only what changed written anew, through its own blocks
 // where it has them (a list item by item, a quote paragraph by paragraph), else converted.
-import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
+import { Fragment, type Node as DocNode, type NodeType } from '@tiptap/pm/model';
 import { definitionLines, isEmptyParagraph, placeBlocks, type Placement } from './blockPlacement';
 import { editShownText } from './htmlTextEdit';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
@@ -94,25 +94,42 @@ function startsBelowText(list: DocNode): boolean {
   return first?.type.name === 'paragraph' && first.childCount > 0;
 }
 
+/** The empty paragraphs the editor added when a note opened, with the type of the node each stood in. */
+export type Artefacts = ReadonlyMap<DocNode, NodeType>;
+
+/** Whether `drop` leaves out a node: given its parent's type, the sibling after it, and whether it comes first. */
+type Drop = (node: DocNode, parent: NodeType | null, next: DocNode | null, first: boolean) => boolean;
+
 /**
- * The nodes without the empty paragraphs the editor added when the note opened, but for one that
- * is all its parent holds (an empty table cell or list item).
+ * The nodes, children of a node of type `parent`, without those `drop` tells, but for one that is
+ * all its parent holds (an empty table cell or list item).
  */
-function withoutArtefacts(nodes: Fragment, artefacts: ReadonlySet<DocNode>): Fragment {
+function withoutNodes(nodes: Fragment, parent: NodeType | null, drop: Drop): Fragment {
   let changed = false;
   const kept: DocNode[] = [];
-  nodes.forEach((node) => {
-    if (artefacts.has(node) && nodes.childCount > 1) {
+  nodes.forEach((node, _offset, i) => {
+    if (nodes.childCount > 1 && drop(node, parent, nodes.maybeChild(i + 1), i === 0)) {
       changed = true;
       return;
     }
-    const inner = node.isTextblock || node.isLeaf ? node.content : withoutArtefacts(node.content, artefacts);
+    const inner = node.isTextblock || node.isLeaf ? node.content : withoutNodes(node.content, node.type, drop);
     // A copy, not a checked node: an item may lose the paragraph it had to start with.
     const now = inner === node.content ? node : node.copy(inner);
     changed ||= now !== node;
     kept.push(now);
   });
   return changed ? Fragment.fromArray(kept) : nodes;
+}
+
+const ITEM_TYPES = new Set(['listItem', 'taskItem']);
+
+/**
+ * An empty paragraph where opening a note puts one of its own: right before an image (lifted out
+ * of the paragraph it started), or first in a list item that starts with another block.
+ */
+export function standsWhereOpeningAdds(node: DocNode, parent: NodeType | null, next: DocNode | null, first: boolean): boolean {
+  if (!isEmptyParagraph(node) || !next) return false;
+  return next.type.name === 'image' || (first && parent !== null && ITEM_TYPES.has(parent.name) && next.type.name !== 'paragraph');
 }
 
 /** A paragraph that shows nothing: empty, or blanks only (as the empty-line marker reads). */
@@ -147,52 +164,52 @@ function withoutAddedBlanks(read: Fragment, held: Fragment): Fragment {
   return changed ? Fragment.fromArray(out) : read;
 }
 
-/** Both runs without the paragraphs that show nothing. */
-function withoutBlankParagraphs(nodes: Fragment): Fragment {
-  const blank = new Set<DocNode>();
-  nodes.descendants((node) => {
-    if (isBlankParagraph(node)) blank.add(node);
-    return !node.isTextblock;
-  });
-  return blank.size ? withoutArtefacts(nodes, blank) : nodes;
-}
+/** The nodes without the paragraphs that show nothing. */
+const withoutBlankParagraphs = (nodes: Fragment): Fragment => withoutNodes(nodes, null, isBlankParagraph);
+
 
 export class Writer {
   /**
    * @param io the converter and reader
    * @param links the note's link definitions, which the blocks written anew may use
    * @param artefacts the empty paragraphs the editor added when the note opened (around an
-   *   image, at the start of a list item, at the end): none is ever written
+   *   image, at the start of a list item, at the end): none is written while it stands in a node
+   *   of the kind it was added in, nor any that stands where opening adds one; one an edit moved
+   *   elsewhere (an empty item lifted out of its list) is the user's
    */
   constructor(
     private readonly io: SourceIO,
     private readonly links: Links,
-    private readonly artefacts: ReadonlySet<DocNode>,
+    private readonly artefacts: Artefacts,
   ) {}
 
+  private readonly isArtefact: Drop = (node, parent, next, first) =>
+    (parent !== null && this.artefacts.get(node) === parent) || standsWhereOpeningAdds(node, parent, next, first);
+
   /**
-   * Nodes converted, as lines written anew with the line end `end` (none: the note's own). The
-   * empty paragraphs the editor added are left out where the note reads the same without them;
-   * one that now keeps two blocks apart (two lists, after an item lifted out) is written.
+   * Nodes, children of a node of type `parent`, converted as lines written anew with the line
+   * end `end` (none: the note's own), without the empty paragraphs the editor added.
    */
-  private markdown(nodes: Fragment | readonly DocNode[], end: string): OutLine[] {
+  private markdown(nodes: Fragment | readonly DocNode[], parent: NodeType, end: string): OutLine[] {
     const fragment = nodes instanceof Fragment ? nodes : Fragment.fromArray([...nodes]);
-    const bare = withoutArtefacts(fragment, this.artefacts);
-    let markdown = this.io.toMarkdown(bare, this.links);
-    if (bare !== fragment && markdown.length <= CHECKED_SIZE && !this.readsAs(this.io.toNodes(markdown, this.links), fragment)) {
-      markdown = this.io.toMarkdown(fragment, this.links);
-    }
+    const markdown = this.io.toMarkdown(withoutNodes(fragment, parent, this.isArtefact), this.links);
     return markdown === '' ? [] : markdown.split('\n').map((text) => freshLine(text, end));
   }
 
-  /** Whether Markdown read back holds the nodes the editor holds, less the empty paragraphs opening adds. */
-  private readsAs(read: Fragment, held: Fragment): boolean {
-    return this.io.same(withoutAddedBlanks(read, held), held);
+  /**
+   * Whether Markdown read back holds the nodes the editor holds (children of a node of type
+   * `parent`), but for the empty paragraphs the editor added, which are not written, and those
+   * opening adds again.
+   */
+  private readsAs(read: Fragment, held: Fragment, parent: NodeType): boolean {
+    const own = withoutNodes(held, parent, this.isArtefact);
+    return this.io.same(withoutAddedBlanks(read, own), own);
   }
 
-  private converted(entry: Entry): Entry {
+  /** The entry's nodes, children of a node of type `parent`, written anew by the converter. */
+  private converted(entry: Entry, parent: NodeType): Entry {
     const end = endOf(entry.block);
-    return { kind: 'written', block: entry.block, nodes: entry.nodes, lines: [...this.markdown(entry.nodes, end), ...defsAfter(entry.block, end)] };
+    return { kind: 'written', block: entry.block, nodes: entry.nodes, lines: [...this.markdown(entry.nodes, parent, end), ...defsAfter(entry.block, end)] };
   }
 
   /** A container's lines for its node `now`; null when its blocks cannot stand as read. */
@@ -209,7 +226,7 @@ export class Writer {
             if (!p.block && c.kind === 'doc' && p.nodes.every(isEmptyParagraph) && i === placements.length - 1) return { ...p, lines: [] };
             return this.writeBlock(c, p, base, startOf);
           });
-    const joined = this.join(c, entries);
+    const joined = this.join(c, entries, now.type);
     if (c.kind === 'item') return this.markItem(c, joined, now);
     if (c.kind === 'quote') return { ...joined, lines: markLines(joined.lines, c.marker, c.indent) };
     return joined;
@@ -225,38 +242,38 @@ export class Writer {
   private writeBlock(c: Container, p: Placement, base: DocNode, startOf: (block: SourceBlock) => number): Entry {
     const { block } = p;
     if (block?.inner && p.nodes.length === 1) {
-      const inner = this.through(block.inner, base.child(startOf(block)), p.nodes[0], c.kind === 'doc');
+      const inner = this.through(block.inner, base.child(startOf(block)), p.nodes[0], c.kind === 'doc' ? base.type : null);
       if (inner) return { ...p, lines: inner.lines, inner: inner.shape };
     }
     if (block?.html) {
       const before: DocNode[] = [];
       for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
-      const lines = this.htmlEdited(block, before, p.nodes);
+      const lines = this.htmlEdited(block, before, p.nodes, base.type);
       if (lines) return { ...p, lines };
     }
-    return this.converted({ ...p, lines: [] });
+    return this.converted({ ...p, lines: [] }, base.type);
   }
 
   /** A raw HTML block's lines with the text typed into it made in its HTML; null where that cannot be. */
-  private htmlEdited(block: SourceBlock, before: readonly DocNode[], after: readonly DocNode[]): OutLine[] | null {
+  private htmlEdited(block: SourceBlock, before: readonly DocNode[], after: readonly DocNode[], parent: NodeType): OutLine[] | null {
     const shown = (nodes: readonly DocNode[]) => nodes.map((node) => node.textContent).join('');
     const html = editShownText(textOf(block.lines), shown(before), shown(after));
-    if (html === null || html.length > CHECKED_SIZE || !this.readsAs(this.io.toNodes(html, this.links), Fragment.fromArray([...after]))) return null;
+    if (html === null || html.length > CHECKED_SIZE || !this.readsAs(this.io.toNodes(html, this.links), Fragment.fromArray([...after]), parent)) return null;
     const texts = html.split('\n');
     const end = endOf(block);
     if (texts.length !== block.lines.length) return texts.map((text) => freshLine(text, end));
     return texts.map((text, i) => (text === block.lines[i].text ? block.lines[i] : freshLine(text, block.lines[i].end || end)));
   }
 
-  /** A block through its own blocks; at the top, read back and compared before it is trusted. */
-  private through(inner: Container, before: DocNode, now: DocNode, check: boolean): Written | null {
+  /** A block through its own blocks; in a node of type `checkIn` (the note's), read back and compared before it is trusted. */
+  private through(inner: Container, before: DocNode, now: DocNode, checkIn: NodeType | null): Written | null {
     if (before.type !== now.type) return null;
     if (inner.kind === 'list' && JSON.stringify(before.attrs) !== JSON.stringify(now.attrs)) return null;
     const written = this.container(inner, before, now);
-    if (!written || !check) return written;
+    if (!written || !checkIn) return written;
     const text = textOf(written.lines);
     if (text.length > CHECKED_SIZE) return written;
-    return this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now)) ? written : null;
+    return this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now), checkIn) ? written : null;
   }
 
   /** The items of a list written anew: each with its own marker, or the marker of the item before it. */
@@ -295,7 +312,7 @@ export class Writer {
         const end = endOf(block ?? p.block);
         // Through its own blocks, when its marker stays as read.
         const renumbered = ordered && mine?.number !== number;
-        const inner = block?.inner && !renumbered ? this.through(block.inner, base.child(startOf(block)), node, false) : null;
+        const inner = block?.inner && !renumbered ? this.through(block.inner, base.child(startOf(block)), node, null) : null;
         let itemLines: OutLine[];
         if (inner) {
           itemLines = inner.lines;
@@ -319,7 +336,7 @@ export class Writer {
    * below it, as the converter writes a whole list: a blank line there would make the list loose.
    */
   private itemContent(node: DocNode, loose: boolean | undefined, end: string): OutLine[] {
-    const lines = this.markdown(node.content, end);
+    const lines = this.markdown(node.content, node.type, end);
     if (loose || node.childCount !== 2 || node.child(0).type.name !== 'paragraph' || !startsBelowText(node.child(1))) return lines;
     const blank = lines.findIndex((line) => line.text === '');
     if (blank > 0 && lines[blank + 1] && lines[blank + 1].text !== '') return [...lines.slice(0, blank), ...lines.slice(blank + 1)];
@@ -351,8 +368,8 @@ export class Writer {
     return { lines: marked, shape: { ...written.shape, container } };
   }
 
-  /** The entries' lines with the separators between them, and the shape they make. */
-  private join(c: Container, entries: readonly Entry[]): Written {
+  /** The entries' lines with the separators between them, and the shape they make; `parent` is the type of the container's node. */
+  private join(c: Container, entries: readonly Entry[], parent: NodeType): Written {
     const placed: { entry: Entry; sep: OutLine[] }[] = [];
     let previous: number | null = null;
     // The separator after the last block placed, as read, and the one after blocks removed since.
@@ -375,8 +392,8 @@ export class Writer {
         const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
         sep = read ? [...read] : c.kind !== 'list' || c.loose ? [freshLine('')] : [];
         const meetsAnew = entry.kind === 'written' || before.kind === 'written' || removedSep !== null;
-        let apart = meetsAnew && c.kind === 'doc' ? this.readApart(before, sep, entry) : null;
-        if (apart === false && !hasBlank(sep) && this.readApart(before, [...sep, freshLine('')], entry)) {
+        let apart = meetsAnew && c.kind === 'doc' ? this.readApart(before, sep, entry, parent) : null;
+        if (apart === false && !hasBlank(sep) && this.readApart(before, [...sep, freshLine('')], entry, parent)) {
           // A blank line between them is all they need: neither is written anew for it.
           sep = [...sep, freshLine('')];
           apart = true;
@@ -385,9 +402,9 @@ export class Writer {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
           // paragraph): the later one, or else the earlier, is written anew.
           if (entry.kind !== 'written' && entry.nodes.length) {
-            entry = this.converted(entry);
+            entry = this.converted(entry, parent);
           } else if (before.kind !== 'written' && before.nodes.length) {
-            before = this.converted(before);
+            before = this.converted(before, parent);
             const at = placed[previous];
             placed[previous] = { entry: before, sep: previous > 0 && !hasBlank(at.sep) ? [...at.sep, freshLine('')] : at.sep };
           }
@@ -445,11 +462,11 @@ export class Writer {
   }
 
   /** Whether two blocks that meet only now, with `sep` between them, still read as the two; null when too large to check. */
-  private readApart(before: Entry, sep: readonly Line[], after: Entry): boolean | null {
+  private readApart(before: Entry, sep: readonly Line[], after: Entry, parent: NodeType): boolean | null {
     const text = textOf([...before.lines, ...sep, ...after.lines]);
     if (text.length > CHECKED_SIZE) return null;
     const together = this.io.toNodes(text, this.links);
-    if (this.readsAs(together, Fragment.fromArray([...before.nodes, ...after.nodes]))) return true;
+    if (this.readsAs(together, Fragment.fromArray([...before.nodes, ...after.nodes]), parent)) return true;
     // What one of them reads as alone (a break the converter cannot write where it stands) is
     // no matter of where the two meet: writing the other anew would not mend it.
     const alone = (entry: Entry) => this.io.toNodes(textOf(entry.lines), this.links);
