@@ -1,6 +1,6 @@
 // Notes someone else wrote, opened, clicked and exported in the real program: none of their
 // scripts runs and none sends a command, the page keeps its own look and address, the editor
-// keeps working after a note it cannot take, and an HTML export inlines only real images.
+// keeps working after markup it cannot hold, and an HTML export inlines only real images.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -159,9 +159,12 @@ for (const [name, , options = {}] of PAYLOADS) {
   });
 }
 
-test('a note the editor cannot take shows its text, and the next note opens normally', async () => {
+test('a note with markup the editor cannot hold opens as Markdown around it, and the next note opens normally', async () => {
   const surface = await openNote('mutation', 'Marker mutation');
-  assert.match(await surface.getText(), /<math><mtext><table><mglyph><style><img src=x>/);
+  assert.equal(await (await surface.findElement(By.css('h1'))).getText(), 'mutation');
+  assert.match(await surface.getText(), /After mutation/);
+  assert.equal((await surface.findElements(By.css('img, table'))).length, 0);
+  assert.equal(await surface.getAttribute('contenteditable'), 'true');
   const next = await openNote('plain', 'Plain note text');
   assert.equal(await next.getAttribute('contenteditable'), 'true');
   assert.equal(await script('return document.querySelector(".editor-surface").editor.getHTML()'), '<p>Plain note text</p>');
