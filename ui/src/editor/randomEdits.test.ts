@@ -189,6 +189,8 @@ function ownBlankParagraphs(doc: DocNode, added: Added): number {
 }
 
 const isEmptyParagraph = (node: DocNode) => node.type.name === 'paragraph' && node.childCount === 0;
+/** An empty paragraph where opening a note puts one. */
+const addedOnOpening: Added = (node, parent, index) => standsWhereOpeningAdds(node, parent.type, parent.maybeChild(index + 1), index === 0);
 
 /**
  * The empty paragraphs the editor added when it loaded `loaded`, where they still stand in a node
@@ -200,8 +202,7 @@ function addedOnLoading(loaded: DocNode): Added {
     if (isEmptyParagraph(node)) added.set(node, (parent ?? loaded).type.name);
     return !node.isTextblock;
   });
-  return (node, parent, index) =>
-    added.get(node) === parent.type.name || standsWhereOpeningAdds(node, parent.type, parent.maybeChild(index + 1), index === 0);
+  return (node, parent, index) => added.get(node) === parent.type.name || addedOnOpening(node, parent, index);
 }
 
 describe.each([...fixtures, ...variants, ...examples])('$name', ({ name, body }) => {
@@ -228,12 +229,12 @@ describe.each([...fixtures, ...variants, ...examples])('$name', ({ name, body })
       const reopened = open(written);
       if (process.env.DIAG) {
         const whole = editorHtmlToMarkdown(assetUrlsToImageRefs(editor.getHTML(), W));
-        const mine = JSON.stringify(reading(reopened.editor.state.doc, isEmptyParagraph)) === JSON.stringify(reading(editor.state.doc, added));
-        const conv = JSON.stringify(reading(open(whole).editor.state.doc, isEmptyParagraph)) === JSON.stringify(reading(editor.state.doc, added));
-        if (!mine) console.log(`DIAG ${conv ? 'MINE' : 'CONVERTER'} seed ${seed}\n--- body\n${body}\n--- written\n${written}\n--- whole\n${whole}\n--- edited\n${JSON.stringify(reading(editor.state.doc, added))}\n--- reopened\n${JSON.stringify(reading(reopened.editor.state.doc, isEmptyParagraph))}`);
+        const mine = JSON.stringify(reading(reopened.editor.state.doc, addedOnOpening)) === JSON.stringify(reading(editor.state.doc, added));
+        const conv = JSON.stringify(reading(open(whole).editor.state.doc, addedOnOpening)) === JSON.stringify(reading(editor.state.doc, added));
+        if (!mine) console.log(`DIAG ${conv ? 'MINE' : 'CONVERTER'} seed ${seed}\n--- body\n${body}\n--- written\n${written}\n--- whole\n${whole}\n--- edited\n${JSON.stringify(reading(editor.state.doc, added))}\n--- reopened\n${JSON.stringify(reading(reopened.editor.state.doc, addedOnOpening))}`);
         continue;
       }
-      expect(reading(reopened.editor.state.doc, isEmptyParagraph), `seed ${seed}: what was saved opens as edited\n${written}`).toEqual(reading(editor.state.doc, added));
+      expect(reading(reopened.editor.state.doc, addedOnOpening), `seed ${seed}: what was saved opens as edited\n${written}`).toEqual(reading(editor.state.doc, added));
     }
   });
 });
