@@ -121,7 +121,7 @@ function withoutAdded(parent: DocNode, added: Added): Fragment {
  * paragraphs the editor adds on opening (`added`), and less what Markdown cannot hold apart:
  * empty paragraphs at its end, two lists of one kind next to each other, which read as one list,
  * a quote or list item with nothing in it, which the converter writes as nothing, and a line
- * break that starts a paragraph, which it writes as the paragraph's start.
+ * break that starts or ends a paragraph, which it writes as the paragraph's start or end.
  */
 function reading(doc: DocNode, added: Added): string[] {
   // An address the reader percent-encodes is the same address.
@@ -133,7 +133,12 @@ function reading(doc: DocNode, added: Added): string[] {
     }
   });
   const keys = readingOf(withoutAdded(doc, added))
-    .map((key) => key.replace(/(paragraph[^:]*:\[)(?:"\\u0000hardBreak\[\]\|",?)+/g, '$1').replace(/(paragraph[^:]*:\["\|) /g, '$1'))
+    .map((key) =>
+      key
+        .replace(/(paragraph[^:]*:\[)(?:"\\u0000hardBreak\[\]\|",?)+/g, '$1')
+        .replace(/(paragraph[^:]*:\["\|) /g, '$1')
+        .replace(/,?"\\u0000hardBreak\[\]\|"\]/g, ']'),
+    )
     .filter((key) => !/^blockquote\[\]\[(?:paragraph\[\]:\[\],?)+\]$/.test(key))
     .map((key) => decoded(key).replace(/,?listItem\[\]\[paragraph\[\]:\[\]\]/g, '').replace(/\[,/g, '['))
     .filter((key) => !/^(?:bulletList|orderedList)(?:\[\]|[^[]*)\[\]$/.test(key));
