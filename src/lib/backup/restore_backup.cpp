@@ -24,8 +24,9 @@ bool known_signature(const unsigned char bytes[4]) {
   return (bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6) || (bytes[2] == 6 && bytes[3] == 6);
 }
 
-// The archive's private copy in the temp folder. Its name is removed as soon as it is made,
-// so that nothing is left behind however the process ends, even killed halfway through.
+// The archive's private copy in the temp folder. It is made without a name where the file system
+// allows, else its name is removed as soon as it is made, so that nothing is left behind however
+// the process ends, even killed halfway through.
 class TempCopy {
  public:
   ~TempCopy() { close(); }
@@ -39,12 +40,16 @@ class TempCopy {
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path(ec);
     if (ec) return fail(os_error_text(ec));
-    const fs::path path = folder / ("vardik_restore_" + uuid_v4() + ".zip");
     auto in = open_regular_file(source);
     if (!in) return fail(in.error());
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A named file would outlive a kill between its creation and its unlink.
+    fd_ = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      const fs::path path = folder / ("vardik_restore_" + uuid_v4() + ".zip");
+      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ >= 0) ::unlink(path.c_str());
+    }
     if (fd_ < 0) return fail(os_error_text(errno));
-    ::unlink(path.c_str());
     return copy_fd_bytes(in->get(), fd_);
   }
   int fd() const { return fd_; }
