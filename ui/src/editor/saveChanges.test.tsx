@@ -107,18 +107,14 @@ const ROWS: Row[] = [
   { name: 'an edit taken back', body: NOTE, edit: (e) => (typeAfter('EDIT-ME', 'x')(e), pressKey(e, 'z', { ctrl: true })), saved: NOTE },
   { name: 'typing in a paragraph', body: NOTE, edit: typeAfter('EDIT-ME', ' NEW'), saved: noteWith(NOTE, [25, 1, 'EDIT-ME NEW paragraph that the test types into,']) },
   { name: 'typing in a list item', body: NOTE, edit: typeAfter('third', ' NEW'), saved: noteWith(NOTE, [9, 1, '* third NEW bullet']) },
-  { name: 'typing in a nested list item', body: NOTE, edit: typeAfter('nested', ' NEW'), saved: noteWith(NOTE, [8, 1, '    * nested NEW with a tab']) },
+  { name: 'typing in a nested list item', body: NOTE, edit: typeAfter('nested', ' NEW'), saved: noteWith(NOTE, [8, 1, '\t* nested NEW with a tab']) },
   {
     name: 'typing in a table cell',
     body: NOTE,
     edit: typeAfter('extract', ' NEW'),
-    saved: noteWith(NOTE, [
-      11,
-      3,
-      '<table style="min-width: 50px;"><colgroup><col style="min-width: 25px;"><col style="min-width: 25px;"></colgroup><tbody><tr><th><p>flag</p></th><th><p>meaning</p></th></tr><tr><td><p><code>-x</code></p></td><td><p>extract NEW</p></td></tr></tbody></table>',
-    ]),
+    saved: noteWith(NOTE, [13, 1, '| `-x` | extract NEW |']),
   },
-  { name: 'typing in a heading', body: NOTE, edit: typeAfter('Deploy', ' NEW'), saved: noteWith(NOTE, [0, 2, '# Deploy NEW notes']) },
+  { name: 'typing in a heading', body: NOTE, edit: typeAfter('Deploy', ' NEW'), saved: noteWith(NOTE, [0, 1, 'Deploy NEW notes']) },
   { name: 'typing in a code block', body: NOTE, edit: typeAfter('more code', ' NEW'), saved: noteWith(NOTE, [22, 2, '```', 'indented code', 'more code NEW', '```']) },
   { name: 'typing in a quote', body: NOTE, edit: typeAfter('Second quoted', ' NEW'), saved: noteWith(NOTE, [20, 1, '> Second quoted NEW paragraph.']) },
   {
@@ -139,9 +135,9 @@ const ROWS: Row[] = [
   { name: 'an ordered list\'s first item deleted: the next one gives the start', body: LISTS, edit: deleteBlock('one', 1), saved: noteWith(LISTS, [0, 2, '1. two']) },
   { name: 'an item added at the end of an ordered list', body: LISTS, edit: (e) => (press('three', 'Enter')(e), typeText(e, 'four')), saved: noteWith(LISTS, [3, 0, '4. four']) },
   { name: 'a task ticked', body: LISTS, edit: toggleBox('open'), saved: noteWith(LISTS, [4, 1, '- [x] open']) },
-  { name: 'typing between raw HTML and an image in a line of text', body: HTML, edit: typeAfter('Press', ' NEW'), saved: noteWith(HTML, [7, 1, 'Press NEW C to copy.']) },
-  { name: 'typing in a list item with a span that shows nothing', body: SPAN, edit: typeAfter('a', ' NEW'), saved: noteWith(SPAN, [0, 1, '- a NEW b c']) },
-  { name: 'typing in text right under a heading', body: TIGHT, edit: typeAfter('Some', ' NEW'), saved: noteWith(TIGHT, [1, 1, 'Some NEW *text* under it.']) },
+  { name: 'typing between raw HTML and an image in a line of text', body: HTML, edit: typeAfter('Press', ' NEW'), saved: noteWith(HTML, [7, 1, 'Press NEW <kbd>C</kbd> to copy.']) },
+  { name: 'typing in a list item with a span that shows nothing', body: SPAN, edit: typeAfter('a', ' NEW'), saved: noteWith(SPAN, [0, 1, '- a NEW <span class="filename">b</span> c']) },
+  { name: 'typing in text right under a heading', body: TIGHT, edit: typeAfter('Some', ' NEW'), saved: noteWith(TIGHT, [1, 1, 'Some NEW _text_ under it.']) },
   { name: 'typing in a heading right over text', body: TIGHT, edit: typeAfter('Title', ' NEW'), saved: noteWith(TIGHT, [0, 1, '# Title NEW']) },
   {
     name: 'a paragraph inserted between a heading and its text',
@@ -179,7 +175,7 @@ const ROWS: Row[] = [
     name: 'a paragraph deleted above a list, an item added and the text below changed: the list is written item by item',
     body: AROUND,
     edit: (e) => (deleteBlock('Intro')(e), press('two', 'Enter')(e), typeText(e, 'three'), typeAfter('Last', ' NEW')(e)),
-    saved: noteWith(AROUND, [0, 2], [4, 0, '* three'], [5, 1, 'Last NEW *word*.']),
+    saved: noteWith(AROUND, [0, 2], [4, 0, '* three'], [5, 1, 'Last NEW _word_.']),
   },
 ];
 

@@ -65,28 +65,28 @@ const ROWS: Row[] = [
     name: 'code spans on two lines',
     body: '`git add`\n`-p` stages hunks',
     shown: { text: ['git add -p stages hunks'], code: ['git add', '-p'] },
-    changed: '`Qgit add` `-p` stages hunks',
+    changed: '`Qgit add`\n`-p` stages hunks',
   },
   {
     name: 'links on two lines',
     body: '[originally](https://a.example/o)\n[appeared](https://a.example/p) here',
     shown: { text: ['originally appeared here'], links: [['originally', 'https://a.example/o'], ['appeared', 'https://a.example/p']] },
-    changed: '[Qoriginally](https://a.example/o) [appeared](https://a.example/p) here',
+    changed: '[Qoriginally](https://a.example/o)\n[appeared](https://a.example/p) here',
   },
-  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, changed: '**Qbold** *italic*', },
+  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, changed: '**Qbold**\n*italic*', },
   {
     name: 'a list item',
     body: '- `tar`\n  `-x` extracts\n- two',
     shown: { text: ['tar -x extracts', 'two'], code: ['tar', '-x'] },
-    changed: '- `Qtar` `-x` extracts\n- two',
+    changed: '- `Qtar`\n  `-x` extracts\n- two',
   },
-  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, changed: '> **Qa** *b*', },
-  { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x y'], code: ['x', 'y'] }, changed: '# QRun `x` `y`', },
+  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, changed: '> **Qa**\n> *b*', },
+  { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x y'], code: ['x', 'y'] }, changed: 'QRun `x`\n`y`\n===', },
   {
     name: 'a table cell',
     body: '<table><tr><td><code>a</code>\n<code>b</code></td></tr></table>',
     shown: { text: ['a b'], code: ['a', 'b'] },
-    changed: '<table style="min-width: 25px;"><colgroup><col style="min-width: 25px;"></colgroup><tbody><tr><td><p><code>Qa</code> <code>b</code></p></td></tr></tbody></table>',
+    changed: '<table><tr><td><code>Qa</code>\n<code>b</code></td></tr></table>',
   },
   {
     // A line feed inside text is a line end of the file, written as one; the one between two code
@@ -94,7 +94,7 @@ const ROWS: Row[] = [
     name: 'a wrapped Chinese line',
     body: '中文第一行\n第二行 `ls`\n`-l`',
     shown: { text: ['中文第一行\n第二行 ls -l'], code: ['ls', '-l'] },
-    changed: 'Q中文第一行\n第二行 `ls` `-l`',
+    changed: 'Q中文第一行\n第二行 `ls`\n`-l`',
   },
   {
     name: 'links to notes, headings and queries',
@@ -109,25 +109,25 @@ const ROWS: Row[] = [
         ['abs', '/docs/x.md'],
       ],
     },
-    changed: '[Qsetup](setup.md), [flags](../docs/tar.md#flags), [usage](#usage), [search](?q=tar), [spaced](notes/a%20b.md), [abs](/docs/x.md)',
+    changed: '[Qsetup](setup.md), [flags](../docs/tar.md#flags), [usage](#usage), [search](?q=tar), [spaced](<notes/a b.md>), [abs](/docs/x.md)',
   },
   {
     name: 'reference-style links',
     body: 'See [the guide][g] and [home].\n\n[g]: ../guide.md#start\n[home]: index.md',
     shown: { text: ['See the guide and home.'], links: [['the guide', '../guide.md#start'], ['home', 'index.md']] },
-    changed: 'QSee [the guide](../guide.md#start) and [home](index.md).\n\n[g]: ../guide.md#start\n[home]: index.md',
+    changed: 'QSee [the guide][g] and [home].\n\n[g]: ../guide.md#start\n[home]: index.md',
   },
   {
     name: 'a link, bold, italic and strike on inline code',
     body: '[`tmux`](https://tmux.github.io/), **`sudo`**, *`x`* and ~~`y`~~',
     shown: { text: ['tmux, sudo, x and y'], links: [['tmux', 'https://tmux.github.io/']], code: ['tmux', 'sudo', 'x', 'y'] },
-    changed: '[`Qtmux`](https://tmux.github.io/), **`sudo`**, *`x`* and <s>`y`</s>',
+    changed: '[`Qtmux`](https://tmux.github.io/), **`sudo`**, *`x`* and ~~`y`~~',
   },
   {
     name: 'raw code holding emphasis',
     body: '<code>impl !Unpin for <em>SomeType</em></code>',
     shown: { text: ['impl !Unpin for SomeType'], code: ['impl !Unpin for SomeType'] },
-    changed: '`Qimpl !Unpin for `*`SomeType`*',
+    changed: '<code>Qimpl !Unpin for <em>SomeType</em></code>',
   },
   {
     // The image is a block of the editor, after an empty paragraph where the link began; once that
@@ -143,7 +143,7 @@ const ROWS: Row[] = [
     shown: { text: [] },
     changed: null,
   },
-  { name: 'addresses with other schemes', body: HOSTILE, shown: { text: ['a b c d e f g h i'], links: [] }, changed: 'Qa b c d e f g h i', },
+  { name: 'addresses with other schemes', body: HOSTILE, shown: { text: ['a b c d e f g h i'], links: [] }, changed: `${HOSTILE.replace('[a]', '[Qa]')}`, },
 ];
 
 /** Types "Q" at the start of the first text block. */
@@ -158,7 +158,7 @@ const typeAtStart = (editor: TiptapEditor) => {
 };
 
 describe('a note written elsewhere', () => {
-  it.each(ROWS)('$name: shown with its words and links, saved as written, and written anew with them once changed', async ({ body, shown, changed }) => {
+  it.each(ROWS)('$name: shown with its words and links, saved as written, and once changed saved with the change', async ({ body, shown, changed }) => {
     const opened = await openAndSave(body + END);
     expect(shownIn(opened.opened)).toMatchObject({ ...shown, ...(shown.text && { text: [...shown.text, 'End.'] }) });
     // Neither a plain save nor an edit in another block writes these blocks anew.

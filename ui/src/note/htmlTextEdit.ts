@@ -1,22 +1,8 @@
 // Text typed or deleted inside a raw HTML block, made in the HTML itself: the block keeps its
 // tags, attributes and layout, which the editor cannot show and the converter would not write.
+import { pushWithEntities, textChange, type Shown } from './shownText';
 
-/** One character of the text the HTML shows, and where it stands in the HTML. */
-interface Shown {
-  text: string;
-  /** Offsets in the HTML: the characters that write it (an entity is several). */
-  from: number[];
-  to: number[];
-}
-
-const ENTITY = /&(?:#\d{1,7}|#x[0-9a-f]{1,6}|[a-z][a-z0-9]{1,31});/iy;
 const COMMENT_END = '-->';
-
-let decoder: DOMParser | null = null;
-function decodeEntity(entity: string): string {
-  decoder ??= new DOMParser();
-  return decoder.parseFromString(`<p>${entity}</p>`, 'text/html').body.textContent ?? entity;
-}
 
 /** The end of the tag that starts at `at` (past its `>`, quoted values read whole). */
 function tagEnd(html: string, at: number): number {
@@ -37,29 +23,17 @@ function tagEnd(html: string, at: number): number {
 /** The text the HTML shows, character by character with where each stands. */
 function shownText(html: string): Shown {
   const shown: Shown = { text: '', from: [], to: [] };
-  const push = (text: string, from: number, to: number) => {
-    for (const c of text) {
-      shown.text += c;
-      shown.from.push(from);
-      shown.to.push(to);
-    }
-  };
   for (let i = 0; i < html.length; ) {
     if (html.startsWith('<!--', i)) {
       const end = html.indexOf(COMMENT_END, i + 4);
       i = end < 0 ? html.length : end + COMMENT_END.length;
     } else if (html[i] === '<' && /[a-z/!?]/i.test(html[i + 1] ?? '')) {
       i = tagEnd(html, i);
-    } else if (html[i] === '&') {
-      ENTITY.lastIndex = i;
-      const entity = ENTITY.exec(html)?.[0];
-      const text = entity ? decodeEntity(entity) : '&';
-      const end = i + (entity?.length ?? 1);
-      push(text, i, end);
-      i = end;
     } else {
-      push(html[i], i, i + 1);
-      i += 1;
+      let end = i + 1;
+      while (end < html.length && html[end] !== '<') end += 1;
+      pushWithEntities(shown, html, i, end);
+      i = end;
     }
   }
   return shown;
@@ -77,7 +51,8 @@ function placeIn(text: string, before: string, head: number, removed: number, ta
     const left = before.slice(Math.max(0, head - size), head);
     const right = before.slice(before.length - tail, before.length - tail + size);
     if (left.length + right.length === 0) continue;
-    const needle = left + before.slice(head, head + removed) + right;
+    // A line end of the HTML between two elements shows as a blank.
+    const needle = (left + before.slice(head, head + removed) + right).replace(/\n/g, ' ');
     const at = text.indexOf(needle);
     if (at >= 0 && text.indexOf(needle, at + 1) < 0) return at + left.length;
   }
@@ -90,17 +65,14 @@ function placeIn(text: string, before: string, head: number, removed: number, ta
  * null where it cannot be placed so.
  */
 export function editShownText(html: string, before: string, after: string): string | null {
-  if (before === after) return html;
-  let head = 0;
-  while (head < before.length && head < after.length && before[head] === after[head]) head += 1;
-  let tail = 0;
-  while (tail < before.length - head && tail < after.length - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
-  const removed = before.slice(head, before.length - tail);
-  const inserted = after.slice(head, after.length - tail);
+  const change = textChange(before, after);
+  if (!change) return html;
+  const { head, removed, inserted } = change;
+  const tail = before.length - head - removed.length;
   // A line break typed would be the HTML's own, and a blank line would end the block.
   if (inserted.includes('\n')) return null;
   const shown = shownText(html);
-  const place = placeIn(shown.text, before, head, removed.length, tail);
+  const place = placeIn(shown.text.replace(/\n/g, ' '), before, head, removed.length, tail);
   if (place === null) return null;
   const start = place;
   const end = start + removed.length;

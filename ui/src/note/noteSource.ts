@@ -124,7 +124,7 @@ export class NoteSource {
     const read = this.reading?.lines ?? [];
     const end = commonLineEnd(read);
     // Lines written anew take the line end of the block they replace, else the note's own.
-    const lines: Line[] = written.lines.map((line) => (line.fresh ? { text: line.text, end: line.end || end } : line));
+    const lines: Line[] = written.lines.map((line) => (line.fresh ? { text: line.text, end: line.end || end } : line.edited ? { text: line.text, end: line.end } : line));
     const finalEnd = read.length === 0 || read[read.length - 1].end !== '';
     let body = this.mark;
     lines.forEach((line, i) => {

@@ -47,6 +47,8 @@ export interface SourceBlock {
   item?: ItemMarker;
   /** A block of raw HTML, which shows its text as the HTML says. */
   html?: boolean;
+  /** Inside a list item or quote: its lines as the reader sees them, without their container's markers. */
+  reader?: string[];
 }
 
 export interface ItemMarker {
@@ -291,7 +293,8 @@ function innerBlocks(
   first: number,
 ): { lead: Line[]; blocks: SourceBlock[] } | undefined {
   const spans = tokenSpans(tokens, text);
-  const lineCount = text.split('\n').length;
+  const textLines = text.split('\n');
+  const lineCount = textLines.length;
   if (!spans || first + lineCount > lines.length) return undefined;
   const blocks: SourceBlock[] = [];
   let child = 0;
@@ -303,6 +306,7 @@ function innerBlocks(
     if (nodes === null) return undefined;
     const next = i + 1 < spans.length ? first + spans[i + 1].first : first + lineCount;
     const block: SourceBlock = { ...splitBlock(lines, first + span.first, first + span.end, next), nodes };
+    block.reader = textLines.slice(span.first, span.first + block.lines.length);
     const defs = definitions((span.token as { tokens?: Token[] }).tokens);
     if (defs.length) block.defs = defs;
     if (nodes === 1) {

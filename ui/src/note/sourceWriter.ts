@@ -4,8 +4,9 @@
 import { Fragment, type Node as DocNode, type NodeType } from '@tiptap/pm/model';
 import { definitionLines, isEmptyParagraph, placeBlocks, type Placement } from './blockPlacement';
 import { editShownText } from './htmlTextEdit';
+import { editMarkdownText } from './markdownTextEdit';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
-import { freshLine, type Line, type OutLine } from './sourceLines';
+import { editedLine, freshLine, type Line, type OutLine } from './sourceLines';
 import type { Container, ItemMarker, Links, SourceBlock } from './sourceOutline';
 
 /** What the writer needs of the editor: the converter, and a reader to check what it wrote. */
@@ -39,6 +40,8 @@ interface BlockShape {
   defs?: string[];
   item?: ItemMarker;
   synthetic?: boolean;
+  html?: boolean;
+  reader?: readonly string[];
 }
 
 export interface Written {
@@ -55,6 +58,12 @@ interface Entry extends Placement {
   /** What its lines stand for inside, where it was written through its own blocks. */
   readonly inner?: Shape;
   readonly item?: ItemMarker;
+  /** Written as read with the user's edit made in its text (see `textEdited`). */
+  readonly edited?: true;
+  /** The lines as the reader sees them inside their container, where the block has such lines. */
+  readonly reader?: readonly string[];
+  /** A raw HTML block still. */
+  readonly html?: true;
 }
 
 // A top-level block written through its own blocks is read back before it is trusted, up to this size.
@@ -249,9 +258,34 @@ export class Writer {
       const before: DocNode[] = [];
       for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
       const lines = this.htmlEdited(block, before, p.nodes, base.type);
-      if (lines) return { ...p, lines };
+      if (lines) return { ...p, lines, html: true };
+    } else if (block && block.nodes > 0) {
+      const before: DocNode[] = [];
+      for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
+      const edited = this.textEdited(block, before, p.nodes, base.type);
+      if (edited) return { ...p, ...edited };
     }
     return this.converted({ ...p, lines: [] }, base.type);
+  }
+
+  /**
+   * A block's lines with the text typed, deleted or replaced in it made in its own text: the
+   * rest of each line, its container's markers and its line end stay as read. Null where the
+   * edit is more than that, or what would be written does not read as the editor holds it.
+   */
+  private textEdited(block: SourceBlock, before: readonly DocNode[], after: readonly DocNode[], parent: NodeType): Pick<Entry, 'lines' | 'reader' | 'edited'> | null {
+    const reader = block.reader ?? block.lines.map((line) => line.text);
+    if (reader.length !== block.lines.length) return null;
+    const source = reader.join('\n');
+    if (source.length > CHECKED_SIZE) return null;
+    const held = Fragment.fromArray([...after]);
+    const edited = editMarkdownText(source, this.links, before, after, (text) => this.readsAs(this.io.toNodes(text, this.links), held, parent));
+    // A block emptied is an empty paragraph, which only the converter writes (as its marker).
+    if (edited === null || /^\s*$/.test(edited)) return null;
+    const now = edited.split('\n');
+    const lines = onSourceLines(block.lines, reader, now);
+    if (!lines) return null;
+    return { lines, edited: true, ...(block.reader && { reader: now }) };
   }
 
   /** A raw HTML block's lines with the text typed into it made in its HTML; null where that cannot be. */
@@ -351,19 +385,25 @@ export class Writer {
     let lines = written.lines;
     const first = lines[0];
     if (!first) return null;
+    // An edited marker line keeps what stood before the text as read (a tab the reader counted
+    // as blanks, say): its text is what follows that.
+    const read = first.replaces;
+    const editedText = read && c.firstText !== undefined && read.text.endsWith(c.firstText) ? first.text.slice(read.text.length - c.firstText.length) : undefined;
     const checked = c.checked === undefined ? undefined : Boolean(now.attrs.checked);
     if (!first.fresh) {
-      if (first !== (c.lead[0] ?? c.blocks[0]?.lines[0])) return null;
+      if ((first.replaces ?? first) !== (c.lead[0] ?? c.blocks[0]?.lines[0])) return null;
+      if (first.edited && editedText === undefined) return null;
       // The box changed: the line is written again, with its text as read.
       if (checked !== c.checked) {
-        if (c.firstText === undefined) return null;
-        lines = [freshLine(c.firstText, first.end), ...lines.slice(1)];
+        const text = first.edited ? editedText : c.firstText;
+        if (text === undefined) return null;
+        lines = [freshLine(text, first.end), ...lines.slice(1)];
       }
     }
     const parsed = parseMarker(c.marker);
     const marker = parsed && checked !== undefined ? markerText(parsed, undefined, checked) : c.marker;
     const marked = markLines(lines, marker, c.indent);
-    const firstText = marked[0].fresh ? marked[0].text.slice(marker.length) : c.firstText;
+    const firstText = marked[0].fresh ? marked[0].text.slice(marker.length) : first.edited ? editedText : c.firstText;
     const container = { ...written.shape.container, marker, ...(firstText !== undefined && { firstText }), ...(checked !== undefined && { checked }) };
     return { lines: marked, shape: { ...written.shape, container } };
   }
@@ -415,7 +455,13 @@ export class Writer {
         // over its text stays without a blank line. Not after a block written anew that could
         // run on past the next one (raw HTML ends only at a blank line): only a heading or a
         // fenced code block of the converter's ends on its own line.
-        const keptApart = read !== null && apart === true && (before.kind !== 'written' || endsOnItsOwn(before.lines));
+        // Nor where one of them is a block with the user's text edit made in its lines as read,
+        // which read apart or were not checked here: the block ends where it ended.
+        const asRead = (e: Entry) => e.kind !== 'written' || e.edited === true;
+        const keptApart =
+          read !== null &&
+          ((apart === true && (before.kind !== 'written' || endsOnItsOwn(before.lines))) ||
+            (apart !== false && asRead(before) && asRead(entry) && (before.edited === true || entry.edited === true)));
         if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, freshLine('')];
       }
       previous = placed.length;
@@ -458,6 +504,8 @@ export class Writer {
       ...(entry.inner && { inner: entry.inner }),
       ...(block?.defs && { defs: block.defs }),
       ...(entry.item && { item: entry.item }),
+      ...(entry.html && { html: true }),
+      ...(entry.reader && { reader: entry.reader }),
     };
   }
 
@@ -472,6 +520,39 @@ export class Writer {
     const alone = (entry: Entry) => this.io.toNodes(textOf(entry.lines), this.links);
     return this.io.same(withoutBlankParagraphs(together), withoutBlankParagraphs(alone(before).append(alone(after))));
   }
+}
+
+/**
+ * The lines of a block whose text as the reader sees it (`reader`, one for each line) is now
+ * `now`: a line keeps what stands before its text (a list marker, a quote's, an indent) and its
+ * line end; lines joined by the edit end as the last of them. Null where a line's text cannot be
+ * told apart from its markers, or the edit would add a line.
+ */
+function onSourceLines(lines: readonly Line[], reader: readonly string[], now: readonly string[]): OutLine[] | null {
+  let head = 0;
+  while (head < reader.length && head < now.length && reader[head] === now[head]) head += 1;
+  let tail = 0;
+  while (tail < reader.length - head && tail < now.length - head && reader[reader.length - 1 - tail] === now[now.length - 1 - tail]) tail += 1;
+  const was = reader.length - head - tail;
+  const count = now.length - head - tail;
+  if (count > was || count === 0) return null;
+  const out: OutLine[] = lines.slice(0, head);
+  for (let i = 0; i < count; i++) {
+    const k = head + i;
+    const line = lines[k];
+    const text = reader[k];
+    // What stands before the text on the line: the line up to the text the reader sees, or, where
+    // the reader counted a tab as blanks, up to the text after them.
+    const rest = line.text.endsWith(text) ? text : text.trimStart();
+    if (!line.text.endsWith(rest)) return null;
+    const lead = text.slice(0, text.length - rest.length);
+    const edited = now[k];
+    if (!edited.startsWith(lead)) return null;
+    const last = i === count - 1 ? lines[head + was - 1] : line;
+    out.push(editedLine(line.text.slice(0, line.text.length - rest.length) + edited.slice(lead.length), line, last.end));
+  }
+  out.push(...lines.slice(lines.length - tail));
+  return out;
 }
 
 /** A block's link definitions, after it where it is written anew. */
@@ -493,6 +574,8 @@ export function outlineOf(shape: Shape, lines: readonly Line[], at = 0): Contain
     if (b.inner) block.inner = outlineOf(b.inner, lines, start);
     if (b.defs) block.defs = b.defs;
     if (b.item) block.item = b.item;
+    if (b.html) block.html = true;
+    if (b.reader) block.reader = [...b.reader];
     return block;
   });
   return { ...shape.container, lead, blocks };

@@ -41,7 +41,7 @@ export interface RoundTrip {
 }
 
 /** Registers the fake host and stores for each test of the calling file. */
-export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, file?: string): Promise<RoundTrip> } {
+export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit | Edit[], file?: string): Promise<RoundTrip> } {
   let host: FakeHost;
   let file = '';
   let written: string[] = [];
@@ -51,7 +51,10 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, fil
     written = [];
     host = installFakeHost({
       read_note: () => ({ raw: file }),
-      save_note: ({ content }) => void written.push(content as string),
+      save_note: ({ content }) => {
+        written.push(content as string);
+        file = content as string;
+      },
     });
     useWorkspaceStore.setState({ workspacePath: W });
   });
@@ -69,20 +72,24 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit, fil
       const openedHtml = editor.getHTML();
       const opened = editor.getJSON();
       let edited = opened;
-      if (edit) {
-        // An edit the editor dropped would save what no edit saves, and pass for one taken back.
-        let changes = 0;
-        const count = ({ transaction }: { transaction: Transaction }) => void (changes += transaction.docChanged ? 1 : 0);
-        editor.on('transaction', count);
-        act(() => edit(editor));
-        editor.off('transaction', count);
-        expect(changes, 'changes the edit made to the document').toBeGreaterThan(0);
-        edited = editor.getJSON();
+      // Several edits: each saved with Ctrl+S before the next.
+      const edits = edit === undefined ? [undefined] : Array.isArray(edit) ? edit : [edit];
+      for (const step of edits) {
+        if (step) {
+          // An edit the editor dropped would save what no edit saves, and pass for one taken back.
+          let changes = 0;
+          const count = ({ transaction }: { transaction: Transaction }) => void (changes += transaction.docChanged ? 1 : 0);
+          editor.on('transaction', count);
+          act(() => step(editor));
+          editor.off('transaction', count);
+          expect(changes, 'changes the edit made to the document').toBeGreaterThan(0);
+          edited = editor.getJSON();
+        }
+        const saves = written.length;
+        await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
+        // The save waits for the digest of the file it checks against before it writes.
+        await act(() => vi.waitFor(() => expect(written.length).toBeGreaterThan(saves)));
       }
-      const saves = written.length;
-      await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
-      // The save waits for the digest of the file it checks against before it writes.
-      await act(() => vi.waitFor(() => expect(written.length).toBeGreaterThan(saves)));
       cleanup();
       const last = written.pop() ?? '';
       return { openedHtml, opened, edited, saved: splitNoteFile(last).body.replace(/\n$/, ''), written: last };

@@ -1,0 +1,177 @@
+// Notes as other tools write them, whose blocks the editor cannot all show as written: through
+// the real opening, one edit and Ctrl+S, a save changes the lines of the edit and nothing else.
+// Each row states the whole file the save writes.
+import { describe, expect, it } from 'vitest';
+import { caretAfter, typeText } from '../test-support/editorHarness';
+import { useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
+
+const { openAndSave } = useNoteRoundTrip();
+
+const BLOCK = [
+  '---',
+  'id: n1',
+  'title: Note',
+  'tags: [ops]',
+  'verified: false',
+  'favorite: false',
+  'created: 2026-01-01T00:00:00.000Z',
+  'updated: 2026-01-01T00:00:00.000Z',
+  '---',
+  '',
+].join('\n');
+
+const typeAfter = (text: string, typed: string): Edit => (editor) => {
+  caretAfter(editor, text);
+  typeText(editor, typed);
+};
+
+interface Row {
+  name: string;
+  /** The file as read. */
+  file: string;
+  edit: Edit;
+  /** The file the save writes, its `updated` value as NOW. */
+  written: string;
+}
+
+const withBlock = (body: string) => BLOCK + body;
+// What a save makes anew in a block: its time, and for a block it adds, the note's id and creation.
+const renewed = (text: string) => text.replace(/^(updated|created|id): .*?(\r?)$/gm, (line, key: string, cr: string) => (key === 'updated' || !BLOCK.includes(line) ? `${key}: X${cr}` : line));
+
+const HTML_HEAD = [
+  "<h1 align='center'>Devhints</h1>",
+  "<blockquote align='center'>",
+  'Cheat sheets for developers',
+  '</blockquote>',
+  '<br>',
+  '',
+  "<p align='center'>",
+  "<a href='https://example.org/'><img src='images/screen.png' width=600></a>",
+  '<br>',
+  'A line of text under the picture.',
+  '</p>',
+  '',
+  'Intro paragraph.',
+  '',
+].join('\n');
+
+const OUTLINER = ['- first block', '\t- child with ![img](x.png)', '- ## Heading block', '\t- two', '\t- three', '- last block', ''].join('\n');
+
+const ROWS: Row[] = [
+  {
+    name: 'a list without items in raw HTML: the note opens as Markdown and only the edited line changes',
+    file: withBlock('# Title\n\n<div>\n<ol></ol>\n</div>\n\nLast.\n'),
+    edit: typeAfter('Last', ' NEW'),
+    written: withBlock('# Title\n\n<div>\n<ol></ol>\n</div>\n\nLast NEW.\n'),
+  },
+  {
+    name: 'raw HTML blocks, one around an image and text, above the paragraph typed into',
+    file: withBlock(HTML_HEAD),
+    edit: typeAfter('Intro', ' NEW'),
+    written: withBlock(HTML_HEAD.replace('Intro paragraph.', 'Intro NEW paragraph.')),
+  },
+  {
+    name: 'typing inside a raw HTML block\'s text: only the typed characters change, in its HTML',
+    file: withBlock('<p align="center">\n  Small &amp; handy tools.\n</p>\n\nAfter.\n'),
+    edit: typeAfter('Small', ' NEW'),
+    written: withBlock('<p align="center">\n  Small NEW &amp; handy tools.\n</p>\n\nAfter.\n'),
+  },
+  {
+    name: 'an image alone in a list item, below the paragraph typed into',
+    file: withBlock('Intro.\n\n- ![shot](a.gif)\n- other\n'),
+    edit: typeAfter('Intro', ' NEW'),
+    written: withBlock('Intro NEW.\n\n- ![shot](a.gif)\n- other\n'),
+  },
+  {
+    name: 'an outliner page, with a heading item and tab-indented children: typing in a child',
+    file: withBlock(OUTLINER),
+    edit: typeAfter('two', ' NEW'),
+    written: withBlock(OUTLINER.replace('\t- two', '\t- two NEW')),
+  },
+  {
+    name: 'an outliner page: typing in its last block',
+    file: withBlock(OUTLINER),
+    edit: typeAfter('last block', ' NEW'),
+    written: withBlock(OUTLINER.replace('- last block', '- last block NEW')),
+  },
+  {
+    name: 'a heading item over nested task items, with a byte-order mark and CR LF: the mark stays first, before the block the save adds',
+    file: '\uFEFFIntro.\r\n\r\n- ### Arrays\r\n    - [ ] `sort`\r\n    - [x] `uniq`\r\n- ### Strings\r\n    - [ ] `pad`\r\n\r\nLast.\r\n',
+    edit: typeAfter('Last', ' NEW'),
+    written: `\uFEFF${['---', 'id: X', 'title: note', 'verified: false', 'favorite: false', 'created: X', 'updated: X', '---', ''].join('\r\n')}Intro.\r\n\r\n- ### Arrays\r\n    - [ ] \`sort\`\r\n    - [x] \`uniq\`\r\n- ### Strings\r\n    - [ ] \`pad\`\r\n\r\nLast NEW.\r\n`,
+  },
+  {
+    name: 'a details block: typing in its text',
+    file: withBlock('<details>\n<summary>More</summary>\n\nHidden text.\n\n</details>\n\nAfter.\n'),
+    edit: typeAfter('Hidden', ' NEW'),
+    written: withBlock('<details>\n<summary>More</summary>\n\nHidden NEW text.\n\n</details>\n\nAfter.\n'),
+  },
+];
+
+describe('a save of a note whose blocks the editor cannot all show as written', () => {
+  it.each(ROWS)('$name', async ({ file, edit, written }) => {
+    const saved = await openAndSave('', edit, file);
+    expect(renewed(saved.written)).toBe(renewed(written));
+  });
+});
+
+const typeAt = (text: string, typed: string): Edit => (editor) => {
+  caretAfter(editor, text);
+  typeText(editor, typed);
+};
+/** Deletes `text`, found right before the caret placed after it. */
+const deleteText = (text: string): Edit => (editor) => {
+  caretAfter(editor, text);
+  const { from } = editor.state.selection;
+  editor.view.dispatch(editor.state.tr.delete(from - text.length, from));
+};
+
+const DEFS = '\n\n[jieba]: https://example.org/jieba/\n';
+
+// Inside the block typed into, the file changes only in the typed or deleted characters, and in
+// the backslash typed text needs: what else the block holds is written as read.
+const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }[] = [
+  { name: 'a reference link', body: `Intro uses [jieba] here,\nwrapped.${DEFS}`, edit: typeAt('Intro', ' NEW'), saved: `Intro NEW uses [jieba] here,\nwrapped.${DEFS}` },
+  {
+    name: 'a bare address and a link in bold',
+    body: 'See https://roadmap.sh/ for more, and **[up](#top)** too.\n',
+    edit: typeAt('for more', ' NEW'),
+    saved: 'See https://roadmap.sh/ for more NEW, and **[up](#top)** too.\n',
+  },
+  { name: 'autolinks', body: 'Mail <https://x.org/a> or <me@x.org> now.\n', edit: typeAt('now', ' NEW'), saved: 'Mail <https://x.org/a> or <me@x.org> now NEW.\n' },
+  { name: 'nested marks, typed into', body: '***both*** and _a **b**_ here.\n', edit: [typeAt('bo', 'X'), typeAt('a b', 'Y')], saved: '***boXth*** and _a **bY**_ here.\n' },
+  { name: 'entities and escapes', body: 'A &copy; 2026 \\*not\\* &amp; more.\n', edit: typeAt('more', ' NEW'), saved: 'A &copy; 2026 \\*not\\* &amp; more NEW.\n' },
+  { name: 'typed text that would be markup gets its backslash', body: 'Plain text.\n', edit: typeAt('Plain', ' <b>'), saved: 'Plain \\<b> text.\n' },
+  {
+    name: 'a word deleted between a bare address and a link',
+    body: 'See https://roadmap.sh/ for more, and **[up](#top)** too.\n',
+    edit: deleteText(' for more'),
+    saved: 'See https://roadmap.sh/, and **[up](#top)** too.\n',
+  },
+  { name: 'a heading with closing marks', body: '## Setup &amp; run ##\n\nText.\n', edit: typeAt('Setup', ' NEW'), saved: '## Setup NEW &amp; run ##\n\nText.\n' },
+  {
+    name: 'a table cell',
+    body: `| tool | see |\n|:--|--:|\n| cut | [jieba] &amp; \`-d\` |${DEFS}`,
+    edit: typeAt('cut', ' NEW'),
+    saved: `| tool | see |\n|:--|--:|\n| cut NEW | [jieba] &amp; \`-d\` |${DEFS}`,
+  },
+  {
+    name: 'list items and a quote, typed into twice, saved after each',
+    body: '* item with [jieba] link\n\t* nested &amp; tabbed\n\n> quoted *a*\nlazy line\n' + DEFS.slice(1),
+    edit: [typeAt('nested', ' A'), typeAt('A', ' B'), typeAt('item', ' C'), typeAt('lazy', ' D')],
+    saved: '* item C with [jieba] link\n\t* nested A B &amp; tabbed\n\n> quoted *a*\nlazy D line\n' + DEFS.slice(1),
+  },
+  {
+    name: 'a raw HTML block, typed into twice, saved after each',
+    body: '<p align="center">\n  Small &amp; handy.\n</p>\n',
+    edit: [typeAt('Small', ' A'), typeAt('A', ' B')],
+    saved: '<p align="center">\n  Small A B &amp; handy.\n</p>\n',
+  },
+];
+
+describe('a save of a block typed into', () => {
+  it.each(INSIDE)('$name', async ({ body, edit, saved }) => {
+    const { written } = await openAndSave('', edit, withBlock(body));
+    expect(renewed(written)).toBe(renewed(withBlock(saved)));
+  });
+});

@@ -1,0 +1,63 @@
+// The text a piece of a note's source shows, character by character with where each stands in
+// the source: what places an edit the user made in the shown text back into the source.
+
+export interface Shown {
+  text: string;
+  /** Offsets in the source: the characters that write each shown one (an entity is several). */
+  from: number[];
+  to: number[];
+}
+
+/** What stands in shown text for a node without text of its own (an image, a line break). */
+export const OBJECT = '\uFFFC';
+
+export const ENTITY = /&(?:#\d{1,7}|#x[0-9a-f]{1,6}|[a-z][a-z0-9]{1,31});/iy;
+
+let decoder: DOMParser | null = null;
+export function decodeEntity(entity: string): string {
+  decoder ??= new DOMParser();
+  return decoder.parseFromString(`<p>${entity}</p>`, 'text/html').body.textContent ?? entity;
+}
+
+export function pushShown(shown: Shown, text: string, from: number, to: number): void {
+  for (const c of text) {
+    shown.text += c;
+    shown.from.push(from);
+    shown.to.push(to);
+  }
+}
+
+/** The characters of `source` from `start` to `end` as shown, an entity as what it stands for. */
+export function pushWithEntities(shown: Shown, source: string, start: number, end: number): void {
+  for (let i = start; i < end; ) {
+    let length = 1;
+    let text = source[i];
+    if (text === '&') {
+      ENTITY.lastIndex = i;
+      const entity = ENTITY.exec(source)?.[0];
+      if (entity && i + entity.length <= end) {
+        length = entity.length;
+        text = decodeEntity(entity);
+      }
+    }
+    pushShown(shown, text, i, i + length);
+    i += length;
+  }
+}
+
+export interface TextChange {
+  /** Where the change starts in the text before it. */
+  head: number;
+  removed: string;
+  inserted: string;
+}
+
+/** The one run of characters that turned `before` into `after`; null where they are the same. */
+export function textChange(before: string, after: string): TextChange | null {
+  if (before === after) return null;
+  let head = 0;
+  while (head < before.length && head < after.length && before[head] === after[head]) head += 1;
+  let tail = 0;
+  while (tail < before.length - head && tail < after.length - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
+  return { head, removed: before.slice(head, before.length - tail), inserted: after.slice(head, after.length - tail) };
+}
