@@ -8,8 +8,8 @@ import {
   settleLeftovers,
   type BlockContext,
   type InlineForm,
-  type LinkDefinitions,
 } from './inlineMarkdown';
+import type { LinkDefinitions } from './lexerAtPosition';
 import { EMPTY_LINE_MARKER, markdownParser } from './markdownToHtml';
 import { newUuid } from './time';
 

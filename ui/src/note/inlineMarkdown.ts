@@ -3,11 +3,10 @@
 // emphasis and bold as private open and close characters. Per block, delimiters are chosen that
 // read back as the marks the editor holds, and each marker becomes a backslash only where
 // leaving it out would change what the block reads as (with the note's reference definitions).
-import { lexWithLinks } from './lexerAtPosition';
+import { lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { EMPTY_LINE_MARKER, EMPTY_PARAGRAPH, markdownParser } from './markdownToHtml';
 import { inlineSignature } from './inlineMarks';
 
-export type LinkDefinitions = Record<string, { href: string; title?: string | null }>;
 
 /** Characters the HTML being converted does not hold, standing for what is decided per block. */
 export interface Placeholders {

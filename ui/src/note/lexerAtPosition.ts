@@ -245,8 +245,11 @@ class LexerAtPosition extends Lexer {
 
 export const lexBlocks = (src: string, options?: MarkedOptions): TokensList => new LexerAtPosition(options).lex(src);
 
-/** A text lexed as part of a note whose other blocks define `links` (label -> address and title). */
-export function lexWithLinks(src: string, options: MarkedOptions, links: Record<string, { href: string; title?: string | null }>): TokensList {
+/** A note's link definitions, by label: the address and title each label stands for. */
+export type LinkDefinitions = Record<string, { href: string; title?: string | null }>;
+
+/** A text lexed as part of a note whose other blocks define `links`. */
+export function lexWithLinks(src: string, options: MarkedOptions, links: LinkDefinitions): TokensList {
   const lexer = new LexerAtPosition(options);
   // Own properties: the lexer asks whether a label is defined with Object.hasOwn.
   Object.assign(lexer.tokens.links, links);

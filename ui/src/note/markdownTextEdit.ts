@@ -3,10 +3,9 @@
 // block stay as the user wrote them, where the converter would write them its own way.
 import type { Node as DocNode } from '@tiptap/pm/model';
 import type { Token, Tokens } from 'marked';
-import { lexWithLinks } from './lexerAtPosition';
+import { lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { markdownParser } from './markdownToHtml';
 import { OBJECT, pushShown, pushWithEntities, textChange, type Shown } from './shownText';
-import type { Links } from './sourceOutline';
 
 /** The text of a block's source as shown, with where its inline tokens start and end. */
 interface Reading {
@@ -132,7 +131,7 @@ function readTable(reading: Reading, token: Tokens.Table, source: string, start:
 }
 
 /** The text `source` (a block's text as the reader sees it) shows; null where it holds what this cannot tell. */
-function readSource(source: string, links: Links): Reading | null {
+function readSource(source: string, links: LinkDefinitions): Reading | null {
   const reading: Reading = { shown: { text: '', from: [], to: [] }, bounds: new Set(), tokens: [] };
   let at = 0;
   for (const token of lexWithLinks(source, markdownParser.defaults, links)) {
@@ -209,7 +208,7 @@ export const sameShown = (source: string, shown: string): boolean => source.leng
  */
 export function editMarkdownText(
   source: string,
-  links: Links,
+  links: LinkDefinitions,
   before: readonly DocNode[],
   after: readonly DocNode[],
   reads: (source: string) => boolean,

@@ -1,7 +1,7 @@
 // Note body (Markdown) to the editor's HTML. Formatting plain Markdown cannot express lives in
 // the body as raw HTML and passes through; one comment marks an empty paragraph.
 import { Marked, type TokensList } from 'marked';
-import { lexBlocks, lexerAtPosition, lexWithLinks } from './lexerAtPosition';
+import { lexBlocks, lexerAtPosition, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
@@ -121,7 +121,7 @@ export function finishEditorHtml(converted: string): string {
 }
 
 /** The editor HTML of a piece of a note whose other blocks define `links`. */
-export function pieceToEditorHtml(markdown: string, links: Record<string, { href: string; title?: string | null }>): string {
+export function pieceToEditorHtml(markdown: string, links: LinkDefinitions): string {
   const tokens = lexWithLinks(withEmptyParagraphs(markdown), markdownParser.defaults, links);
   return finishEditorHtml(markdownParser.parser(tokens) as string);
 }

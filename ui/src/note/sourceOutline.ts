@@ -5,13 +5,11 @@
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
-import { lexBlockTokens, lexWithLinks } from './lexerAtPosition';
+import { lexBlockTokens, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
 import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
-
-export type Links = Record<string, { href: string; title?: string | null }>;
 
 export type ContainerKind = 'doc' | 'quote' | 'list' | 'item';
 
@@ -73,7 +71,7 @@ export interface BodyReading {
   editorHtml: string;
   /** How many boundaries `editorHtml` holds. */
   boundaries: number;
-  links: Links;
+  links: LinkDefinitions;
   spans: TokenSpan[];
 }
 
@@ -111,7 +109,7 @@ function tokenSpans(tokens: readonly Token[], text: string): TokenSpan[] | null 
 /** The text the reader sees of a body, one line for each of its lines: without a carriage return, the body itself. */
 const readerView = (body: string) => withEmptyParagraphs(body.includes('\r') ? readerText(splitLines(body)) : body);
 
-function lexBody(body: string, links?: Links): { tokens: TokensList; spans: TokenSpan[] | null } {
+function lexBody(body: string, links?: LinkDefinitions): { tokens: TokensList; spans: TokenSpan[] | null } {
   const text = readerView(body);
   const tokens = links ? lexWithLinks(text, markdownParser.defaults, links) : lexNote(text);
   return { tokens, spans: tokenSpans(tokens, text) };
@@ -154,7 +152,7 @@ function reading(body: string, fields: Omit<BodyReading, 'lines'>): BodyReading 
  * Reads a body, or a piece of one whose other blocks define `links`; null when its blocks cannot
  * be told apart (it is then one block).
  */
-export function readBody(body: string, links?: Links): BodyReading | null {
+export function readBody(body: string, links?: LinkDefinitions): BodyReading | null {
   const { tokens, spans } = lexBody(body, links);
   if (!spans) return null;
   const parser = new Parser(markdownParser.defaults);

@@ -7,14 +7,15 @@ import { editShownText } from './htmlTextEdit';
 import { editMarkdownText } from './markdownTextEdit';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { editedLine, freshLine, type Line, type OutLine } from './sourceLines';
-import type { Container, ItemMarker, Links, SourceBlock } from './sourceOutline';
+import type { LinkDefinitions } from './lexerAtPosition';
+import type { Container, ItemMarker, SourceBlock } from './sourceOutline';
 
 /** What the writer needs of the editor: the converter, and a reader to check what it wrote. */
 export interface SourceIO {
   /** The Markdown of nodes written anew. */
-  toMarkdown(nodes: Fragment, links: Links): string;
+  toMarkdown(nodes: Fragment, links: LinkDefinitions): string;
   /** The nodes a piece of Markdown opens to, as a note opens. */
-  toNodes(markdown: string, links: Links): Fragment;
+  toNodes(markdown: string, links: LinkDefinitions): Fragment;
   /** Whether two runs of nodes read the same to the user. */
   same(a: Fragment, b: Fragment): boolean;
 }
@@ -188,7 +189,7 @@ export class Writer {
    */
   constructor(
     private readonly io: SourceIO,
-    private readonly links: Links,
+    private readonly links: LinkDefinitions,
     private readonly artefacts: Artefacts,
   ) {}
 
