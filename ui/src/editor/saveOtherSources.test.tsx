@@ -148,6 +148,12 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     edit: deleteText(' for more'),
     saved: 'See https://roadmap.sh/, and **[up](#top)** too.\n',
   },
+  {
+    name: 'images inside the line, which the editor lifts out of it',
+    body: 'Before ![icon](i.png) and <img src="b.png" width="20"> after.\n',
+    edit: typeAt('after', ' NEW'),
+    saved: 'Before ![icon](i.png) and <img src="b.png" width="20"> after NEW.\n',
+  },
   { name: 'a heading with closing marks', body: '## Setup &amp; run ##\n\nText.\n', edit: typeAt('Setup', ' NEW'), saved: '## Setup NEW &amp; run ##\n\nText.\n' },
   {
     name: 'a table cell',

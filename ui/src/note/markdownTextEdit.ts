@@ -16,7 +16,8 @@ interface Reading {
   tokens: { start: number; end: number; first: number; last: number }[];
 }
 
-const LINE_BREAK_TAG = /^<br\s*\/?>$/i;
+// Tags that stand for a node of the editor's: a line break, an image.
+const NODE_TAG = /^<(?:br\s*\/?>$|img\b)/i;
 
 /** The shown characters of a code span: its text without the backticks, and one blank at each end where both have one. */
 function codeSpan(reading: Reading, raw: string, start: number): boolean {
@@ -67,8 +68,8 @@ function readToken(reading: Reading, token: Token, source: string, start: number
       pushShown(shown, OBJECT, start, end);
       return true;
     case 'html':
-      // A tag shows nothing but a line break.
-      if (LINE_BREAK_TAG.test(token.raw)) pushShown(shown, OBJECT, start, end);
+      // A tag shows nothing, but for a line break or an image.
+      if (NODE_TAG.test(token.raw)) pushShown(shown, OBJECT, start, end);
       return true;
     case 'strong':
     case 'em':
