@@ -115,7 +115,7 @@ const ROWS: Row[] = [
     saved: noteWith(NOTE, [13, 1, '| `-x` | extract NEW |']),
   },
   { name: 'typing in a heading', body: NOTE, edit: typeAfter('Deploy', ' NEW'), saved: noteWith(NOTE, [0, 1, 'Deploy NEW notes']) },
-  { name: 'typing in a code block', body: NOTE, edit: typeAfter('more code', ' NEW'), saved: noteWith(NOTE, [22, 2, '```', 'indented code', 'more code NEW', '```']) },
+  { name: 'typing in a code block', body: NOTE, edit: typeAfter('more code', ' NEW'), saved: noteWith(NOTE, [23, 1, '    more code NEW']) },
   { name: 'typing in a quote', body: NOTE, edit: typeAfter('Second quoted', ' NEW'), saved: noteWith(NOTE, [20, 1, '> Second quoted NEW paragraph.']) },
   {
     name: 'a paragraph inserted',

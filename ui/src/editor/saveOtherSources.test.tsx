@@ -2,7 +2,7 @@
 // the real opening, one edit and Ctrl+S, a save changes the lines of the edit and nothing else.
 // Each row states the whole file the save writes.
 import { describe, expect, it } from 'vitest';
-import { caretAfter, typeText } from '../test-support/editorHarness';
+import { caretAfter, pressKey, typeText } from '../test-support/editorHarness';
 import { useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
 
 const { openAndSave } = useNoteRoundTrip();
@@ -166,6 +166,16 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     body: '* item with [jieba] link\n\t* nested &amp; tabbed\n\n> quoted *a*\nlazy line\n' + DEFS.slice(1),
     edit: [typeAt('nested', ' A'), typeAt('A', ' B'), typeAt('item', ' C'), typeAt('lazy', ' D')],
     saved: '* item C with [jieba] link\n\t* nested A B &amp; tabbed\n\n> quoted *a*\nlazy D line\n' + DEFS.slice(1),
+  },
+  {
+    name: 'code in a list item, a line added to it',
+    body: '- run:\n\n  ```sh {.copy}\n  make  # all\n  ```\n',
+    edit: (editor) => {
+      caretAfter(editor, 'all');
+      pressKey(editor, 'Enter');
+      typeText(editor, 'make install');
+    },
+    saved: '- run:\n\n  ```sh {.copy}\n  make  # all\n  make install\n  ```\n',
   },
   {
     name: 'a raw HTML block, typed into twice, saved after each',

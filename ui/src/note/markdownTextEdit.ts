@@ -14,6 +14,8 @@ interface Reading {
   bounds: Set<number>;
   /** Each inline token: its source range and the shown characters it writes. */
   tokens: { start: number; end: number; first: number; last: number }[];
+  /** Code blocks: their source range, and the blanks before each of their lines. */
+  code: { start: number; end: number; indent: string }[];
 }
 
 // Tags that stand for a node of the editor's: a line break, an image.
@@ -131,9 +133,50 @@ function readTable(reading: Reading, token: Tokens.Table, source: string, start:
   return true;
 }
 
+const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+
+/** A code block's lines, each without the blanks the reader takes off it, its text as the editor holds it (no blanks at its end). */
+function readCode(reading: Reading, token: Tokens.Code, start: number): boolean {
+  const lines = token.raw.replace(/\n$/, '').split('\n');
+  let strip: (line: string) => number;
+  let indent: string;
+  let first = 0;
+  let last = lines.length;
+  if (token.codeBlockStyle === 'indented') {
+    strip = (line) => /^(?: {1,4}| {0,3}\t)/.exec(line)?.[0].length ?? 0;
+    indent = '    ';
+  } else {
+    const fence = /^( *)(`{3,}|~{3,})/.exec(lines[0]);
+    if (!fence) return false;
+    indent = fence[1];
+    strip = (line) => Math.min(indent.length, /^ */.exec(line)![0].length);
+    first = 1;
+    const close = lines.length > 1 ? CLOSING_FENCE.exec(lines[lines.length - 1]) : null;
+    if (close && close[1][0] === fence[2][0] && close[1].length >= fence[2].length) last -= 1;
+  }
+  const { shown } = reading;
+  const begin = shown.text.length;
+  let at = start;
+  for (const [i, line] of lines.entries()) {
+    if (i >= first && i < last) {
+      if (i > first) pushShown(shown, '\n', at - 1, at);
+      for (let k = strip(line); k < line.length; k++) pushShown(shown, line[k], at + k, at + k + 1);
+    }
+    at += line.length + 1;
+  }
+  // The editor holds the code without the blanks at its end.
+  let end = shown.text.length;
+  while (end > begin && /\s/.test(shown.text[end - 1])) end -= 1;
+  shown.text = shown.text.slice(0, end);
+  shown.from.length = end;
+  shown.to.length = end;
+  reading.code.push({ start, end: start + token.raw.length, indent });
+  return true;
+}
+
 /** The text `source` (a block's text as the reader sees it) shows; null where it holds what this cannot tell. */
 function readSource(source: string, links: LinkDefinitions): Reading | null {
-  const reading: Reading = { shown: { text: '', from: [], to: [] }, bounds: new Set(), tokens: [] };
+  const reading: Reading = { shown: { text: '', from: [], to: [] }, bounds: new Set(), tokens: [], code: [] };
   let at = 0;
   for (const token of lexWithLinks(source, markdownParser.defaults, links)) {
     if (!source.startsWith(token.raw, at)) return null;
@@ -156,6 +199,9 @@ function readSource(source: string, links: LinkDefinitions): Reading | null {
       }
       case 'table':
         if (!readTable(reading, token as Tokens.Table, source, start)) return null;
+        break;
+      case 'code':
+        if (!readCode(reading, token as Tokens.Code, start)) return null;
         break;
       default:
         return null;
@@ -215,7 +261,7 @@ export function editMarkdownText(
   reads: (source: string) => boolean,
 ): string | null {
   const change = textChange(shownOfNodes(before), shownOfNodes(after));
-  if (!change || change.inserted.includes(OBJECT) || change.inserted.includes('\n') || change.removed.includes(OBJECT)) return null;
+  if (!change || change.inserted.includes(OBJECT) || change.removed.includes(OBJECT)) return null;
   const reading = readSource(source, links);
   // A line end between two inline elements shows as a blank.
   if (!reading || !sameShown(reading.shown.text, shownOfNodes(before))) return null;
@@ -274,6 +320,12 @@ export function editMarkdownText(
     return out.slice(0, p) + text + out.slice(p);
   };
 
+  // A line typed into code gets the blanks its lines stand behind.
+  const inCode = (place: number, text: string) => {
+    const code = reading.code.find((c) => place > c.start && place < c.end);
+    return code ? text.replace(/\n/g, `\n${code.indent}`) : text;
+  };
+
   for (const cut of cuts) {
     for (const place of places(cut)) {
       if (inserted === '') {
@@ -281,7 +333,7 @@ export function editMarkdownText(
         if (reads(result)) return result;
         continue;
       }
-      for (const typed of typedForms(inserted, (text) => reads(apply(cut, place, text)))) {
+      for (const typed of typedForms(inCode(place, inserted), (text) => reads(apply(cut, place, text)))) {
         const result = apply(cut, place, typed);
         if (reads(result)) return result;
       }

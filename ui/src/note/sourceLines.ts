@@ -14,14 +14,14 @@ export interface Line {
  */
 export interface OutLine extends Readonly<Line> {
   readonly fresh?: true;
-  /** A line read from the file with the user's edit made in it: its markers and line end as read, from `replaces`. */
+  /** A line read from the file with the user's edit made in it (`replaces`), or added beside such lines: its markers as read. */
   readonly edited?: true;
   readonly replaces?: Line;
 }
 
 export const freshLine = (text: string, end = ''): OutLine => ({ text, end, fresh: true });
 
-export const editedLine = (text: string, replaces: Line, end = replaces.end): OutLine => ({ text, end, edited: true, replaces });
+export const editedLine = (text: string, end: string, replaces?: Line): OutLine => ({ text, end, edited: true, ...(replaces && { replaces }) });
 
 export function splitLines(text: string): Line[] {
   const lines: Line[] = [];
