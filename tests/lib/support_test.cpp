@@ -98,6 +98,29 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
   EXPECT_EQ(write_file_atomic(dir.path(), "x").error(), "Is a directory (os error 21)");
 }
 
+TEST(AtomicFile, CreatesOnlyWhereNothingIs) {
+  test::TempDir dir;
+  const auto target = dir.path() / "note.md";
+  EXPECT_EQ(create_file_atomic(target, "first"), true);
+  EXPECT_EQ(create_file_atomic(target, "second"), false);
+  EXPECT_EQ(test::read_file(target), "first");
+  struct stat info {};
+  ::stat(target.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  // Another program makes the file while ours is being written: its file stays.
+  const auto raced = dir.path() / "raced.md";
+  WriteFaults faults;
+  faults.before_rename = [&] { std::ofstream(raced) << "theirs"; };
+  set_write_faults(faults);
+  const auto made = create_file_atomic(raced, "ours");
+  clear_write_faults();
+  EXPECT_EQ(made, false);
+  EXPECT_EQ(test::read_file(raced), "theirs");
+  EXPECT_EQ(test::list_names(dir.path()), (std::vector<std::string>{"note.md", "raced.md"}));  // no temporary left
+  EXPECT_EQ(create_file_atomic(dir.path() / "missing" / "x.md", "x").error(), "No such file or directory (os error 2)");
+}
+
 TEST(NotePath, StaysInsideTheNotesFolder) {
   EXPECT_EQ(commands::file::resolve_note_path("/w", "linux/ip.md").value(), "/w/notes/linux/ip.md");
   for (const char* bad : {"", "/etc/passwd", "\\x", "C:\\x", "a/../../x", "..", "a\\..\\b", "./", "/"}) {

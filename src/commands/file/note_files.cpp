@@ -58,9 +58,12 @@ Status save_note(const std::string& workspace, const std::string& note_path, con
   auto full = resolve_note_path(workspace, note_path);
   if (!full) return fail(full.error());
   if (expected_sha256 != nullptr && expected_sha256->empty()) {
-    struct stat info {};
-    if (::stat(full->c_str(), &info) == 0) return fail(std::string(kNoteChangedOnDisk));
-  } else if (expected_sha256 != nullptr) {
+    auto made = create_file_atomic(*full, content);
+    if (!made) return fail(made.error());
+    if (!*made) return fail(std::string(kNoteChangedOnDisk));
+    return {};
+  }
+  if (expected_sha256 != nullptr) {
     auto held = read_whole_file(*full);
     if (!held) return fail(std::string(kNoteChangedOnDisk));
     auto digest = crypto::sha256_hex(*held);

@@ -119,6 +119,8 @@ test('a category and a note in it are made, renamed, moved and deleted from the 
   await confirm.findElement(By.css('.btn-danger')).click();
   await treeMatchesDisk(['Linux', 'Unix'], 'the deleted note');
   await titleIs('No note selected');
+  // The confirmation closes once the index has been loaded again, after the tree.
+  await waitFor(async () => (await driver.findElements(By.css('.dialog'))).length === 0, { what: 'the confirmation closed' });
 
   await menuItem('Linux', 'Delete Folder');
   await (await waitFor(async () => (await driver.findElements(By.css('.dialog .btn-danger')))[0], { what: 'the confirmation' })).click();

@@ -68,8 +68,18 @@ function sides(r: SeededRandom, keys: readonly string[], seed: number): { ours: 
   const positions = new Set<number>();
   let words = 0;
   const word = (side: number) => `Word${side ? 'theirs' : 'ours'}${seed}x${words++}`;
-  const free = (side: number, blocks: number[]) =>
-    blocks.every((b) => b >= 0 && b < n && unique[b] && !taken[1 - side].has(b) && ![b - 1, b, b + 1].some((x) => taken[side].has(x)));
+  // Blocks a side deleted may meet: the other side may still add between them.
+  const deleted = [new Set<number>(), new Set<number>()];
+  const free = (side: number, blocks: number[], deleting = false) =>
+    blocks.every(
+      (b) =>
+        b >= 0 &&
+        b < n &&
+        unique[b] &&
+        !taken[1 - side].has(b) &&
+        !taken[side].has(b) &&
+        ![b - 1, b + 1].some((x) => taken[side].has(x) && !(deleting && deleted[side].has(x))),
+    );
   const take = (side: number, blocks: number[]) => blocks.forEach((b) => taken[side].add(b));
   const edits: Edit[][] = [[], []];
   let clash = false;
@@ -103,8 +113,9 @@ function sides(r: SeededRandom, keys: readonly string[], seed: number): { ours: 
         edits[side].push({ kind, at, word: word(side) });
       } else {
         const block = r.int(n);
-        if (!free(side, [block])) continue;
+        if (!free(side, [block], kind === 'delete')) continue;
         take(side, [block]);
+        if (kind === 'delete') deleted[side].add(block);
         edits[side].push({ kind, block, word: word(side) });
       }
       made += 1;

@@ -53,6 +53,8 @@ describe('mergeBodies', () => {
     ['a body ending in a blank line, appended to outside', 'A.\n\nB.\n\n', 'A ours.\n\nB.\n\n', 'A.\n\nB.\n\nC.\n', 'A ours.\n\nB.\n\nC.\n'],
     ['its last paragraph edited, a body ending in a blank line appended to outside', 'A.\n\nB.\n\n', 'A.\n\nB ours.\n\n', 'A.\n\nB.\n\nC.\n', 'A.\n\nB ours.\n\nC.\n'],
     ['a paragraph written between a heading and its text, the text changed outside', '# H\nT.\n', '# H\nX.\n\nT.\n', '# H\nT theirs.\n', '# H\nX.\n\nT theirs.\n'],
+    ['a paragraph written outside between two the user deleted', 'A.\n\nB.\n\nC.\n\nD.\n', 'A.\n\nD.\n', 'A.\n\nB.\n\nX.\n\nC.\n\nD.\n', 'A.\n\nX.\n\nD.\n'],
+    ['the last two paragraphs deleted, one written between them outside', 'A.\n\nB.\n\nC.\n', 'A.\n', 'A.\n\nB.\n\nX.\n\nC.\n', 'A.\n\nX.\n'],
     ['items of a tight list deleted, one on each side', '* a\n* b\n* c\n* d\n', '* a\n* c\n* d\n', '* a\n* b\n* d\n', '* a\n* d\n'],
     ['a paragraph the user wrote next to one written outside', 'A.\n\nB.\n', 'A.\n\nOurs.\n\nB.\n', 'A.\n\nB.\n\nTheirs.\n', 'A.\n\nOurs.\n\nB.\n\nTheirs.\n'],
     ['a code block holding blank lines, changed outside after it', '```\na\n\nb\n```\n\nC.\n', '```\na\n\nb ours\n```\n\nC.\n', '```\na\n\nb\n```\n\nC theirs.\n', '```\na\n\nb ours\n```\n\nC theirs.\n'],

@@ -55,7 +55,8 @@ function changesOf(base: string[], side: string[]): { hunks: Hunk[]; kept: Int32
     if (change.removed) open.end = b += n;
     else open.to = s += n;
   }
-  return { hunks, kept };
+  // A run of blocks deleted is a deletion of each: the other side may add between them.
+  return { hunks: hunks.flatMap((h) => (h.from === h.to ? Array.from({ length: h.end - h.start }, (_, i) => ({ ...h, start: h.start + i, end: h.start + i + 1 })) : [h])), kept };
 }
 
 /** Whether two hunks touch one block of the base, or add at one place. */

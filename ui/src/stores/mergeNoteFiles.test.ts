@@ -31,6 +31,14 @@ const ROWS: Row[] = [
     join: `\uFEFF${pageBlock}A ours.\n\nB.\n`,
   },
   {
+    name: 'CR LF lines and a byte-order mark written outside into a note without front matter: the page\'s block takes them',
+    base: 'A.\n',
+    ours: `${pageBlock}A ours.\n`,
+    theirs: '\uFEFFA.\r\n\r\nB.\r\n',
+    title: 'note',
+    join: `\uFEFF${pageBlock.replace(/\n/g, '\r\n')}A ours.\r\n\r\nB.\r\n`,
+  },
+  {
     name: 'a byte-order mark before the front matter, the user editing the body',
     base: `\uFEFF${block('deploy')}A.\n\nB.\n`,
     ours: `\uFEFF${block('deploy', NOW)}A ours.\n\nB.\n`,

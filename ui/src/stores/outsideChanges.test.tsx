@@ -351,7 +351,7 @@ describe('a save as another program works on the same file', () => {
 });
 
 describe('the window following the folder', () => {
-  const changed = (paths: string[]) => act(() => void window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths } })));
+  const changed = (paths: string[] | null) => act(() => void window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths } })));
 
   it.each([
     ['changed, no edit: shown as it now is', THEIRS_ELSEWHERE, false, ['First paragraph,\nwrapped.', 'one', 'two', 'Last paragraph, theirs.']],
@@ -372,11 +372,14 @@ describe('the window following the folder', () => {
     expect(host.names().includes('get_file_tree')).toBe(Boolean(outside && !edit));
   });
 
-  it('closes the open note deleted outside, and shows the tree as it now is', async () => {
+  it.each([
+    ['reported by its path', [PATH, 'ops/new.md']],
+    ['in a report that anything may have changed (events were lost)', null],
+  ])('closes the open note deleted outside, and shows the tree as it now is: %s', async (_name, paths) => {
     await open();
     files.delete(PATH);
     files.set('ops/new.md', BLOCK);
-    await changed([PATH, 'ops/new.md']);
+    await changed(paths);
     await vi.waitFor(() => expect(useNoteStore.getState().currentNote).toBeNull());
     expect(useWorkspaceStore.getState().fileTree.map((n) => n.path)).toEqual(['ops/new.md']);
   });

@@ -65,7 +65,11 @@ function mergeParts(b: Parts, o: Parts, t: Parts, written: Frontmatter, renamed:
     if (!b.parts) {
       // Neither had one: the block is the one the page gives a note it saves.
       const merged = mergeBodies(b.text, body(o), t.text);
-      return merged === null ? null : o.parts ? composeNoteFile(o.parts, o.parts.blockLines, merged) : merged;
+      if (merged === null || !o.parts) return merged;
+      // Its lines take the joined body's line end, as they do in a save without a join.
+      const file = composeNoteFile(o.parts, o.parts.blockLines, merged);
+      const end = /\r\n|\n|\r/.exec(merged)?.[0] ?? '\n';
+      return file.slice(0, file.length - merged.length).replace(/\r?\n/g, end) + merged;
     }
     const oursAsText = o.parts ? composeNoteFile(b.parts, b.parts.blockLines, o.parts.body) : o.text;
     return mergeBodies(b.text, oursAsText, t.text);
