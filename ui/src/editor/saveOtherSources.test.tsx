@@ -57,7 +57,57 @@ const HTML_HEAD = [
 
 const OUTLINER = ['- first block', '\t- child with ![img](x.png)', '- ## Heading block', '\t- two', '\t- three', '- last block', ''].join('\n');
 
+/** Types at the start of the `n`th text block of the document. */
+const typeAtBlock = (n: number, typed: string): Edit => (editor) => {
+  let at = -1;
+  let k = 0;
+  editor.state.doc.descendants((node, pos) => {
+    if (node.isTextblock && k++ === n) at = pos + 1;
+    return at < 0;
+  });
+  editor.commands.setTextSelection(at);
+  typeText(editor, typed);
+};
+const typeAtEnd = (typed: string): Edit => (editor) => {
+  editor.commands.focus('end');
+  typeText(editor, typed);
+};
+
+const ICONS = ['- First item.', '- Browse the icons:', '  <div class="icon-search">', '    <input type="search" placeholder="Search icons">', '    <ol></ol>', '  </div>', '- Or download the font.', ''].join('\n');
+const HTML_TABLE = ['<table>', '  <tr><td>one</td><td>two</td></tr>', '  <tr><td>three</td><td>four</td></tr>', '</table>', ''].join('\n');
+const IMAGE_BLOCK = ['- first', '- ![img](x.png)', '\t- child one', '\t- child two', '- last', ''].join('\n');
+
 const ROWS: Row[] = [
+  {
+    name: 'a line break alone in raw HTML, typed into',
+    file: withBlock('Top.\n\n<br />\n\nEnd.\n'),
+    edit: typeAtBlock(1, 'NEW'),
+    written: withBlock('Top.\n\nNEW<br />\n\nEnd.\n'),
+  },
+  {
+    name: 'a code fence left open at the end, a paragraph added after it: the fence is closed, the code kept',
+    file: withBlock('Text.\n\n```\n'),
+    edit: typeAtEnd('x'),
+    written: withBlock('Text.\n\n```\n```\n\nx\n'),
+  },
+  {
+    name: 'an icon search in raw HTML inside a list item, the item typed into',
+    file: withBlock(ICONS),
+    edit: typeAfter('Browse', ' NEW'),
+    written: withBlock(ICONS.replace('Browse', 'Browse NEW')),
+  },
+  {
+    name: 'a raw HTML table, typed into at the start of a cell',
+    file: withBlock(HTML_TABLE),
+    edit: typeAtBlock(2, 'NEW '),
+    written: withBlock(HTML_TABLE.replace('three', 'NEW three')),
+  },
+  {
+    name: 'an outliner block holding only an image, its child typed into',
+    file: withBlock(IMAGE_BLOCK),
+    edit: typeAfter('child one', ' NEW'),
+    written: withBlock(IMAGE_BLOCK.replace('child one', 'child one NEW')),
+  },
   {
     name: 'a list without items in raw HTML: the note opens as Markdown and only the edited line changes',
     file: withBlock('# Title\n\n<div>\n<ol></ol>\n</div>\n\nLast.\n'),

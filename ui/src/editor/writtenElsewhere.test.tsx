@@ -130,12 +130,12 @@ const ROWS: Row[] = [
     changed: '<code>Qimpl !Unpin for <em>SomeType</em></code>',
   },
   {
-    // The image is a block of the editor, after an empty paragraph where the link began; once that
-    // changes, the link around the image goes.
+    // The image is a block of the editor, after an empty paragraph where the link began: text
+    // typed there goes before the link, which the file keeps.
     name: 'a link around a sized image',
     body: "<a href='https://x.example/'><img src='images/s.png' width=600></a>",
     shown: { links: [] },
-    changed: 'Q\n\n<img src="images/s.png" width="600" data-align="center">',
+    changed: "Q<a href='https://x.example/'><img src='images/s.png' width=600></a>",
   },
   {
     name: 'a style block',

@@ -1,8 +1,10 @@
 // Text typed or deleted inside a raw HTML block, made in the HTML itself: the block keeps its
 // tags, attributes and layout, which the editor cannot show and the converter would not write.
-import { pushWithEntities, textChange, type Shown } from './shownText';
+import { OBJECT, pushShown, pushWithEntities, textChange, type Shown } from './shownText';
 
 const COMMENT_END = '-->';
+const NODE_TAG = /^<(?:br|img)\b/i;
+const BLOCK_TAG = /^<\/?(?:address|article|aside|blockquote|dd|details|div|dl|dt|figcaption|figure|footer|h[1-6]|header|hr|li|main|nav|ol|p|pre|section|summary|table|tbody|td|tfoot|th|thead|tr|ul)\b/i;
 
 /** The end of the tag that starts at `at` (past its `>`, quoted values read whole). */
 function tagEnd(html: string, at: number): number {
@@ -23,16 +25,23 @@ function tagEnd(html: string, at: number): number {
 /** The text the HTML shows, character by character with where each stands. */
 function shownText(html: string): Shown {
   const shown: Shown = { text: '', from: [], to: [] };
+  let lastBlock = true;
   for (let i = 0; i < html.length; ) {
     if (html.startsWith('<!--', i)) {
       const end = html.indexOf(COMMENT_END, i + 4);
       i = end < 0 ? html.length : end + COMMENT_END.length;
     } else if (html[i] === '<' && /[a-z/!?]/i.test(html[i + 1] ?? '')) {
-      i = tagEnd(html, i);
+      const end = tagEnd(html, i);
+      lastBlock = BLOCK_TAG.test(html.slice(i, end));
+      // A line break or an image is a node of the editor's.
+      if (NODE_TAG.test(html.slice(i, end))) pushShown(shown, OBJECT, i, end);
+      i = end;
     } else {
       let end = i + 1;
       while (end < html.length && html[end] !== '<') end += 1;
-      pushWithEntities(shown, html, i, end);
+      // Blanks with a line end beside a block's tag show nothing: the editor drops them.
+      const dropped = /^[ \t]*\r?\n\s*$/.test(html.slice(i, end)) && (lastBlock || BLOCK_TAG.test(html.slice(end, end + 12)));
+      if (!dropped) pushWithEntities(shown, html, i, end);
       i = end;
     }
   }
@@ -61,25 +70,29 @@ function placeIn(text: string, before: string, head: number, removed: number, ta
 
 /**
  * `html` with the edit that turned the text `before` into `after` made in it, where the text
- * around the edit stands in the HTML once and the characters removed are written plainly there;
- * null where it cannot be placed so.
+ * around the edit stands in the HTML once and the characters removed are written plainly there:
+ * the ways to write it, the likeliest first (text typed between two elements may belong to
+ * either); none where it cannot be placed so.
  */
-export function editShownText(html: string, before: string, after: string): string | null {
+export function editShownText(html: string, before: string, after: string): string[] {
   const change = textChange(before, after);
-  if (!change) return html;
+  if (!change) return [html];
   const { head, removed, inserted } = change;
   const tail = before.length - head - removed.length;
   // A line break typed would be the HTML's own, and a blank line would end the block.
-  if (inserted.includes('\n')) return null;
+  if (inserted.includes('\n')) return [];
   const shown = shownText(html);
   const place = placeIn(shown.text.replace(/\n/g, ' '), before, head, removed.length, tail);
-  if (place === null) return null;
+  if (place === null) return [];
   const start = place;
   const end = start + removed.length;
-  // Where the edit starts in the HTML: after the character before it, or before the first removed.
-  const from = removed.length ? shown.from[start] : start > 0 ? shown.to[start - 1] : shown.from[start] ?? 0;
-  const to = removed.length ? shown.to[end - 1] : from;
-  // Only plain characters are removed: no tag or comment stands among them.
-  for (let k = start; k < end - 1; k++) if (shown.to[k] !== shown.from[k + 1]) return null;
-  return html.slice(0, from) + escapeHtml(inserted) + html.slice(to);
+  const typed = escapeHtml(inserted);
+  if (removed.length) {
+    // Only plain characters are removed: no tag or comment stands among them.
+    for (let k = start; k < end - 1; k++) if (shown.to[k] !== shown.from[k + 1]) return [];
+    return [html.slice(0, shown.from[start]) + typed + html.slice(shown.to[end - 1])];
+  }
+  // Right after the character before, or right before the one after.
+  const places = [start > 0 ? shown.to[start - 1] : null, start < shown.text.length ? shown.from[start] : null];
+  return [...new Set(places.filter((at): at is number => at !== null))].map((at) => html.slice(0, at) + typed + html.slice(at));
 }

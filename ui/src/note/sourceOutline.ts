@@ -233,6 +233,13 @@ function startsWithAddedParagraph(token: Token, node: DocNode): boolean {
   return first.type.name === 'paragraph' && first.childCount === 0 && nodesOf(token, node.child(1)) === 1;
 }
 
+/** How many of `node`'s children from `child` on the token opens to alone, where those are the very nodes there; else null. */
+function nodesAlone(token: Token, node: DocNode, child: number, alone: ReadAlone): number | null {
+  if (token.type === 'space') return null;
+  const read = alone(token.raw.replace(/\n+$/, ''));
+  return read.childCount > 0 && standsAt(read, node, child, node.childCount) ? read.childCount : null;
+}
+
 /** The lines of a block and the blank lines after it, up to the next block or `end`. */
 function splitBlock(lines: readonly Line[], first: number, end: number, next: number): { lines: Line[]; sep: Line[] } {
   let last = end;
@@ -254,7 +261,7 @@ function endingAt(c: Container, count: number): Container {
 }
 
 /** A list's items, each its own block. */
-function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[], first: number, alone: ReadAlone): Container | undefined {
   if (node.childCount !== token.items.length) return undefined;
   const starts: number[] = [];
   let line = first;
@@ -272,7 +279,7 @@ function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[]
     const defs = definitions(item.tokens);
     if (defs.length) block.defs = defs;
     if (!ITEM_TYPES.has(node.child(i).type.name)) return block;
-    const inner = itemContainer(item, node.child(i), lines, starts[i]);
+    const inner = itemContainer(item, node.child(i), lines, starts[i], alone);
     if (inner) block.inner = endingAt(inner, block.lines.length);
     return block;
   });
@@ -289,6 +296,7 @@ function innerBlocks(
   node: DocNode,
   lines: readonly Line[],
   first: number,
+  alone: ReadAlone,
 ): { lead: Line[]; blocks: SourceBlock[] } | undefined {
   const spans = tokenSpans(tokens, text);
   const textLines = text.split('\n');
@@ -300,15 +308,18 @@ function innerBlocks(
     // An item that starts with another block than a paragraph holds the empty paragraph the
     // editor put first: that block stands for both nodes.
     const opened = child === 0 && startsWithAddedParagraph(span.token, node);
-    const nodes = opened ? 2 : nodesOf(span.token, node.maybeChild(child) ?? undefined);
+    // What the editor cannot hold as written (raw HTML, an image alone) is tied to the nodes it
+    // opens to alone, where those stand in its place.
+    const nodes = opened ? 2 : nodesOf(span.token, node.maybeChild(child) ?? undefined) ?? nodesAlone(span.token, node, child, alone);
     if (nodes === null) return undefined;
     const next = i + 1 < spans.length ? first + spans[i + 1].first : first + lineCount;
     const block: SourceBlock = { ...splitBlock(lines, first + span.first, first + span.end, next), nodes };
     block.reader = textLines.slice(span.first, span.first + block.lines.length);
+    if (span.token.type === 'html') block.html = true;
     const defs = definitions((span.token as { tokens?: Token[] }).tokens);
     if (defs.length) block.defs = defs;
     if (nodes === 1) {
-      const inner = innerContainer(span.token, node.child(child), lines, first + span.first);
+      const inner = innerContainer(span.token, node.child(child), lines, first + span.first, alone);
       if (inner) block.inner = inner;
     }
     child += nodes;
@@ -323,14 +334,14 @@ function markerBefore(line: string, inner: string): string | undefined {
   return line.endsWith(inner) ? line.slice(0, line.length - inner.length) : undefined;
 }
 
-function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Line[], first: number, alone: ReadAlone): Container | undefined {
   const firstText = item.text.split('\n')[0];
   const marker = markerBefore(item.raw.split('\n')[0], firstText);
   if (marker === undefined || /^\s*$/.test(marker)) return undefined;
   const indent = contentIndentOf(marker);
   if (indent === null) return undefined;
   const tokens = item.tokens.filter((token) => token.type !== 'checkbox');
-  const inside = innerBlocks(tokens, item.text, node, lines, first);
+  const inside = innerBlocks(tokens, item.text, node, lines, first, alone);
   if (!inside) return undefined;
   return {
     kind: 'item',
@@ -342,16 +353,16 @@ function itemContainer(item: Tokens.ListItem, node: DocNode, lines: readonly Lin
   };
 }
 
-function quoteContainer(token: Tokens.Blockquote, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
+function quoteContainer(token: Tokens.Blockquote, node: DocNode, lines: readonly Line[], first: number, alone: ReadAlone): Container | undefined {
   const marker = markerBefore(token.raw.split('\n')[0], token.text.split('\n')[0]);
   if (marker === undefined || !marker.includes('>')) return undefined;
-  const inside = innerBlocks(token.tokens, token.text, node, lines, first);
+  const inside = innerBlocks(token.tokens, token.text, node, lines, first, alone);
   return inside && { kind: 'quote', ...inside, marker, indent: marker };
 }
 
-function innerContainer(token: Token, node: DocNode, lines: readonly Line[], first: number): Container | undefined {
-  if (token.type === 'list' && LIST_TYPES.has(node.type.name)) return listContainer(token as Tokens.List, node, lines, first);
-  if (token.type === 'blockquote' && node.type.name === 'blockquote') return quoteContainer(token as Tokens.Blockquote, node, lines, first);
+function innerContainer(token: Token, node: DocNode, lines: readonly Line[], first: number, alone: ReadAlone): Container | undefined {
+  if (token.type === 'list' && LIST_TYPES.has(node.type.name)) return listContainer(token as Tokens.List, node, lines, first, alone);
+  if (token.type === 'blockquote' && node.type.name === 'blockquote') return quoteContainer(token as Tokens.Blockquote, node, lines, first, alone);
   return undefined;
 }
 
@@ -393,7 +404,7 @@ export function outlineBody(
     const defs = definitions(spans.slice(i, j + 1).map((s) => s.token));
     if (defs.length) block.defs = defs;
     if (i === j && nodes === 1) {
-      const inner = innerContainer(spans[i].token, doc.child(at), lines, spans[i].first);
+      const inner = innerContainer(spans[i].token, doc.child(at), lines, spans[i].first, readAlone);
       if (inner) block.inner = inner;
     }
     if (i === j && spans[i].token.type === 'html') block.html = true;

@@ -4,7 +4,7 @@
 import { Fragment, type Node as DocNode, type NodeType } from '@tiptap/pm/model';
 import { definitionLines, isEmptyParagraph, placeBlocks, type Placement } from './blockPlacement';
 import { editShownText } from './htmlTextEdit';
-import { editMarkdownText } from './markdownTextEdit';
+import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { editedLine, freshLine, type Line, type OutLine } from './sourceLines';
 import type { LinkDefinitions } from './lexerAtPosition';
@@ -291,9 +291,11 @@ export class Writer {
 
   /** A raw HTML block's lines with the text typed into it made in its HTML; null where that cannot be. */
   private htmlEdited(block: SourceBlock, before: readonly DocNode[], after: readonly DocNode[], parent: NodeType): OutLine[] | null {
-    const shown = (nodes: readonly DocNode[]) => nodes.map((node) => node.textContent).join('');
-    const html = editShownText(textOf(block.lines), shown(before), shown(after));
-    if (html === null || html.length > CHECKED_SIZE || !this.readsAs(this.io.toNodes(html, this.links), Fragment.fromArray([...after]), parent)) return null;
+    const held = Fragment.fromArray([...after]);
+    const html = editShownText(textOf(block.lines), shownOfNodes(before), shownOfNodes(after)).find(
+      (text) => text.length <= CHECKED_SIZE && this.readsAs(this.io.toNodes(text, this.links), held, parent),
+    );
+    if (html === undefined) return null;
     const texts = html.split('\n');
     const end = endOf(block);
     if (texts.length !== block.lines.length) return texts.map((text) => freshLine(text, end));
@@ -445,7 +447,9 @@ export class Writer {
           if (entry.kind !== 'written' && entry.nodes.length) {
             entry = this.converted(entry, parent);
           } else if (before.kind !== 'written' && before.nodes.length) {
-            before = this.converted(before, parent);
+            // A code fence left open at the end of the note is closed, the code as read.
+            const closed = withFenceClosed(before);
+            before = closed && this.readApart(closed, sep, entry, parent) ? closed : this.converted(before, parent);
             const at = placed[previous];
             placed[previous] = { entry: before, sep: previous > 0 && !hasBlank(at.sep) ? [...at.sep, freshLine('')] : at.sep };
           }
@@ -563,6 +567,19 @@ function onSourceLines(lines: readonly Line[], reader: readonly string[], now: r
   }
   out.push(...lines.slice(lines.length - tail));
   return out;
+}
+
+const OPENING_FENCE = /^( {0,3})(`{3,}|~{3,})/;
+
+/** A fenced code block's entry with the closing fence it lacks; null for any other. */
+function withFenceClosed(entry: Entry): Entry | null {
+  const lines = entry.lines;
+  const fence = OPENING_FENCE.exec(lines[0]?.text ?? '');
+  if (!fence || entry.nodes.length !== 1 || entry.nodes[0].type.name !== 'codeBlock') return null;
+  const closing = new RegExp(`^ {0,3}${fence[2][0]}{${fence[2].length},}[ \\t]*$`);
+  if (lines.length > 1 && closing.test(lines[lines.length - 1].text)) return null;
+  const last = lines[lines.length - 1];
+  return { ...entry, kind: 'written', edited: true, lines: [...lines, editedLine(fence[1] + fence[2], last.end)] };
 }
 
 /** A block's link definitions, after it where it is written anew. */
