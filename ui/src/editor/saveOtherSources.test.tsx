@@ -212,6 +212,19 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     saved: `| tool | see |\n|:--|--:|\n| cut NEW | [jieba] &amp; \`-d\` |${DEFS}`,
   },
   {
+    name: 'a pipe table with an escaped pipe in code, a short row and a line of attributes under it',
+    body: '| cmd | note |\n| --- | --- |\n| `a \\| b` | pipe |\n| short |\n{ .compact }\n',
+    edit: typeAt('pipe', ' NEW'),
+    saved: '| cmd | note |\n| --- | --- |\n| `a \\| b` | pipe NEW |\n| short |\n{ .compact }\n',
+  },
+  { name: 'runs of blanks, which the editor shows as one', body: 'Two  spaces  here.\n', edit: typeAt('here', ' NEW'), saved: 'Two  spaces  here NEW.\n' },
+  {
+    name: 'a list the editor shows as a task list and a bullet list, typed into',
+    body: '- [x] done task\n\t- [ ] nested open\n- [ ] third task\n\n- bullet one\n  - nested bullet\n',
+    edit: typeAt('nested open', ' NEW'),
+    saved: '- [x] done task\n\t- [ ] nested open NEW\n- [ ] third task\n\n- bullet one\n  - nested bullet\n',
+  },
+  {
     name: 'list items and a quote, typed into twice, saved after each',
     body: '* item with [jieba] link\n\t* nested &amp; tabbed\n\n> quoted *a*\nlazy line\n' + DEFS.slice(1),
     edit: [typeAt('nested', ' A'), typeAt('A', ' B'), typeAt('item', ' C'), typeAt('lazy', ' D')],
