@@ -5,7 +5,7 @@ import type { Node as DocNode } from '@tiptap/pm/model';
 import type { Token, Tokens } from 'marked';
 import { lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { markdownParser } from './markdownToHtml';
-import { decodeEntity, ENTITY, OBJECT, pushShown, textChange, type Shown } from './shownText';
+import { OBJECT, pushShown, pushWithEntities, textChange, type Shown } from './shownText';
 
 /** The text of a block's source as shown, with where its inline tokens start and end. */
 interface Reading {
@@ -77,25 +77,6 @@ function push(reading: Reading, text: string, frame: Frame, start: number, end: 
   pushShown(reading.shown, text, from, to);
 }
 
-/** The characters of `frame` from `start` to `end`, an entity as what it stands for. */
-function pushText(reading: Reading, frame: Frame, start: number, end: number): void {
-  const { text } = frame;
-  for (let i = start; i < end; ) {
-    let length = 1;
-    let shown = text[i];
-    if (shown === '&') {
-      ENTITY.lastIndex = i;
-      const entity = ENTITY.exec(text)?.[0];
-      if (entity && i + entity.length <= end) {
-        length = entity.length;
-        shown = decodeEntity(entity);
-      }
-    }
-    push(reading, shown, frame, i, i + length);
-    i += length;
-  }
-}
-
 // Tags that stand for a node of the editor's: a line break, an image.
 const NODE_TAG = /^<(?:br\s*\/?>$|img\b)/i;
 
@@ -136,7 +117,7 @@ function readToken(reading: Reading, token: Token, frame: Frame, start: number, 
   switch (token.type) {
     case 'text':
       if (children?.length) return readChildren(reading, children, frame, start, end);
-      pushText(reading, frame, start, end);
+      pushWithEntities(reading.shown, frame.text, start, end, frame.at);
       return true;
     case 'escape':
       push(reading, token.raw.length === 2 && token.raw[0] === '\\' ? token.raw[1] : token.raw, frame, start, end);

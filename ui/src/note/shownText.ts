@@ -27,8 +27,11 @@ export function pushShown(shown: Shown, text: string, from: number, to: number):
   }
 }
 
-/** The characters of `source` from `start` to `end` as shown, an entity as what it stands for. */
-export function pushWithEntities(shown: Shown, source: string, start: number, end: number): void {
+/**
+ * The characters of `source` from `start` to `end` as shown, an entity as what it stands for;
+ * `at` tells where a character of `source` stands in the text the offsets are kept for.
+ */
+export function pushWithEntities(shown: Shown, source: string, start: number, end: number, at: (i: number) => number = (i) => i): void {
   for (let i = start; i < end; ) {
     let length = 1;
     let text = source[i];
@@ -40,7 +43,7 @@ export function pushWithEntities(shown: Shown, source: string, start: number, en
         text = decodeEntity(entity);
       }
     }
-    pushShown(shown, text, i, i + length);
+    pushShown(shown, text, at(i), at(i + length - 1) + 1);
     i += length;
   }
 }
