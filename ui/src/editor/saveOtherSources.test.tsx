@@ -217,6 +217,15 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     edit: typeAt('pipe', ' NEW'),
     saved: '| cmd | note |\n| --- | --- |\n| `a \\| b` | pipe NEW |\n| short |\n{ .compact }\n',
   },
+  {
+    name: 'a paragraph split inside a tag: no part leaves the tag open to run on into the next blocks',
+    body: '<u>underlined</u> rest\n\nNext.\n',
+    edit: (editor) => {
+      caretAfter(editor, 'under');
+      pressKey(editor, 'Enter');
+    },
+    saved: '<u>under</u>\n\n<u>lined</u> rest\n\nNext.\n',
+  },
   { name: 'runs of blanks, which the editor shows as one', body: 'Two  spaces  here.\n', edit: typeAt('here', ' NEW'), saved: 'Two  spaces  here NEW.\n' },
   {
     name: 'a list the editor shows as a task list and a bullet list, typed into',

@@ -154,18 +154,37 @@ export function editMarkdownText(
     return text.replace(/\n/g, `\n${lead}`);
   };
 
+  // A tag left open reads the same in the block alone, but runs on into the blocks after it.
+  const open = openTags(source);
+  const holds = (result: string) => openTags(result) === open && reads(result);
   for (const cut of cuts) {
     for (const place of places(cut)) {
       if (inserted === '') {
         const result = apply(cut, place, '');
-        if (reads(result)) return result;
+        if (holds(result)) return result;
         continue;
       }
-      for (const typed of typedForms(inCode(place, inserted), (text) => reads(apply(cut, place, text)))) {
+      for (const typed of typedForms(inCode(place, inserted), (text) => holds(apply(cut, place, text)))) {
         const result = apply(cut, place, typed);
-        if (reads(result)) return result;
+        if (holds(result)) return result;
       }
     }
   }
   return null;
+}
+
+const TAG = /(\\?)<(\/?)([A-Za-z][A-Za-z0-9-]*)\b(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g;
+const VOID_TAGS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
+
+/** The HTML tags a text leaves open, in order. */
+function openTags(text: string): string {
+  if (!text.includes('<')) return '';
+  const stack: string[] = [];
+  for (const [, escaped, closing, tag, selfClosing] of text.matchAll(TAG)) {
+    const name = tag.toLowerCase();
+    if (escaped || selfClosing || VOID_TAGS.has(name)) continue;
+    if (!closing) stack.push(name);
+    else if (stack.lastIndexOf(name) >= 0) stack.splice(stack.lastIndexOf(name));
+  }
+  return stack.join(' ');
 }
