@@ -94,6 +94,11 @@ describe('white space with a line break, as the editor reads it', () => {
     ['at the edges of a block', '<blockquote>\n<p>\n<code>a</code>\n</p>\n</blockquote>', '<blockquote><p><code>a</code></p></blockquote>'],
     ['beside an image, which is a block of its own', '<p><img src="a.png">\n<img src="b.png"></p>', '<p><img src="a.png"><img src="b.png"></p>'],
     ['after a hard break', '<p>a<br>\n<em>b</em></p>', '<p>a<br><em>b</em></p>'],
+    [
+      'between the rows and cells of an indented table, where a browser shows none',
+      '<table>\n  <tr>\n    <td>a</td> <td>b</td>\n  </tr>\n</table>',
+      '<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>',
+    ],
   ])('%s', (_name, html, read) => {
     expect(noteHtmlBody(html).innerHTML).toBe(read);
   });

@@ -7,6 +7,10 @@ import { Fragment, DOMParser as SchemaParser, type Node as DocNode, type NodeTyp
 
 const BREAK_BETWEEN_ELEMENTS = /^(\n\s\s|\n)$/;
 const WHITE_WITH_BREAK = /^[ \t\r\n]*\n[ \t\r\n]*$/;
+const WHITE = /^[ \t\r\n]*$/;
+// A table's parts hold cells only: a browser shows no text between them, where the editor would
+// make a cell of it (an indented table of a README would show a blank column after each cell).
+const TABLE_PARTS = new Set(['TABLE', 'THEAD', 'TBODY', 'TFOOT', 'TR', 'COLGROUP']);
 
 // Elements whose content the editor reads as text with marks. Images, breaks and check boxes are
 // not: an image is a block of its own, and white space after a break starts no word.
@@ -38,6 +42,10 @@ export function readBlanks(body: HTMLElement, skip: (comment: Node) => boolean =
   const blanks: Node[] = [];
   for (let text = walker.nextNode(); text; text = walker.nextNode()) {
     const value = text.nodeValue ?? '';
+    if (TABLE_PARTS.has(text.parentNode?.nodeName ?? '') && WHITE.test(value)) {
+      breaks.push(text);
+      continue;
+    }
     if (!WHITE_WITH_BREAK.test(value)) continue;
     if (isInlinePiece(siblingPast(text, skip, false)) && isInlinePiece(siblingPast(text, skip, true))) blanks.push(text);
     else if (BREAK_BETWEEN_ELEMENTS.test(value)) breaks.push(text);

@@ -1,6 +1,6 @@
 // Text typed or deleted inside a raw HTML block, made in the HTML itself: the block keeps its
 // tags, attributes and layout, which the editor cannot show and the converter would not write.
-import { OBJECT, pushShown, pushWithEntities, textChange, type Shown } from './shownText';
+import { alignShown, OBJECT, pushShown, pushWithEntities, textChange, type Shown } from './shownText';
 
 const COMMENT_END = '-->';
 const NODE_TAG = /^<(?:br|img)\b/i;
@@ -22,26 +22,24 @@ function tagEnd(html: string, at: number): number {
   return html.length;
 }
 
-/** The text the HTML shows, character by character with where each stands. */
-function shownText(html: string): Shown {
-  const shown: Shown = { text: '', from: [], to: [] };
-  let lastBlock = true;
+/** The text the HTML shows, character by character with where each stands; with where each tag ends, and which of them open a block. */
+function shownText(html: string): Shown & { tagEnds: number[]; blockStarts: Set<number> } {
+  const shown = { text: '', from: [] as number[], to: [] as number[], tagEnds: [] as number[], blockStarts: new Set<number>() };
   for (let i = 0; i < html.length; ) {
     if (html.startsWith('<!--', i)) {
       const end = html.indexOf(COMMENT_END, i + 4);
       i = end < 0 ? html.length : end + COMMENT_END.length;
     } else if (html[i] === '<' && /[a-z/!?]/i.test(html[i + 1] ?? '')) {
       const end = tagEnd(html, i);
-      lastBlock = BLOCK_TAG.test(html.slice(i, end));
+      shown.tagEnds.push(end);
+      if (html[i + 1] !== '/' && BLOCK_TAG.test(html.slice(i, end))) shown.blockStarts.add(end);
       // A line break or an image is a node of the editor's.
       if (NODE_TAG.test(html.slice(i, end))) pushShown(shown, OBJECT, i, end);
       i = end;
     } else {
       let end = i + 1;
       while (end < html.length && html[end] !== '<') end += 1;
-      // Blanks with a line end beside a block's tag show nothing: the editor drops them.
-      const dropped = /^[ \t]*\r?\n\s*$/.test(html.slice(i, end)) && (lastBlock || BLOCK_TAG.test(html.slice(end, end + 12)));
-      if (!dropped) pushWithEntities(shown, html, i, end);
+      pushWithEntities(shown, html, i, end);
       i = end;
     }
   }
@@ -81,9 +79,13 @@ export function editShownText(html: string, before: string, after: string): stri
   const tail = before.length - head - removed.length;
   // A line break typed would be the HTML's own, and a blank line would end the block.
   if (inserted.includes('\n')) return [];
-  const shown = shownText(html);
-  const place = placeIn(shown.text.replace(/\n/g, ' '), before, head, removed.length, tail);
+  const read = shownText(html);
+  // The text as the editor holds it lines up with the HTML's but for blanks, else the edit is
+  // placed by the text around it.
+  const aligned = alignShown(read, before);
+  const place = aligned ? head : placeIn(read.text.replace(/\n/g, ' '), before, head, removed.length, tail);
   if (place === null) return [];
+  const shown = { ...read, ...(aligned ?? {}) };
   const start = place;
   const end = start + removed.length;
   const typed = escapeHtml(inserted);
@@ -92,7 +94,12 @@ export function editShownText(html: string, before: string, after: string): stri
     for (let k = start; k < end - 1; k++) if (shown.to[k] !== shown.from[k + 1]) return [];
     return [html.slice(0, shown.from[start]) + typed + html.slice(shown.to[end - 1])];
   }
-  // Right after the character before, or right before the one after.
-  const places = [start > 0 ? shown.to[start - 1] : null, start < shown.text.length ? shown.from[start] : null];
-  return [...new Set(places.filter((at): at is number => at !== null))].map((at) => html.slice(0, at) + typed + html.slice(at));
+  // Right after the start of the block it is typed at the start of (a cell, say), else right after
+  // the character before, right before the one after, or between two tags there.
+  const low = start > 0 ? shown.to[start - 1] : 0;
+  const high = start < shown.text.length ? shown.from[start] : html.length;
+  const between = shown.tagEnds.filter((at) => at > low && at < high);
+  const opened = between.filter((at) => shown.blockStarts.has(at));
+  const places = [...opened.slice(-1), low, high, ...between];
+  return [...new Set(places)].slice(0, 8).map((at) => html.slice(0, at) + typed + html.slice(at));
 }

@@ -4,7 +4,7 @@
 import type { Node as DocNode } from '@tiptap/pm/model';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { readSource } from './markdownShown';
-import { OBJECT, textChange, type Shown } from './shownText';
+import { alignShown, OBJECT, textChange } from './shownText';
 
 /** What nodes show, as a source shows it: their text, a node without text as one object character. */
 export function shownOfNodes(nodes: readonly DocNode[]): string {
@@ -39,38 +39,6 @@ function* typedForms(text: string, reads: (inserted: string) => boolean): Genera
 }
 
 const MAX_PLACES = 8;
-
-const BLANK = /\s/;
-
-/**
- * The source's shown text over the text the nodes show, where the two differ only in blanks: a
- * line end between two inline elements the editor shows as a blank, a run of blanks as one. Each
- * blank of the nodes stands for a blank of the run it falls in. Null where they differ otherwise.
- */
-function alignShown(source: Shown, nodes: string): Shown | null {
-  if (source.text === nodes) return source;
-  const aligned: Shown = { text: nodes, from: [], to: [] };
-  let i = 0;
-  let j = 0;
-  while (i < source.text.length && j < nodes.length) {
-    if (!BLANK.test(source.text[i]) || !BLANK.test(nodes[j])) {
-      if (source.text[i] !== nodes[j]) return null;
-      aligned.from.push(source.from[i]);
-      aligned.to.push(source.to[i]);
-      i += 1;
-      j += 1;
-      continue;
-    }
-    const run = i;
-    while (i < source.text.length && BLANK.test(source.text[i])) i += 1;
-    for (let k = 0; j < nodes.length && BLANK.test(nodes[j]); j++, k++) {
-      const at = Math.min(run + k, i - 1);
-      aligned.from.push(source.from[at]);
-      aligned.to.push(source.to[at]);
-    }
-  }
-  return i === source.text.length && j === nodes.length ? aligned : null;
-}
 
 /**
  * `source` (a block's text, as the reader sees it) with the edit that turned the nodes `before`

@@ -64,3 +64,39 @@ export function textChange(before: string, after: string): TextChange | null {
   while (tail < before.length - head && tail < after.length - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail += 1;
   return { head, removed: before.slice(head, before.length - tail), inserted: after.slice(head, after.length - tail) };
 }
+
+const BLANK = /\s/;
+
+/**
+ * The source's shown text over the text the nodes show, where the two differ only in blanks: a
+ * line end between two inline elements the editor shows as a blank, a run of blanks as one,
+ * blanks between two tags the editor keeps or drops. Each blank of the nodes stands for a blank
+ * of the run it falls in, or for the place between two characters where the source has none.
+ * Null where they differ otherwise.
+ */
+export function alignShown(source: Shown, nodes: string): Shown | null {
+  if (source.text === nodes) return source;
+  const aligned: Shown = { text: nodes, from: [], to: [] };
+  const { text } = source;
+  let i = 0;
+  let j = 0;
+  while (i < text.length || j < nodes.length) {
+    if ((i < text.length && BLANK.test(text[i])) || (j < nodes.length && BLANK.test(nodes[j]))) {
+      const run = i;
+      while (i < text.length && BLANK.test(text[i])) i += 1;
+      const edge = run > 0 ? source.to[run - 1] : run < text.length ? source.from[run] : 0;
+      for (let k = 0; j < nodes.length && BLANK.test(nodes[j]); j++, k++) {
+        const at = Math.min(run + k, i - 1);
+        aligned.from.push(i > run ? source.from[at] : edge);
+        aligned.to.push(i > run ? source.to[at] : edge);
+      }
+      continue;
+    }
+    if (i >= text.length || j >= nodes.length || text[i] !== nodes[j]) return null;
+    aligned.from.push(source.from[i]);
+    aligned.to.push(source.to[i]);
+    i += 1;
+    j += 1;
+  }
+  return aligned;
+}

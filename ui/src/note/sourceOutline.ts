@@ -7,7 +7,7 @@ import { Parser, type Token, type Tokens, type TokensList } from 'marked';
 import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
 import { lexBlockTokens, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
-import { finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
+import { EMPTY_PARAGRAPH, finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
 import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
@@ -47,6 +47,8 @@ export interface SourceBlock {
   html?: boolean;
   /** Inside a list item or quote: its lines as the reader sees them, without their container's markers. */
   reader?: string[];
+  /** Blocks the editor read with those around them (raw HTML that nests across them): what they show alone is not what they stand for. */
+  readWhole?: boolean;
 }
 
 export interface ItemMarker {
@@ -233,6 +235,9 @@ function startsWithAddedParagraph(token: Token, node: DocNode): boolean {
   return first.type.name === 'paragraph' && first.childCount === 0 && nodesOf(token, node.child(1)) === 1;
 }
 
+/** A block of raw HTML, not the empty-line marker (which the reader sees as an empty paragraph's HTML): the program's own form of an empty paragraph. */
+const isRawHtml = (token: Token) => token.type === 'html' && token.raw.trim() !== EMPTY_PARAGRAPH;
+
 /** How many of `node`'s children from `child` on the token opens to alone, where those are the very nodes there; else null. */
 function nodesAlone(token: Token, node: DocNode, child: number, alone: ReadAlone): number | null {
   if (token.type === 'space') return null;
@@ -315,7 +320,7 @@ function innerBlocks(
     const next = i + 1 < spans.length ? first + spans[i + 1].first : first + lineCount;
     const block: SourceBlock = { ...splitBlock(lines, first + span.first, first + span.end, next), nodes };
     block.reader = textLines.slice(span.first, span.first + block.lines.length);
-    if (span.token.type === 'html') block.html = true;
+    if (isRawHtml(span.token)) block.html = true;
     const defs = definitions((span.token as { tokens?: Token[] }).tokens);
     if (defs.length) block.defs = defs;
     if (nodes === 1) {
@@ -398,16 +403,21 @@ export function outlineBody(
   const blocks: SourceBlock[] = [];
   let node = 0;
   let group = 0;
-  const blockOf = (i: number, j: number, at: number, nodes: number): SourceBlock => {
+  const blockOf = (i: number, j: number, at: number, nodes: number, alone: boolean): SourceBlock => {
     const next = j + 1 < spans.length ? spans[j + 1].first : lines.length;
     const block: SourceBlock = { ...splitBlock(lines, spans[i].first, spans[j].end, next), nodes };
     const defs = definitions(spans.slice(i, j + 1).map((s) => s.token));
     if (defs.length) block.defs = defs;
+    // What the editor read with the blocks around it stands for its nodes only with them.
+    if (!alone) {
+      block.readWhole = true;
+      return block;
+    }
     if (i === j && nodes === 1) {
       const inner = innerContainer(spans[i].token, doc.child(at), lines, spans[i].first, readAlone);
       if (inner) block.inner = inner;
     }
-    if (i === j && spans[i].token.type === 'html') block.html = true;
+    if (i === j && isRawHtml(spans[i].token)) block.html = true;
     return block;
   };
   for (let i = 0; i < spans.length; ) {
@@ -416,8 +426,8 @@ export function outlineBody(
     // Blocks i..j form one group.
     const nodes = counts[group++];
     let at = node;
-    for (const [a, b, n] of tieGroup(reading, i, j, doc, node, nodes, readAlone)) {
-      blocks.push(blockOf(a, b, at, n));
+    for (const [a, b, n, alone] of tieGroup(reading, i, j, doc, node, nodes, readAlone)) {
+      blocks.push(blockOf(a, b, at, n, alone));
       at += n;
     }
     node += nodes;
@@ -435,17 +445,18 @@ function standsAt(nodes: Fragment, doc: DocNode, at: number, end: number): boole
 }
 
 /**
- * The blocks of a group, i..j, with the nodes each became: [first block, last block, nodes]. The
- * editor read the group whole (raw HTML nests across its blocks, say); a block that opens alone to
- * the very nodes that stand in its place is tied to them, from either end of the group, so that an
- * edit elsewhere does not write it anew. What is left between stays one run of blocks.
+ * The blocks of a group, i..j, with the nodes each became: [first block, last block, nodes,
+ * whether they read so alone]. The editor read the group whole (raw HTML nests across its
+ * blocks, say); a block that opens alone to the very nodes that stand in its place is tied to
+ * them, from either end of the group, so that an edit elsewhere does not write it anew. What is
+ * left between stays one run of blocks, which stands for its nodes only with the others.
  */
-function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node: number, nodes: number, readAlone: ReadAlone): [number, number, number][] {
-  if (i === j) return [[i, j, nodes]];
+function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node: number, nodes: number, readAlone: ReadAlone): [number, number, number, boolean][] {
+  if (i === j) return [[i, j, nodes, true]];
   const { lines, spans } = reading;
   const alone = (k: number) => readAlone(readerText(lines.slice(spans[k].first, spans[k].end)));
-  const head: [number, number, number][] = [];
-  const tail: [number, number, number][] = [];
+  const head: [number, number, number, boolean][] = [];
+  const tail: [number, number, number, boolean][] = [];
   let start = node;
   let end = node + nodes;
   let a = i;
@@ -453,16 +464,16 @@ function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node
   for (; a <= b; a++) {
     const read = alone(a);
     if (!standsAt(read, doc, start, end)) break;
-    head.push([a, a, read.childCount]);
+    head.push([a, a, read.childCount, true]);
     start += read.childCount;
   }
   for (; b >= a; b--) {
     const read = alone(b);
     if (!standsAt(read, doc, end - read.childCount, end)) break;
-    tail.unshift([b, b, read.childCount]);
+    tail.unshift([b, b, read.childCount, true]);
     end -= read.childCount;
   }
-  return a <= b ? [...head, [a, b, end - start], ...tail] : [...head, ...tail];
+  return a <= b ? [...head, [a, b, end - start, false], ...tail] : [...head, ...tail];
 }
 
 function emptyOutline(lines: Line[], doc: DocNode): Container {

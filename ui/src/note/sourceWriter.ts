@@ -70,6 +70,11 @@ interface Entry extends Placement {
 
 // A top-level block written through its own blocks is read back before it is trusted, up to this size.
 const CHECKED_SIZE = 16 * 1024;
+// A block with the user's text edit made in it is read back up to this size, else written anew:
+// reading it costs about what converting it would, and keeps a large table's lines. Beyond
+// CHECKED_SIZE, only the likeliest ways of writing the edit are tried.
+const EDIT_CHECKED_SIZE = 512 * 1024;
+const LARGE_EDIT_TRIES = 2;
 
 const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
@@ -261,7 +266,7 @@ export class Writer {
       for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
       const lines = this.htmlEdited(block, before, p.nodes, base.type);
       if (lines) return { ...p, lines, html: true };
-    } else if (block && block.nodes > 0) {
+    } else if (block && block.nodes > 0 && !block.readWhole) {
       const before: DocNode[] = [];
       for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
       const edited = this.textEdited(block, before, p.nodes, base.type);
@@ -279,9 +284,9 @@ export class Writer {
     const reader = block.reader ?? block.lines.map((line) => line.text);
     if (reader.length !== block.lines.length) return null;
     const source = reader.join('\n');
-    if (source.length > CHECKED_SIZE) return null;
-    const held = Fragment.fromArray([...after]);
-    const edited = editMarkdownText(source, this.links, before, after, (text) => this.readsAs(this.io.toNodes(text, this.links), held, parent));
+    if (source.length > EDIT_CHECKED_SIZE) return null;
+    const reads = this.readsBack(after, parent, source.length);
+    const edited = editMarkdownText(source, this.links, before, after, reads);
     // A block emptied is an empty paragraph, which only the converter writes (as its marker).
     if (edited === null || /^\s*$/.test(edited)) return null;
     const now = edited.split('\n');
@@ -290,12 +295,18 @@ export class Writer {
     return { lines, edited: true, ...(block.reader && { reader: now }) };
   }
 
+  /** Whether a block's text reads back as `after` (children of a node of type `parent`), tried a few times at most for a large block. */
+  private readsBack(after: readonly DocNode[], parent: NodeType, size: number): (text: string) => boolean {
+    const held = Fragment.fromArray([...after]);
+    let tries = size > CHECKED_SIZE ? LARGE_EDIT_TRIES : Infinity;
+    return (text) => text.length <= EDIT_CHECKED_SIZE && tries-- > 0 && this.readsAs(this.io.toNodes(text, this.links), held, parent);
+  }
+
   /** A raw HTML block's lines with the text typed into it made in its HTML; null where that cannot be. */
   private htmlEdited(block: SourceBlock, before: readonly DocNode[], after: readonly DocNode[], parent: NodeType): OutLine[] | null {
-    const held = Fragment.fromArray([...after]);
-    const html = editShownText(textOf(block.lines), shownOfNodes(before), shownOfNodes(after)).find(
-      (text) => text.length <= CHECKED_SIZE && this.readsAs(this.io.toNodes(text, this.links), held, parent),
-    );
+    const source = textOf(block.lines);
+    if (source.length > EDIT_CHECKED_SIZE) return null;
+    const html = editShownText(source, shownOfNodes(before), shownOfNodes(after)).find(this.readsBack(after, parent, source.length));
     if (html === undefined) return null;
     const texts = html.split('\n');
     const end = endOf(block);
