@@ -28,7 +28,7 @@ function* typedForms(text: string, reads: (inserted: string) => boolean): Genera
   const places = [...text.matchAll(MAY_NEED_ESCAPE)].map((m) => m.index);
   if (places.length === 0 || places.length > 8) return;
   const keep = new Set(places);
-  const written = () => [...text].map((c, i) => (keep.has(i) ? `\\${c}` : c)).join('');
+  const written = () => text.split('').map((c, i) => (keep.has(i) ? `\\${c}` : c)).join('');
   if (!reads(written())) return;
   // Each backslash that is not needed goes, later ones first: of \<b\> the first stays.
   for (const place of [...places].reverse()) {
