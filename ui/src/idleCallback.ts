@@ -11,3 +11,30 @@ export function ensureIdleCallback(target: typeof globalThis = globalThis): void
   }) as typeof requestIdleCallback;
   target.cancelIdleCallback = ((handle: number) => target.clearTimeout(handle)) as typeof cancelIdleCallback;
 }
+
+/**
+ * Runs `work` `delayMs` after the next paint, once the page is idle; answers how to call it off.
+ * The page's idle callback may be a plain timer, which would run before the paint: work that an
+ * opening does not need waits for the frame first, so the note is on screen without it.
+ */
+export function afterPaintWhenIdle(work: () => void, delayMs: number): () => void {
+  if (typeof requestIdleCallback !== 'function') return () => {};
+  let frame: number | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let idle: number | null = null;
+  frame = requestAnimationFrame(() => {
+    frame = null;
+    timer = setTimeout(() => {
+      timer = null;
+      idle = requestIdleCallback(() => {
+        idle = null;
+        work();
+      });
+    }, delayMs);
+  });
+  return () => {
+    if (frame !== null) cancelAnimationFrame(frame);
+    if (timer !== null) clearTimeout(timer);
+    if (idle !== null) cancelIdleCallback(idle);
+  };
+}

@@ -1,5 +1,6 @@
 // A note's source works out which lines each block came from once the note is on screen, so that
 // neither the opening nor the first save waits on it; closing the note first calls it off.
+import { afterPaintWhenIdle } from '../idleCallback';
 import type { NoteSource } from '../note/noteSource';
 
 /** How long after the note is shown the outline waits, leaving the next frames to the page. */
@@ -7,24 +8,5 @@ const OUTLINE_DELAY_MS = 250;
 
 /** Asks `source` to prepare its outline a moment after the next paint, when the page is idle; answers how to call it off. */
 export function prepareWhenIdle(source: NoteSource): () => void {
-  if (typeof requestIdleCallback !== 'function') return () => {};
-  let frame: number | null = null;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let idle: number | null = null;
-  // The page's idle callback may be a plain timer, which would run before the paint.
-  frame = requestAnimationFrame(() => {
-    frame = null;
-    timer = setTimeout(() => {
-      timer = null;
-      idle = requestIdleCallback(() => {
-        idle = null;
-        source.prepare();
-      });
-    }, OUTLINE_DELAY_MS);
-  });
-  return () => {
-    if (frame !== null) cancelAnimationFrame(frame);
-    if (timer !== null) clearTimeout(timer);
-    if (idle !== null) cancelIdleCallback(idle);
-  };
+  return afterPaintWhenIdle(() => source.prepare(), OUTLINE_DELAY_MS);
 }

@@ -14,8 +14,12 @@ import {
 } from '../note/frontmatter';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { NoteSource } from '../note/noteSource';
+import { afterPaintWhenIdle } from '../idleCallback';
 import { prepareFileJoin } from './outsideChanges';
 import { sha256Hex } from './textDigest';
+
+// After the outline's own wait: the two are not read in one idle task.
+const JOIN_DELAY_MS = 500;
 
 export class OpenedNoteFile {
   private textRead: string;
@@ -38,13 +42,15 @@ export class OpenedNoteFile {
     this.prepareJoin();
   }
 
-  /** Reads the body for a join from it once the page is idle, for a save that finds the file changed. */
+  /**
+   * Reads the body for a join from it once the note is on screen and the page is idle, for a
+   * save that finds the file changed; an opening does not wait for it.
+   */
   private prepareJoin(): void {
-    if (typeof requestIdleCallback !== 'function') return;
     const text = this.textRead;
-    requestIdleCallback(() => {
+    afterPaintWhenIdle(() => {
       if (this.textRead === text) prepareFileJoin(text);
-    });
+    }, JOIN_DELAY_MS);
   }
 
   /** A note read from its file at `path`, with what the page shows of it. */
