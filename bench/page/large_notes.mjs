@@ -21,7 +21,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { startSessionWithNotes, waitFor } from '../../tests/e2e/harness.mjs';
-import { listNote, logNote, noteFile, proseNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
+import { listNote, logNote, noteFile, proseNote, readmeNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
 import { BARE_VIEW_SETUP } from './bare_view.mjs';
 import { FIND_QUERIES, measureFindBar } from './find_bar.mjs';
 
@@ -46,7 +46,17 @@ const NOTES = [
   { name: 'list, 5,000 items', file: 'list.md', body: listNote(5000), last: 'item 4999:', save: true },
   { name: '1,000 sections', file: 'sections.md', body: sectionsNote(1000), last: 'svc-999 ' },
   { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000), last: '/api/v1/items/15999 ', save: true },
+  { name: 'README with raw HTML, 100 sections', file: 'readme.md', body: readmeNote(100), last: 'That is all', save: true },
 ];
+
+// The lines of `after` that differ from `before`, the front matter's time of the save aside.
+function linesChanged(before, after) {
+  const a = before.split('\n');
+  const b = after.split('\n');
+  let changed = Math.abs(a.length - b.length);
+  for (let i = 0; i < Math.min(a.length, b.length); i += 1) if (a[i] !== b[i] && !a[i].startsWith('updated:')) changed += 1;
+  return changed;
+}
 
 let session;
 const script = (code, ...args) => session.driver.executeScript(code, ...args);
@@ -161,6 +171,9 @@ async function saveToDisk(note, notesDir) {
   // Of the digest the write is checked against, what the save still waited for.
   const checked = await measure('vardik: note checked');
   const text = fs.readFileSync(file, 'utf8');
+  // The key went into the last line: a save that writes more has rewritten what was not edited.
+  const beyondEdit = linesChanged(before, text) - 1;
+  if (beyondEdit > 0) throw new Error(`${note.file}: the save rewrote ${beyondEdit} lines beyond the one typed into`);
   return { toDisk: written - pressed, serialised, checked, read: await floor('read_note', note, text), floor: await floor('save_note', note, text) };
 }
 

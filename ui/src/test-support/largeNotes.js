@@ -35,6 +35,71 @@ export function logNote(lines) {
   return `${out.join('\n')}\n`;
 }
 
+/**
+ * A project's README as people write them for a forge: a centred header of raw HTML, then a
+ * section per tool, each with a centred image in raw HTML, prose with links and inline code, a
+ * list item that starts with a heading over nested task items, a pipe table, a code fence and a
+ * one-line `<details>` (100 sections: about 212 KB, 214 lines of raw HTML).
+ */
+export function readmeNote(sections) {
+  const parts = [
+    '<h1 align="center">',
+    '  <img src="docs/logo.svg" alt="toolbox" width="120"><br>',
+    '  Toolbox',
+    '</h1>',
+    '',
+    '<p align="center">',
+    '  <a href="https://ex.com/ci"><img src="https://ex.com/ci.svg" alt="CI"></a>',
+    '  <a href="https://ex.com/license"><img src="https://ex.com/license.svg" alt="License"></a>',
+    '</p>',
+    '',
+    '<div align="center">',
+    '  <sub>Built for people who live in a terminal &mdash; <a href="#install">install</a></sub>',
+    '</div>',
+    '',
+    '<br>',
+    '',
+    '<p align="center"><b>Toolbox</b> keeps your tools in one place.</p>',
+    '',
+    '<hr>',
+  ];
+  const words = 'the tool reads its configuration once, keeps a cache of what it fetched, and writes nothing else';
+  for (let i = 0; i < sections; i += 1) {
+    parts.push(
+      '',
+      `## Tool ${i}: \`tool-${i}\``,
+      '',
+      `<p align="center"><a href="https://ex.com/tool-${i}"><img src="images/tool-${i}.png" alt="tool-${i}" width="480"></a><br><em>tool-${i} at work</em></p>`,
+      '',
+      `Install \`tool-${i}\` with the package manager, then read [the guide][guide-${i}] and **check** the file in \`~/.config/tool-${i}/config.toml\`; ` +
+        `${words}. See https://ex.com/tool-${i}/faq for more, or <https://ex.com/tool-${i}/issues> &amp; the *chat*. ${words}; ${words}.`,
+      '',
+      `When something looks wrong, run \`tool-${i} doctor\` first: ${Array(8).fill(words).join(', and ')}.`,
+      '',
+      '- ### Options',
+      `    - [ ] \`--fast\` skips the checks of step ${i}`,
+      '    - [x] `--quiet` prints only errors',
+      `    - [ ] \`--jobs N\` runs N at once, up to ${i % 32} by default`,
+      '',
+      '| flag | default | what it does |',
+      '|---|---|---|',
+      `| \`-v\` | off | verbose output for run ${i} |`,
+      `| \`-o FILE\` | stdout | where tool-${i} writes its report |`,
+      '',
+      '```sh',
+      `tool-${i} --init && tool-${i} run --jobs 4 ./src/${i}`,
+      `tool-${i} report --format json > report-${i}.json`,
+      '```',
+      '',
+      `<details><summary>Changes in tool-${i}</summary>Fixed the cache of run ${i}; the report keeps its order.</details>`,
+      '',
+      `[guide-${i}]: https://ex.com/guide/${i}`,
+    );
+  }
+  parts.push('', 'That is all: open an issue for anything else.');
+  return `${parts.join('\n')}\n`;
+}
+
 /** A small note of a few lines (about 0.2 KB). */
 export function smallNote() {
   return '# tar\n\nCreate an archive:\n\n`tar -czf archive.tar.gz folder/`\n\nList its contents with `tar -tzf archive.tar.gz`.\n';
