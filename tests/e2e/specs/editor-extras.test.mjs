@@ -132,9 +132,9 @@ test('find counts and wraps; replace all changes every match in the note', async
   const count = () => driver.findElement(By.css('.editor-find-count')).getText();
   await waitFor(async () => (await count()) === '1/3', { what: '1/3' });
   // The highlights follow the count in an effect of their own: ranges in the highlight registry,
-  // the active one painted over the others; no element of the note changes for them.
+  // the active one marked over them in a layer beside the note; no element of the note changes for them.
   await waitFor(() => script(`return CSS.highlights.get('editor-find-match')?.size === 3
-    && CSS.highlights.get('editor-find-match-active')?.size === 1`), { what: 'three highlights' });
+    && document.querySelector('.editor-find-ring-layer')?.dataset.match !== undefined`), { what: 'three highlights' });
   assert.equal(await script('return document.querySelectorAll(".editor-surface [class*=\\"find\\"]").length'), 0);
   await input.sendKeys(Key.chord(Key.SHIFT, Key.ENTER));
   await waitFor(async () => (await count()) === '3/3', { what: 'wrapped to 3/3' });

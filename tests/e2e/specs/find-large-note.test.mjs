@@ -50,9 +50,8 @@ test('typing the query shows the count of every match, painted as ranges beside 
   // The highlights follow in an effect of their own: ranges over the query's text.
   const painted = await waitFor(() => script(`
     const matches = CSS.highlights.get('editor-find-match');
-    const active = CSS.highlights.get('editor-find-match-active');
     const text = (range) => range.startContainer.data.slice(range.startOffset, range.endOffset);
-    return matches?.size > 0 && active?.size === 1 && [...matches, ...active].every((range) => text(range) === arguments[0]) && {
+    return matches?.size > 0 && [...matches].every((range) => text(range) === arguments[0]) && {
       matches: matches.size,
       findClasses: document.querySelectorAll('.editor-surface [class*="find"]').length,
       ringsInNote: document.querySelectorAll('.editor-surface .editor-find-ring').length,
@@ -60,8 +59,11 @@ test('typing the query shows the count of every match, painted as ranges beside 
   // Only the matches near what is shown are painted; no element of the note carries a find class.
   assert.ok(painted.matches < 1000, `${painted.matches} ranges painted`);
   assert.deepEqual([painted.findClasses, painted.ringsInNote], [0, 0]);
-  await waitFor(() => script('return document.querySelectorAll(".editor-content > .editor-find-ring-layer > .editor-find-ring").length === 1'),
-    { what: 'the ring of the active match' });
+  // The active match is marked in a layer of its own beside the note, over the first match.
+  const first = 1 + BODY.slice(BODY.indexOf('\n') + 1).indexOf(QUERY);
+  await waitFor(() => script(`const layer = document.querySelector(".editor-content > .editor-find-ring-layer");
+    return layer?.querySelectorAll(".editor-find-ring").length === 1 && layer.dataset.match === arguments[0]`, `${first}-${first + QUERY.length}`),
+  { what: 'the ring of the active match' });
 });
 
 test('Enter selects the second match', async () => {
@@ -83,7 +85,7 @@ test('Replace All leaves no match in the file Ctrl+S writes', async () => {
   await replace.sendKeys(REPLACEMENT, Key.chord(Key.SHIFT, Key.ENTER));
   await waitFor(async () => (await count()) === 'Not found', { timeoutMs: 30000, what: 'nothing left to find' });
   assert.equal(await script(`return CSS.highlights.get('editor-find-match') === undefined
-    && CSS.highlights.get('editor-find-match-active') === undefined`), true);
+    && document.querySelector('.editor-find-ring-layer')?.dataset.match === undefined`), true);
   await input.sendKeys(Key.ESCAPE);
   await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
   const file = path.join(session.notesDir, FILE);

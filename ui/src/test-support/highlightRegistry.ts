@@ -1,7 +1,7 @@
 // A stand-in for the style sheet's highlight registry (`CSS.highlights`, `Highlight`), which
 // jsdom lacks; what the find bar hands to it is read back as text of the editor's document.
 import type { Editor } from '@tiptap/core';
-import { ACTIVE_HIGHLIGHT, MATCH_HIGHLIGHT } from '../editor/find/findHighlight';
+import { MATCH_HIGHLIGHT } from '../editor/find/findHighlight';
 
 type Globals = { CSS?: unknown; Highlight?: unknown };
 
@@ -23,31 +23,34 @@ export function installHighlightRegistry(): () => void {
   };
 }
 
+/** The active match as the layer beside the note names it, or null. */
+export function activeMarked(): { from: number; to: number } | null {
+  const named = document.querySelector<HTMLElement>('.editor-find-ring-layer')?.dataset.match;
+  if (!named) return null;
+  const [from, to] = named.split('-').map(Number);
+  return { from, to };
+}
+
 /**
- * The painted matches in document order, as their text; one the active highlight is on top of
- * ends in "*". Painted as the page does: a higher priority over a lower one, and for the same
- * priority the highlight registered later (the registry keeps the order of its names) on top.
+ * The painted matches in document order, as their text; the active one, which the layer beside
+ * the note marks over them, ends in "*".
  */
 export function paintedTexts(editor: Editor): string[] {
   const painted = new Map<number, string>();
-  const layers = [...CSS.highlights].filter(([name]) => name === MATCH_HIGHLIGHT || name === ACTIVE_HIGHLIGHT);
-  // A stable sort: for the same priority, the order of registering stays.
-  layers.sort(([, a], [, b]) => a.priority - b.priority);
-  for (const [name, highlight] of layers) {
-    for (const range of highlight) {
-      const from = editor.view.posAtDOM(range.startContainer, range.startOffset);
-      const to = editor.view.posAtDOM(range.endContainer, range.endOffset);
-      painted.set(from, `${editor.state.doc.textBetween(from, to)}${name === ACTIVE_HIGHLIGHT ? '*' : ''}`);
-    }
+  for (const range of CSS.highlights.get(MATCH_HIGHLIGHT) ?? []) {
+    const from = editor.view.posAtDOM(range.startContainer, range.startOffset);
+    const to = editor.view.posAtDOM(range.endContainer, range.endOffset);
+    painted.set(from, editor.state.doc.textBetween(from, to));
   }
+  const active = activeMarked();
+  if (active) painted.set(active.from, `${editor.state.doc.textBetween(active.from, active.to)}*`);
   return [...painted].sort(([a], [b]) => a - b).map(([, text]) => text);
 }
 
 /** The first painted position (in document order), or -1. */
 export function firstPainted(editor: Editor): number {
   let first = Infinity;
-  for (const name of [MATCH_HIGHLIGHT, ACTIVE_HIGHLIGHT]) {
-    for (const range of CSS.highlights.get(name) ?? []) first = Math.min(first, editor.view.posAtDOM(range.startContainer, range.startOffset));
-  }
+  for (const range of CSS.highlights.get(MATCH_HIGHLIGHT) ?? []) first = Math.min(first, editor.view.posAtDOM(range.startContainer, range.startOffset));
+  first = Math.min(first, activeMarked()?.from ?? Infinity);
   return first === Infinity ? -1 : first;
 }

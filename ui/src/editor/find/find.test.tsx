@@ -1,7 +1,7 @@
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { act, renderHook } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installHighlightRegistry, paintedTexts } from '../../test-support/highlightRegistry';
 import { FIND_IN_NOTE } from '../../windowEvents';
 import { findMatches } from './findMatches';
@@ -31,6 +31,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   editors.splice(0).forEach((e) => e.destroy());
+  document.body.replaceChildren();
   removeRegistry();
 });
 
@@ -61,7 +62,7 @@ describe('findMatches', () => {
 });
 
 function openBar(editor: Editor) {
-  const container = { current: document.createElement('div') };
+  const container = { current: document.body.appendChild(document.createElement('div')) };
   const hook = renderHook(() => useFindBar(editor, container));
   act(() => {
     window.dispatchEvent(new Event(FIND_IN_NOTE));
@@ -183,5 +184,55 @@ describe('find bar', () => {
     act(() => bar().setQuery('x'));
     act(() => replace(bar));
     expect([count(), bar().notFound, editor.getHTML()]).toEqual(['Not found', true, '<p>a  b</p>']);
+  });
+
+  describe('in a long note, searched once the typing pauses', () => {
+    // Long enough that a search waits for a pause; "y" is at the end, after every "x".
+    const longNote = () => makeEditor(`<p>${'x '.repeat(12_000)}y</p><p>x y</p>`);
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    it('shows the last query\'s matches while keys come, then the new ones after the pause', () => {
+      vi.useFakeTimers();
+      const editor = longNote();
+      const { bar, count } = openBar(editor);
+      act(() => bar().setQuery('x'));
+      act(() => vi.advanceTimersByTime(200));
+      expect(count()).toBe('1/12001');
+      act(() => bar().setQuery('y'));
+      expect(count()).toBe('1/12001');
+      act(() => vi.advanceTimersByTime(200));
+      expect(count()).toBe('1/2');
+    });
+
+    it.each([
+      ['a step', (bar: ReturnType<typeof openBar>['bar']) => bar().next(), '2/2', '<p>x y</p>'],
+      ['replace all', (bar: ReturnType<typeof openBar>['bar']) => bar().replaceAll(), 'Not found', '<p>x z</p>'],
+    ])('%s before the pause acts on the query as typed', (_name, act0, expectedCount, lastParagraph) => {
+      vi.useFakeTimers();
+      const editor = longNote();
+      const { bar, count } = openBar(editor);
+      act(() => bar().setQuery('x'));
+      act(() => vi.advanceTimersByTime(200));
+      act(() => bar().setQuery('y'));
+      act(() => bar().setReplacement('z'));
+      act(() => act0(bar));
+      expect(count()).toBe(expectedCount);
+      expect(editor.getHTML().endsWith(lastParagraph)).toBe(true);
+      // Every x is still there.
+      expect(findMatches(editor.state.doc, 'x', false)).toHaveLength(12_001);
+    });
+
+    it('an edit of the note during the pause searches at once, on the changed text', () => {
+      vi.useFakeTimers();
+      const editor = longNote();
+      const { bar, count } = openBar(editor);
+      act(() => bar().setQuery('y'));
+      act(() => {
+        editor.view.dispatch(editor.state.tr.insertText('y', 1));
+      });
+      expect(count()).toBe('1/3');
+    });
   });
 });

@@ -6,12 +6,12 @@ import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { act, fireEvent, render, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installLayoutStubs } from '../../test-support/editorHarness';
-import { firstPainted, installHighlightRegistry, paintedTexts } from '../../test-support/highlightRegistry';
+import { activeMarked, firstPainted, installHighlightRegistry, paintedTexts } from '../../test-support/highlightRegistry';
 import { PARSE_OPTIONS } from '../content';
 import { editorExtensions } from '../extensions';
 import { FIND_IN_NOTE } from '../../windowEvents';
 import { FindMarkers } from './FindBar';
-import { ACTIVE_HIGHLIGHT, MATCH_HIGHLIGHT } from './findHighlight';
+import { MATCH_HIGHLIGHT } from './findHighlight';
 import { needleOf, scanDocument } from './findMatches';
 import { layoutMarkers } from './markerLayout';
 import { useFindBar } from './useFindBar';
@@ -23,6 +23,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   editors.splice(0).forEach((e) => e.destroy());
+  document.body.replaceChildren();
   removeRegistry();
   vi.restoreAllMocks();
 });
@@ -118,21 +119,27 @@ describe('highlights in a laid-out note', () => {
   it('give the registry new ranges only where they changed: none for a step or an edit elsewhere', () => {
     const { editor, container } = laidOut(numbered(200));
     const hook = searching(editor, container, 'm');
-    const matches = () => CSS.highlights.get(MATCH_HIGHLIGHT);
-    const painted = matches();
+    const matches = () => CSS.highlights.get(MATCH_HIGHLIGHT)!;
+    const painted = [...matches()];
     act(() => hook.result.current.next());
-    expect(matches()).toBe(painted);
-    expect([CSS.highlights.get(ACTIVE_HIGHLIGHT)!.size, paintedTexts(editor).slice(0, 2)]).toEqual([1, ['m', 'm*']]);
+    // The ranges given are the very same objects, in the same highlight.
+    const highlight = matches();
+    expect([...highlight]).toEqual(painted);
+    expect([...highlight].every((range, i) => range === painted[i])).toBe(true);
+    expect([activeMarked(), paintedTexts(editor).slice(0, 2)]).toEqual([hook.result.current.matches.at(1), ['m', 'm*']]);
     // An edit far below the painted part leaves its text nodes as they were.
     act(() => {
       editor.view.dispatch(editor.state.tr.insertText('z', editor.state.doc.content.size - 1));
     });
-    expect(matches()).toBe(painted);
-    // One before the first match moves it in its text.
+    expect(matches()).toBe(highlight);
+    expect([...highlight].every((range, i) => range === painted[i])).toBe(true);
+    // One before the first match moves it in its text: that range alone is given anew, in place.
     act(() => {
       editor.view.dispatch(editor.state.tr.insertText('z', 1));
     });
-    expect(matches()).not.toBe(painted);
+    expect(matches()).toBe(highlight);
+    const kept = [...highlight].filter((range) => painted.includes(range));
+    expect([kept.length, highlight.size]).toEqual([painted.length - 1, painted.length]);
     expect(paintedTexts(editor).slice(0, 2)).toEqual(['m', 'm*']);
     hook.unmount();
   });
@@ -174,9 +181,18 @@ describe('highlights in a laid-out note', () => {
     ]);
     expect(rings().every((r) => !editor.view.dom.contains(r) && r.parentElement!.parentElement === container)).toBe(true);
     lines.pop();
+    // A step scrolls the match's first box to the middle of the view (100 high), once measured.
+    const scrolls = vi.spyOn(container, 'scrollTo').mockImplementation(() => {});
+    container.scrollTop = 30;
     act(() => hook.result.current.next());
+    expect(scrolls).not.toHaveBeenCalled();
     await nextFrame();
     expect(rings()).toHaveLength(1);
+    expect(scrolls.mock.calls).toEqual([[{ top: 30 + 40 - 50, behavior: 'smooth' }]]);
+    // A search of its own does not scroll.
+    act(() => hook.result.current.setQuery('m1'));
+    await nextFrame();
+    expect(scrolls).toHaveBeenCalledTimes(1);
     act(() => hook.result.current.close());
     expect(rings()).toHaveLength(0);
     hook.unmount();

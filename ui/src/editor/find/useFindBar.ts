@@ -12,12 +12,6 @@ import { replaceMatchTransaction } from './replaceMatches';
 import { useFindHighlights } from './useFindHighlights';
 import { useFindMarkers } from './useFindMarkers';
 
-/** Offset of a document position from the top of the scroll content. */
-function contentOffset(editor: Editor, container: HTMLElement, pos: number): number {
-  const coords = editor.view.coordsAtPos(pos);
-  return container.scrollTop + coords.top - container.getBoundingClientRect().top;
-}
-
 /** With no note open, a find request goes to the global search instead. */
 export function useFindRedirect(): void {
   useEffect(() => {
@@ -27,6 +21,10 @@ export function useFindRedirect(): void {
   }, []);
 }
 
+// Below this size a note is searched on every key; above it, once the typing pauses.
+const SEARCH_AT_ONCE_UP_TO = 20_000;
+const TYPING_PAUSE_MS = 150;
+
 export function useFindBar(editor: Editor | null, container: RefObject<HTMLElement | null>) {
   const [open, setOpen] = useState(false);
   const [query, setQueryState] = useState('');
@@ -35,6 +33,8 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
   const [matches, setMatches] = useState(MatchList.empty);
   const [activeIndex, setActiveIndex] = useState(0);
   const [notFound, setNotFound] = useState(false);
+  // Counts the steps that bring the active match into view.
+  const [reveal, setReveal] = useState(0);
   const findInput = useRef<HTMLInputElement>(null);
 
   const focusFindInput = useCallback(() => {
@@ -59,84 +59,114 @@ export function useFindBar(editor: Editor | null, container: RefObject<HTMLEleme
   }, [focusRequest, focusFindInput]);
 
   // The matches: searched for when the bar, the query or the case rule change, then followed
-  // through every change of the document.
+  // through every change of the document. In a long note a search costs more than the time
+  // between two typed keys: it waits for a pause in the typing, and the matches shown meanwhile
+  // are the last query's. A step, a replacement or a change of the document runs it at once.
+  const current = useRef(MatchList.empty);
+  const pendingSearch = useRef<(() => MatchList) | null>(null);
   useEffect(() => {
     if (!open || !editor || editor.isDestroyed || query.trim() === '') {
+      current.current = MatchList.empty;
+      pendingSearch.current = null;
       setMatches(MatchList.empty);
       setActiveIndex(0);
       setNotFound(false);
       return;
     }
-    const tracker = new MatchTracker(editor.state.doc, needleOf(query, matchCase), matchCase);
-    const take = () => {
-      const found = tracker.list;
+    let tracker: MatchTracker | null = null;
+    const take = (found: MatchList) => {
+      current.current = found;
       setMatches(found);
       setNotFound(found.length === 0);
-      setActiveIndex((current) => (found.length === 0 ? 0 : Math.min(current, found.length - 1)));
+      setActiveIndex((at) => (found.length === 0 ? 0 : Math.min(at, found.length - 1)));
     };
-    take();
+    const search = (): MatchList => {
+      clearTimeout(timer);
+      pendingSearch.current = null;
+      tracker = new MatchTracker(editor.state.doc, needleOf(query, matchCase), matchCase);
+      take(tracker.list);
+      return tracker.list;
+    };
     const onTransaction = ({ transaction, appendedTransactions }: { transaction: Transaction; appendedTransactions: Transaction[] }) => {
+      if (!tracker) {
+        if (transaction.docChanged || appendedTransactions.some((tr) => tr.docChanged)) search();
+        return;
+      }
       if (editor.state.doc === tracker.doc) return;
       for (const tr of [transaction, ...appendedTransactions]) tracker.follow(tr);
       if (tracker.doc !== editor.state.doc) tracker.searchAgain(editor.state.doc);
-      take();
+      take(tracker.list);
     };
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    if (editor.state.doc.content.size < SEARCH_AT_ONCE_UP_TO) {
+      search();
+    } else {
+      pendingSearch.current = search;
+      timer = setTimeout(search, TYPING_PAUSE_MS);
+    }
     editor.on('transaction', onTransaction);
     return () => {
+      clearTimeout(timer);
+      pendingSearch.current = null;
       editor.off('transaction', onTransaction);
     };
   }, [open, query, matchCase, editor]);
 
-  useFindHighlights(editor, container, open && query.trim() !== '', matches, activeIndex);
+  /** The matches of the query as it stands, searched now if the search waits for a pause. */
+  const settled = useCallback((): MatchList => (pendingSearch.current ? pendingSearch.current() : current.current), []);
+
+  useFindHighlights(editor, container, open && query.trim() !== '', matches, activeIndex, reveal);
   const markers = useFindMarkers(editor, container, open, matches);
 
   const goTo = useCallback(
     (index: number) => {
-      if (!editor || editor.isDestroyed || index < 0 || index >= matches.length) return;
-      const match = matches.at(index);
+      const list = settled();
+      if (!editor || editor.isDestroyed || index < 0 || index >= list.length) return;
+      const match = list.at(index);
       const { state, view } = editor;
-      const element = container.current;
-      // Measured before the change, while nothing waits to be laid out; the offset in the
-      // scroll content does not move when the view scrolls.
-      const offset = element ? contentOffset(editor, element, match.from) : 0;
       view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView());
-      element?.scrollTo({ top: Math.max(0, offset - element.clientHeight / 2), behavior: 'smooth' });
+      // Scrolled to the middle of the view where the active match is drawn, which measures it anyway.
       setActiveIndex(index);
+      setReveal((n) => n + 1);
     },
-    [editor, matches, container],
+    [editor, settled],
   );
 
   const next = useCallback(() => {
-    if (matches.length === 0) return setNotFound(true);
+    const { length } = settled();
+    if (length === 0) return setNotFound(true);
     setNotFound(false);
-    goTo((activeIndex + 1) % matches.length);
-  }, [matches, activeIndex, goTo]);
+    goTo((Math.min(activeIndex, length - 1) + 1) % length);
+  }, [settled, activeIndex, goTo]);
 
   const previous = useCallback(() => {
-    if (matches.length === 0) return setNotFound(true);
+    const { length } = settled();
+    if (length === 0) return setNotFound(true);
     setNotFound(false);
-    goTo((activeIndex - 1 + matches.length) % matches.length);
-  }, [matches, activeIndex, goTo]);
+    goTo((Math.min(activeIndex, length - 1) - 1 + length) % length);
+  }, [settled, activeIndex, goTo]);
 
   const replaceCurrent = useCallback(() => {
-    if (!editor || editor.isDestroyed || matches.length === 0) return setNotFound(true);
+    const list = settled();
+    if (!editor || editor.isDestroyed || list.length === 0) return setNotFound(true);
     if (!editor.isEditable) return;
-    const index = Math.min(activeIndex, matches.length - 1);
+    const index = Math.min(activeIndex, list.length - 1);
     // Before the change: the matches it brings (taken while it is dispatched) have the last word.
     setNotFound(false);
     setActiveIndex(index);
-    editor.view.dispatch(replaceMatchTransaction(editor.state, matches.at(index), replacement));
+    editor.view.dispatch(replaceMatchTransaction(editor.state, list.at(index), replacement));
     setTimeout(focusFindInput, 0);
-  }, [editor, matches, activeIndex, replacement, focusFindInput]);
+  }, [editor, settled, activeIndex, replacement, focusFindInput]);
 
   const replaceAll = useCallback(() => {
-    if (!editor || editor.isDestroyed || matches.length === 0) return setNotFound(true);
+    const list = settled();
+    if (!editor || editor.isDestroyed || list.length === 0) return setNotFound(true);
     if (!editor.isEditable) return;
     setNotFound(false);
     setActiveIndex(0);
-    editor.view.dispatch(replaceAllTransaction(editor.state, matches, replacement));
+    editor.view.dispatch(replaceAllTransaction(editor.state, list, replacement));
     focusFindInput();
-  }, [editor, matches, replacement, focusFindInput]);
+  }, [editor, settled, replacement, focusFindInput]);
 
   const close = useCallback(() => {
     setOpen(false);

@@ -47,6 +47,8 @@ export function useFindHighlights(
   shown: boolean,
   matches: MatchList,
   activeIndex: number,
+  /** Changes for each step that brings the active match into view. */
+  reveal: number,
 ): void {
   const highlights = useRef<FindHighlights | null>(null);
   const painted = useRef<Painted | null>(null);
@@ -98,4 +100,11 @@ export function useFindHighlights(
       window.removeEventListener('resize', onMove);
     };
   }, [shown, matches, activeIndex, editor, container]);
+
+  // After the painting above, in the same commit: the active match it drew is scrolled to.
+  const active = useRef<FindMatch | null>(null);
+  active.current = shown && matches.length > 0 ? matches.at(Math.min(activeIndex, matches.length - 1)) : null;
+  useEffect(() => {
+    if (reveal > 0 && active.current) highlights.current?.reveal(active.current);
+  }, [reveal]);
 }
