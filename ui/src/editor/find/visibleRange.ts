@@ -11,8 +11,14 @@ export interface DocRange {
   to: number;
 }
 
-const boxOf = (view: EditorView, pos: number): DOMRect | null => {
-  const dom = view.nodeDOM(pos);
+/**
+ * The box of the block at `pos`, child `index` of `parent`. A block of the note itself is its
+ * element in the surface where each block is one (`nodeDOM` walks the blocks before it).
+ */
+const boxOf = (view: EditorView, parent: PmNode, index: number, pos: number): DOMRect | null => {
+  const { doc } = view.state;
+  const direct = parent === doc && view.dom.childNodes.length === doc.childCount;
+  const dom = direct ? view.dom.childNodes[index] : view.nodeDOM(pos);
   return dom instanceof HTMLElement ? dom.getBoundingClientRect() : null;
 };
 
@@ -30,13 +36,13 @@ function positionAt(view: EditorView, y: number, span: number): number {
     parent.forEach((_child, offset) => starts.push(contentStart + offset));
     // The last block whose top is at `y` or above it (the first block when none is).
     const below = firstIndexWhere(starts.length, (i) => {
-      const box = boxOf(view, starts[i]);
+      const box = boxOf(view, parent, i, starts[i]);
       return !(box && box.top <= y);
     });
     const found = Math.max(0, below - 1);
     const child = parent.child(found);
     const pos = starts[found];
-    const box = boxOf(view, pos);
+    const box = boxOf(view, parent, found, pos);
     if (!box || child.isLeaf) return pos;
     if (!child.isTextblock && child.childCount > 0 && box.height > span) {
       parent = child;
