@@ -393,6 +393,12 @@ void build_window(Host& host) {
   apply_icon(host.window, host.context.default_icon);
   apply_background(host.window, def.background);
 
+  // The test build composites without a GPU too (see below), through Mesa's software GL. Skia's
+  // GPU painting threads then run in that driver, which crashes the web process now and then
+  // under load (a segfault in swrast_dri.so on the SkiaGPUWorker thread): paint on the CPU and
+  // leave only the compositing to GL. Set before the web context spawns its processes, which
+  // inherit it; a value the caller set is kept.
+  if (host.options.automation && !has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   host.web_context = webkit_web_context_new_ephemeral();
   register_host_schemes(host.web_context, host.context, host.folders);
   if (host.options.automation) {
