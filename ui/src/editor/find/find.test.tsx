@@ -188,7 +188,7 @@ describe('find bar', () => {
 
   describe('in a long note, searched once the typing pauses', () => {
     // Long enough that a search waits for a pause; "y" is at the end, after every "x".
-    const longNote = () => makeEditor(`<p>${'x '.repeat(12_000)}y</p><p>x y</p>`);
+    const longNote = () => makeEditor(`<p>${'x '.repeat(130_000)}y</p><p>x y</p>`);
     afterEach(() => {
       vi.useRealTimers();
     });
@@ -199,9 +199,9 @@ describe('find bar', () => {
       const { bar, count } = openBar(editor);
       act(() => bar().setQuery('x'));
       act(() => vi.advanceTimersByTime(200));
-      expect(count()).toBe('1/12001');
+      expect(count()).toBe('1/130001');
       act(() => bar().setQuery('y'));
-      expect(count()).toBe('1/12001');
+      expect(count()).toBe('1/130001');
       act(() => vi.advanceTimersByTime(200));
       expect(count()).toBe('1/2');
     });
@@ -221,7 +221,7 @@ describe('find bar', () => {
       expect(count()).toBe(expectedCount);
       expect(editor.getHTML().endsWith(lastParagraph)).toBe(true);
       // Every x is still there.
-      expect(findMatches(editor.state.doc, 'x', false)).toHaveLength(12_001);
+      expect(findMatches(editor.state.doc, 'x', false)).toHaveLength(130_001);
     });
 
     it('an edit of the note during the pause searches at once, on the changed text', () => {

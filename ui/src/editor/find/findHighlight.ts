@@ -144,7 +144,9 @@ export class FindHighlights {
       if (this.holds(this.matchHighlight)) CSS.highlights.delete(MATCH_HIGHLIGHT);
       return null;
     }
-    const highlight = new Highlight(...ranges);
+    // Added one by one: spread into the constructor, a long list would overflow the stack.
+    const highlight = new Highlight();
+    for (const range of ranges) highlight.add(range);
     CSS.highlights.set(MATCH_HIGHLIGHT, highlight);
     return highlight;
   }

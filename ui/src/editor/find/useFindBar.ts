@@ -21,8 +21,9 @@ export function useFindRedirect(): void {
   }, []);
 }
 
-// Below this size a note is searched on every key; above it, once the typing pauses.
-const SEARCH_AT_ONCE_UP_TO = 20_000;
+// Below this size (about 250 KB of text) a note is searched on every key, which then costs less
+// than the time between two keys; above it, once the typing pauses.
+const SEARCH_AT_ONCE_UP_TO = 250_000;
 const TYPING_PAUSE_MS = 150;
 
 export function useFindBar(editor: Editor | null, container: RefObject<HTMLElement | null>) {
