@@ -49,13 +49,19 @@ const NOTES = [
   { name: 'README with raw HTML, 100 sections', file: 'readme.md', body: readmeNote(100), last: 'That is all', save: true },
 ];
 
-// The lines of `after` that differ from `before`, the front matter's time of the save aside.
-function linesChanged(before, after) {
-  const a = before.split('\n');
-  const b = after.split('\n');
-  let changed = Math.abs(a.length - b.length);
-  for (let i = 0; i < Math.min(a.length, b.length); i += 1) if (a[i] !== b[i] && !a[i].startsWith('updated:')) changed += 1;
-  return changed;
+// How many lines beyond one a save changed, the front matter's time of the save aside: the lines
+// between what the two files share at their start and at their end, on either side, blank lines
+// written aside (a key typed after a list at the note's end makes a paragraph of its own).
+function linesBeyondOne(before, after) {
+  const lines = (text) => text.split('\n').filter((line) => !line.startsWith('updated:'));
+  const a = lines(before);
+  const b = lines(after);
+  let head = 0;
+  while (head < a.length && head < b.length && a[head] === b[head]) head += 1;
+  let tail = 0;
+  while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
+  const written = b.slice(head, b.length - tail).filter((line) => line.trim() !== '').length;
+  return Math.max(a.length - tail - head, written) - 1;
 }
 
 let session;
@@ -172,7 +178,7 @@ async function saveToDisk(note, notesDir) {
   const checked = await measure('vardik: note checked');
   const text = fs.readFileSync(file, 'utf8');
   // The key went into the last line: a save that writes more has rewritten what was not edited.
-  const beyondEdit = linesChanged(before, text) - 1;
+  const beyondEdit = linesBeyondOne(before, text);
   if (beyondEdit > 0) throw new Error(`${note.file}: the save rewrote ${beyondEdit} lines beyond the one typed into`);
   return { toDisk: written - pressed, serialised, checked, read: await floor('read_note', note, text), floor: await floor('save_note', note, text) };
 }
