@@ -18,7 +18,7 @@ import { afterPaintWhenIdle } from '../idleCallback';
 import { prepareFileJoin } from './outsideChanges';
 import { sha256Hex } from './textDigest';
 
-// After the outline's own wait: the two are not read in one idle task.
+// After an opening, beyond the outline's own wait: the two are not read in one idle task.
 const JOIN_DELAY_MS = 500;
 
 export class OpenedNoteFile {
@@ -39,18 +39,22 @@ export class OpenedNoteFile {
     this.textRead = text;
     this.partsRead = noteFileParts(text);
     this.titleRead = title;
-    this.prepareJoin();
+    this.prepareJoin(true);
   }
 
   /**
-   * Reads the body for a join from it once the note is on screen and the page is idle, for a
-   * save that finds the file changed; an opening does not wait for it.
+   * Reads the body for a join from it once the page is idle, for a save that finds the file
+   * changed. After an opening it waits for the note to be on screen too, which the opening does
+   * not wait for; after a write it runs at once when idle, in the pause the save came in, not
+   * half a second later when the user may be typing again.
    */
-  private prepareJoin(): void {
+  private prepareJoin(afterOpening: boolean): void {
     const text = this.textRead;
-    afterPaintWhenIdle(() => {
+    const prepare = () => {
       if (this.textRead === text) prepareFileJoin(text);
-    }, JOIN_DELAY_MS);
+    };
+    if (afterOpening) afterPaintWhenIdle(prepare, JOIN_DELAY_MS);
+    else if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare);
   }
 
   /** A note read from its file at `path`, with what the page shows of it. */
@@ -112,6 +116,6 @@ export class OpenedNoteFile {
     this.partsRead = noteFileParts(text);
     this.titleRead = title;
     void this.digest().catch(() => undefined);
-    this.prepareJoin();
+    this.prepareJoin(false);
   }
 }
