@@ -20,6 +20,7 @@
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_file_manager.h"
 #include "platform/gtk_notes_watch.h"
+#include "platform/gtk_single_instance.h"
 #include "platform/gtk_url_opener.h"
 #include "platform/gtk_window_port.h"
 #include "platform/services.h"
@@ -467,10 +468,13 @@ void build_window(Host& host) {
 }  // namespace
 
 vardik_lib::Status run_gtk_host(const manifest::AppContext& context, const HostOptions& options) {
+  const std::string startup_id = adopt_application_id(context.package.identifier);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return vardik_lib::fail(std::string("cannot open display: ") + (display ? display : ""));
   }
+  SingleInstance instance(context.package.identifier, startup_id);
+  if (instance.handed_over()) return {};
   auto host = std::make_unique<Host>(context, options);
   if (!options.dialog_queue.empty()) host->script = std::make_unique<DialogScript>(options.dialog_queue);
   host->dialogs = DialogHost{[h = host.get()] { return h->window; }, host->script.get()};
@@ -481,6 +485,9 @@ vardik_lib::Status run_gtk_host(const manifest::AppContext& context, const HostO
   register_host_commands(*host);
 
   build_window(*host);
+  instance.on_later_start([h = host.get()] {
+    if (h->window) gtk_window_present(h->window);
+  });
   webkit_web_view_load_uri(host->view, kPageUrl);
   gtk_widget_show_all(GTK_WIDGET(host->window));
   gtk_main();

@@ -49,7 +49,7 @@ Result<AppContext> make_app_context(std::string_view version_text, const Embedde
                                 "vardik",
                                 std::move(*version),
                                 std::string(version_text),
-                                "org.vardik.vardik",
+                                std::string(kApplicationId),
                                 "Local-first Markdown notes for command snippets"};
   context.content_policy = base_content_policy();
   context.asset_scope = asset_scope_patterns();

@@ -17,7 +17,10 @@
 
 namespace vardik_lib::manifest {
 
+// The build reads both from here: the package, the desktop entry and the metainfo carry them.
 inline constexpr std::string_view kVersionText = "0.1.0";
+// Also the desktop entry's and the icon's name, and the window's class.
+inline constexpr std::string_view kApplicationId = "org.vardik.vardik";
 
 struct PackageInfo {
   std::string product_name;
