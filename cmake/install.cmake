@@ -37,10 +37,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vardik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Local-first Markdown notes for command snippets")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vardik keeps command snippets as Markdown notes in a workspace folder, edits them as rich text, "
-    "searches them, exports them as HTML, PDF or Markdown, backs the workspace up to zip archives and "
-    "can lock a note with a password.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Vardik keeps command snippets as Markdown notes in a workspace folder, edits them as rich text, "
+       "exports them as HTML, PDF or Markdown, backs the workspace up to zip archives and can lock a "
+       "note with a password.")
 set(CPACK_PACKAGE_CONTACT "Vardik developers")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -13,6 +13,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth openbox xdotool poppler-utils fonts-wqy-microhei xdg-utils
   zip unzip 7zip
+  desktop-file-utils appstream librsvg2-bin dpkg-dev dbus
   clang-16 libclang-rt-16-dev
   nodejs npm
 )

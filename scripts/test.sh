@@ -6,6 +6,8 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+# The Debian package and the installed trees, with the build folder out of reach.
+bash tests/install/run.sh || status=1
 if [[ -f ui/package.json ]]; then
   (cd ui && npm test) || status=1
 fi

@@ -90,7 +90,9 @@ export async function startSession({ binary = automationBinary, args = [], env =
   const port = await freePort();
   const logChunks = [];
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, HOME: home, VARDIK_TEST_DIALOG_QUEUE: queueFile, ...env },
+    // No session bus unless a test brings its own: on a desktop's bus the program would hand
+    // over to a Vardik that runs there, and sessions would find each other.
+    env: { ...process.env, HOME: home, VARDIK_TEST_DIALOG_QUEUE: queueFile, DBUS_SESSION_BUS_ADDRESS: 'disabled:', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true, // its own process group, so the program goes down with it
   });
