@@ -11,7 +11,7 @@ packages=(
   libstb-dev libwebp-dev libspng-dev libzstd-dev liblzma-dev libbz2-dev zlib1g-dev
   libbrotli-dev libfmt-dev sqlite3
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth openbox xdotool poppler-utils fonts-wqy-microhei xdg-utils
+  xvfb xauth openbox xdotool x11-utils poppler-utils fonts-wqy-microhei xdg-utils
   zip unzip 7zip
   desktop-file-utils appstream librsvg2-bin dpkg-dev dbus
   clang-16 libclang-rt-16-dev

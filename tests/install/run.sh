@@ -19,7 +19,8 @@ dpkg-deb -x "$deb" "$work/unpacked"
 
 # The build folder out of reach: an empty folder mounted over it, in a mount namespace of
 # this run only; where none can be made (no privilege for it), the folder is moved aside.
-if unshare --mount --propagation private true 2>/dev/null; then
+mkdir "$work/probe"
+if unshare --mount --propagation private mount -t tmpfs none "$work/probe" 2>/dev/null; then
   unshare --mount --propagation private bash -c \
     'mount -t tmpfs -o ro,size=1m vardik-hidden-build "$1" && shift && exec bash "$@"' \
     hide "$build" tests/install/checks.sh "$build" "$work/staged/opt/vardik" "$work/unpacked/usr"
