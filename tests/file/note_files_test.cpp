@@ -1,12 +1,16 @@
 // Note and folder files: the read split and mask, writes, moves, deletes and refusals.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 #include <optional>
 
 #include "commands/file/front_matter_split.h"
 #include "commands/file/note_files.h"
 #include "lib/atomic_file.h"
+#include "lib/file_descriptor.h"
 #include "support/temp_dir.h"
 
 namespace vardik_lib::commands::file {
@@ -157,6 +161,64 @@ TEST_F(NoteFiles, SaveAgainstADigestWritesOnlyOverTheTextItNamesOrWhereNoFileIs)
     EXPECT_EQ(saved.error(), kNoteChangedOnDisk) << row.name;
     if (row.held) EXPECT_EQ(read_file(notes() / "n.md"), *row.held) << row.name;
     EXPECT_EQ(list_names(notes()).size(), row.held ? 1u : 0u) << row.name;
+  }
+}
+
+// Another program writes the note while a save against its digest is under way: in place or
+// by a rename, just before our file goes into place, or into the old file it holds open just
+// after. Its write is kept whole and the save answers that the note changed.
+TEST_F(NoteFiles, ASaveNeverReplacesAWriteMadeWhileItRuns) {
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // SHA-256 of "abc"
+  const auto note = [&] { return notes() / "n.md"; };
+  std::optional<vardik_lib::FileDescriptor> held_open;  // a writer's descriptor, opened before the save
+  struct Race {
+    const char* what;
+    std::function<void()> before_swap, after_swap;
+    std::optional<std::string> left;  // the note after the save; nothing: no file
+    bool needs_exchange = false;      // the gap the fallback cannot close
+  };
+  const std::vector<Race> races = {
+      {"nothing meanwhile", {}, {}, "ours"},
+      {"written in place", [&] { std::ofstream(note(), std::ios::app) << " theirs"; }, {}, "abc theirs"},
+      {"replaced by a rename",
+       [&] {
+         write_file(dir_.path() / "theirs.md", "theirs");
+         std::filesystem::rename(dir_.path() / "theirs.md", note());
+       },
+       {}, "theirs"},
+      {"removed", [&] { std::filesystem::remove(note()); }, {}, std::nullopt},
+      {"replaced by a link", [&] {
+         std::filesystem::remove(note());
+         std::filesystem::create_symlink(dir_.path() / "elsewhere.md", note());
+       }, {}, "elsewhere"},
+      {"written through a descriptor held open", {},
+       [&] { ASSERT_EQ(::write(held_open->get(), " theirs", 7), 7); }, "abc theirs", true},
+  };
+  for (const bool no_exchange : {false, true}) {
+    for (const Race& race : races) {
+      if (race.needs_exchange && no_exchange) continue;
+      SCOPED_TRACE(std::string(race.what) + (no_exchange ? ", no exchange" : ""));
+      std::filesystem::remove_all(dir_.path());
+      write_file(note(), "abc");
+      write_file(dir_.path() / "elsewhere.md", "elsewhere");
+      ::chmod(note().c_str(), 0640);
+      held_open.emplace(::open(note().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      set_write_faults({.before_rename = race.before_swap, .after_swap = race.after_swap, .no_exchange = no_exchange});
+      const Status saved = save_note(ws(), "n.md", "ours", &abc);
+      clear_write_faults();
+      held_open.reset();
+      if (race.left == "ours") {
+        EXPECT_TRUE(saved);
+        struct stat info {};
+        ::stat(note().c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+      } else {
+        EXPECT_EQ(saved.error(), kNoteChangedOnDisk);
+      }
+      if (race.left) EXPECT_EQ(read_file(note()), *race.left);
+      EXPECT_EQ(read_file(dir_.path() / "elsewhere.md"), "elsewhere");
+      EXPECT_EQ(list_names(notes()), race.left ? std::vector<std::string>{"n.md"} : std::vector<std::string>{});
+    }
   }
 }
 

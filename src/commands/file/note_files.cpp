@@ -63,14 +63,17 @@ Status save_note(const std::string& workspace, const std::string& note_path, con
     if (!*made) return fail(std::string(kNoteChangedOnDisk));
     return {};
   }
-  if (expected_sha256 != nullptr) {
-    auto held = read_whole_file(*full);
-    if (!held) return fail(std::string(kNoteChangedOnDisk));
-    auto digest = crypto::sha256_hex(*held);
+  if (expected_sha256 == nullptr) return write_file_atomic(*full, content);
+  // Checked on what our file displaced, so that a write another program made until the very
+  // moment ours went into place is never replaced.
+  auto replaced = replace_file_if(*full, content, [&](std::string_view held) -> Result<bool> {
+    auto digest = crypto::sha256_hex(held);
     if (!digest) return fail(digest.error());
-    if (*digest != *expected_sha256) return fail(std::string(kNoteChangedOnDisk));
-  }
-  return write_file_atomic(*full, content);
+    return *digest == *expected_sha256;
+  });
+  if (!replaced) return fail(replaced.error());
+  if (!*replaced) return fail(std::string(kNoteChangedOnDisk));
+  return {};
 }
 
 Status create_note(const std::string& workspace, const std::string& note_path, const std::string& content) {
