@@ -7,7 +7,11 @@
 
 #include <optional>
 
+#include "commands/crypto/lock_note.h"
+#include "commands/crypto/read_encrypted_note.h"
+#include "commands/crypto/unlock_note.h"
 #include "commands/file/front_matter_split.h"
+#include "commands/file/note_bounds.h"
 #include "commands/file/note_files.h"
 #include "lib/atomic_file.h"
 #include "lib/file_descriptor.h"
@@ -229,6 +233,89 @@ TEST_F(NoteFiles, SaveThroughALinkUpdatesWhatItLeadsTo) {
   ASSERT_TRUE(save_note(ws(), "link.md", "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(notes() / "link.md"));
   EXPECT_EQ(read_file(dir_.path() / "real.md"), "new");
+}
+
+template <class T>
+Status status_of(const Result<T>& answer) {
+  if (answer) return {};
+  return fail(answer.error());
+}
+
+// A note, or a folder on its path, that is a link out of the workspace (a cloned folder's
+// notes/setup.md -> ~/.bashrc) is never read or written through: every command refuses it and
+// the files outside stay as they were.
+TEST_F(NoteFiles, NoCommandGoesThroughALinkOutOfTheWorkspace) {
+  TempDir elsewhere;
+  const auto outside = elsewhere.path() / "o.md";
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // SHA-256 of "abc"
+  const std::string empty;
+  struct Layout {
+    const char* what;
+    std::function<void()> make;
+    std::string note;  // the note path that leads out
+  };
+  const std::vector<Layout> layouts = {
+      {"a note that is a link", [&] { std::filesystem::create_symlink(outside, notes() / "x.md"); }, "x.md"},
+      {"a relative link", [&] { std::filesystem::create_symlink(std::filesystem::relative(outside, notes()), notes() / "x.md"); }, "x.md"},
+      {"a link to a note not there yet",
+       [&] { std::filesystem::create_symlink(elsewhere.path() / "new.md", notes() / "x.md"); }, "x.md"},
+      {"a note in a folder that is a link",
+       [&] { std::filesystem::create_directory_symlink(elsewhere.path(), notes() / "out"); }, "out/o.md"},
+      {"a note deeper below such a folder",
+       [&] {
+         std::filesystem::create_directories(elsewhere.path() / "deep");
+         std::filesystem::create_directory_symlink(elsewhere.path(), notes() / "out");
+       },
+       "out/deep/n.md"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::filesystem::remove_all(notes());
+    std::filesystem::remove_all(elsewhere.path());
+    write_file(outside, "abc");
+    write_file(notes() / "in.md", "in");
+    layout.make();
+    const std::string& note = layout.note;
+    const std::string folder = std::filesystem::path(note).parent_path().string();
+    const std::vector<std::pair<const char*, Status>> answers = {
+        {"read_note", status_of(read_note(ws(), note))},
+        {"save_note", save_note(ws(), note, "ours")},
+        {"save_note against the digest", save_note(ws(), note, "ours", &abc)},
+        {"save_note of a new note", save_note(ws(), note, "ours", &empty)},
+        {"create_note", create_note(ws(), note, "ours")},
+        {"export_markdown", export_markdown(ws(), note, (dir_.path() / "export.md").string())},
+        {"lock_note", crypto::lock_note(ws(), note, "pw")},
+        {"unlock_note", status_of(crypto::unlock_note(ws(), note, "pw"))},
+        {"permanently_decrypt_note", crypto::permanently_decrypt_note(ws(), note, "pw")},
+        {"read_encrypted_note", status_of(crypto::read_encrypted_note(ws(), note))},
+    };
+    for (const auto& [command, answer] : answers) {
+      ASSERT_FALSE(answer) << command;
+      EXPECT_TRUE(answer.error().starts_with("Refusing to read through a link that leads outside the workspace: ") ||
+                  answer.error().starts_with("Refusing to write through a link that leads outside the workspace: "))
+          << command << ": " << answer.error();
+    }
+    if (!folder.empty()) {
+      // What lies below a folder that leads out is neither made, moved nor deleted.
+      EXPECT_FALSE(create_folder(ws(), folder + "/sub"));
+      EXPECT_FALSE(rename_note(ws(), "in.md", folder + "/in.md"));
+      EXPECT_FALSE(rename_note(ws(), note, "moved.md"));
+      EXPECT_FALSE(delete_note(ws(), note));
+      // The writer's own check, on the folder it opened, refuses where no look came first.
+      const auto full = notes() / note;
+      EXPECT_EQ(write_file_atomic(full, "ours", NoteBounds(ws()).write_place(full)).error().substr(0, 20),
+                "Refusing to write th");
+    }
+    EXPECT_EQ(read_file(outside), "abc");
+    EXPECT_EQ(read_file(notes() / "in.md"), "in");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "export.md"));
+    std::vector<std::string> left = {"o.md"};
+    if (note == "out/deep/n.md") left.insert(left.begin(), "deep");
+    EXPECT_EQ(list_names(elsewhere.path()), left);
+  }
+  // Deleting the link takes the link away, never what it leads to.
+  ASSERT_TRUE(delete_note(ws(), "out"));
+  EXPECT_EQ(read_file(outside), "abc");
 }
 
 TEST_F(NoteFiles, Rename) {
