@@ -233,6 +233,12 @@ TEST_F(NoteFiles, SaveThroughALinkUpdatesWhatItLeadsTo) {
   ASSERT_TRUE(save_note(ws(), "link.md", "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(notes() / "link.md"));
   EXPECT_EQ(read_file(dir_.path() / "real.md"), "new");
+  // Against the digest, the file is swapped where the link leads too.
+  const std::string digest = "11507a0e2f5e69d5dfa40a62a1bd7b6ee57e6bcd85c67c9b8431b36fff21c437";  // SHA-256 of "new"
+  ASSERT_TRUE(save_note(ws(), "link.md", "newer", &digest));
+  EXPECT_TRUE(std::filesystem::is_symlink(notes() / "link.md"));
+  EXPECT_EQ(read_file(dir_.path() / "real.md"), "newer");
+  EXPECT_EQ(list_names(notes()), std::vector<std::string>{"link.md"});
 }
 
 template <class T>
