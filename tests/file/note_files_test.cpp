@@ -324,6 +324,24 @@ TEST_F(NoteFiles, NoCommandGoesThroughALinkOutOfTheWorkspace) {
   EXPECT_EQ(read_file(outside), "abc");
 }
 
+// Links that stay inside the workspace keep working, for a folder as for a note.
+TEST_F(NoteFiles, LinksWithinTheWorkspaceKeepWorking) {
+  write_file(notes() / "cat" / "n.md", "abc");
+  write_file(dir_.path() / "kept" / "k.md", "kept");
+  std::filesystem::create_directory_symlink("cat", notes() / "alias");
+  std::filesystem::create_directory_symlink(dir_.path() / "kept", notes() / "kept");
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // SHA-256 of "abc"
+  EXPECT_EQ(read_note(ws(), "alias/n.md")->raw, "abc");
+  ASSERT_TRUE(save_note(ws(), "alias/n.md", "saved", &abc));
+  EXPECT_EQ(read_file(notes() / "cat" / "n.md"), "saved");
+  ASSERT_TRUE(create_note(ws(), "kept/new.md", "new"));
+  ASSERT_TRUE(rename_note(ws(), "kept/new.md", "alias/moved.md"));
+  EXPECT_EQ(read_file(notes() / "cat" / "moved.md"), "new");
+  ASSERT_TRUE(delete_note(ws(), "alias/moved.md"));
+  EXPECT_EQ(list_names(notes() / "cat"), std::vector<std::string>{"n.md"});
+  EXPECT_EQ(list_names(dir_.path() / "kept"), std::vector<std::string>{"k.md"});
+}
+
 TEST_F(NoteFiles, Rename) {
   write_file(notes() / "a.md", "A");
   write_file(notes() / "b.md", "B");
