@@ -12,6 +12,7 @@
 #include <set>
 
 #include "lib/atomic_file.h"
+#include "lib/file_descriptor.h"
 #include "platform/change_batch.h"
 #include "platform/notes_events.h"
 #include "platform/notes_watcher.h"
@@ -48,19 +49,21 @@ struct Workspace {
 
 struct Watch {
   std::vector<std::vector<std::string>> batches;
+  std::vector<std::string> writing;  // as the latest report had it
   int anything_changed = 0;  // reports that anything may have changed
   std::vector<std::string> failures;
   NotesWatcher watcher;
   int markers = 0;
 
-  explicit Watch(const fs::path& notes, InotifyCalls calls = {})
+  explicit Watch(const fs::path& notes, InotifyCalls calls = {}, ChangeBatch::Timing timing = {})
       : watcher(notes,
-                {[this](const ChangedPaths& paths) {
+                {[this](const ChangedPaths& paths, const std::vector<std::string>& now_writing) {
                    if (paths) batches.push_back(*paths);
                    else ++anything_changed;
+                   writing = now_writing;
                  },
                  [this](const std::string& error) { failures.push_back(error); }},
-                std::move(calls)) {
+                std::move(calls), timing) {
     watcher.start();
   }
 
@@ -177,6 +180,102 @@ TEST(NotesWatcher, ReportsWhatChangedBelowTheNotesFolder) {
     }
     EXPECT_EQ(watch.failures, std::vector<std::string>{});
   }
+}
+
+// Another program holding a note open for writing, as a sync client or an editor does.
+struct Writer {
+  vardik_lib::FileDescriptor fd;
+  void open(const fs::path& file, int flags) {
+    fd = vardik_lib::FileDescriptor(::open(file.c_str(), O_WRONLY | O_CLOEXEC | flags));
+    ASSERT_TRUE(fd.valid());
+  }
+  void write(const std::string& text) { ASSERT_EQ(::write(fd.get(), text.data(), text.size()), ssize_t(text.size())); }
+};
+
+TEST(NotesWatcher, ReportsTheNotesAnotherProgramHasModifiedAndNotClosed) {
+  struct WriterStep {
+    std::function<void(const Workspace&, Writer&)> act;
+    Paths paths;
+    std::vector<std::string> writing;
+  };
+  struct WriterCase {
+    const char* what;
+    std::vector<WriterStep> steps;
+  };
+  const auto half_written = [](const Workspace& w, Writer& writer) {
+    writer.open(w.notes / "a/b/n.md", O_APPEND);
+    writer.write("first half\n");
+  };
+  const std::vector<WriterCase> cases = {
+      {"written, paused, then closed",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](auto&, Writer& writer) { writer.write("more\n"); }, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](auto&, Writer& writer) { writer.fd.reset(); }, {"a/b/n.md"}, {}}}},
+      {"opened to truncate, nothing written yet",
+       {{[](const Workspace& w, Writer& writer) { writer.open(w.notes / "top.md", O_TRUNC); }, {"top.md"}, {"top.md"}},
+        {[](auto&, Writer& writer) { writer.fd.reset(); }, {"top.md"}, {}}}},
+      {"opened for writing but never written: nothing to wait for",
+       {{[](const Workspace& w, Writer& writer) { writer.open(w.notes / "top.md", 0); }, {}, {}}}},
+      {"written and closed at once, as the atomic writer or an editor saves",
+       {{[](const Workspace& w, Writer&) {
+           append(w.notes / "top.md", "more");
+           ASSERT_TRUE(vardik_lib::write_file_atomic(w.notes / "a/b/n.md", "replaced"));
+         },
+         {"a/b/n.md", "top.md"},
+         {}}}},
+      {"removed while written", {{half_written, {"a/b/n.md"}, {"a/b/n.md"}}, {[](const Workspace& w, Writer&) { fs::remove(w.notes / "a/b/n.md"); }, {"a/b/n.md"}, {}}}},
+      {"replaced by a rename while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { ASSERT_TRUE(vardik_lib::write_file_atomic(w.notes / "a/b/n.md", "new")); }, {"a/b/n.md"}, {}}}},
+      {"moved to another name while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::rename(w.notes / "a/b/n.md", w.notes / "m.md"); }, {"a/b/n.md", "m.md"}, {}}}},
+      {"its folder renamed while written, then closed",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::rename(w.notes / "a", w.notes / "c"); }, {"a", "c"}, {"c/b/n.md"}},
+        {[](auto&, Writer& writer) { writer.fd.reset(); }, {"c/b/n.md"}, {}}}},
+      {"its folder moved out while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::rename(w.notes / "a", w.outside / "a"); }, {"a"}, {}}}},
+      {"its folder removed while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::remove_all(w.notes / "a"); }, {"a", "a/b", "a/b/n.md"}, {}}}},
+  };
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    Watch watch(w.notes);
+    Writer writer;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      EXPECT_EQ(watch.reported_for([&] { c.steps[i].act(w, writer); }, w.notes), c.steps[i].paths);
+      EXPECT_EQ(watch.writing, c.steps[i].writing);
+      EXPECT_EQ(watch.watcher.writing(), c.steps[i].writing);
+    }
+  }
+}
+
+TEST(NotesWatcher, TheEndOfAWriteThePageWasToldOfIsReportedAtOnce) {
+  // Batches that would wait an hour: only news the page waits for comes sooner.
+  Workspace w;
+  Watch watch(w.notes, {}, {.quiet = 1h, .longest = 1h});
+  Writer writer;
+  writer.open(w.notes / "top.md", O_APPEND);
+  writer.write("half");
+  ASSERT_TRUE(watch.run_until([&] { return watch.watcher.due_at().has_value(); }));
+  watch.watcher.report_if_due(Clock::now() + 2h);
+  ASSERT_EQ(watch.batches, (std::vector<std::vector<std::string>>{{"top.md"}}));
+  ASSERT_EQ(watch.writing, std::vector<std::string>{"top.md"});
+
+  writer.fd.reset();
+  ASSERT_TRUE(watch.run_until([&] { return watch.batches.size() == 2; }));
+  EXPECT_EQ(watch.batches[1], std::vector<std::string>{"top.md"});
+  EXPECT_EQ(watch.writing, std::vector<std::string>{});
+
+  // A note written and closed between two reports was never news to the page: it waits.
+  append(w.notes / "top.md", "more");
+  watch.run_a_while();
+  EXPECT_EQ(watch.batches.size(), 2u);
 }
 
 TEST(NotesWatcher, WatchesOnlyRealFoldersAndNeverOpensSpecialFiles) {
@@ -389,6 +488,15 @@ TEST(ChangeBatch, IsDueAfterAQuietTimeButNeverLaterThanTheBound) {
     for (int ms : c.changes_ms) batch.add("p" + std::to_string(ms), t0 + std::chrono::milliseconds(ms));
     EXPECT_EQ(batch.due_at(), t0 + std::chrono::milliseconds(c.due_ms));
   }
+  {
+    ChangeBatch hastened;
+    hastened.add("a.md", t0);
+    hastened.hasten(t0 + 50ms);
+    EXPECT_EQ(hastened.due_at(), t0 + 50ms);
+    hastened.take_if_due(t0 + 50ms);
+    hastened.add("b.md", t0 + 60ms);
+    EXPECT_EQ(hastened.due_at(), t0 + 260ms);  // the next batch waits as usual
+  }
   ChangeBatch batch;
   EXPECT_EQ(batch.due_at(), std::nullopt);
   for (const char* path : {"b/x.md", "a.md", "b/x.md", "a"}) batch.add(path, t0);
@@ -412,11 +520,11 @@ TEST(NotesEvents, NamesGoIntoTheScriptAsStringLiterals) {
   const std::string head = "window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: ";
   const std::string tail = " }));";
   const std::vector<std::string> paths = {"a'); alert(1); ('.md", "q\"\\uote\n.md", "</script>.md", "line\xE2\x80\xA8sep.md"};
-  const std::string script = notes_changed_script(paths);
+  const std::string script = notes_changed_script(paths, {paths[1]});
   ASSERT_TRUE(script.starts_with(head) && script.ends_with(tail)) << script;
   const auto detail = nlohmann::json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
-  EXPECT_EQ(detail, (nlohmann::json{{"paths", paths}}));
-  EXPECT_EQ(notes_changed_script(std::nullopt), head + "{\"paths\":null}" + tail);
+  EXPECT_EQ(detail, (nlohmann::json{{"paths", paths}, {"writing", {paths[1]}}}));
+  EXPECT_EQ(notes_changed_script(std::nullopt, {}), head + "{\"paths\":null,\"writing\":[]}" + tail);
 
   EXPECT_EQ(notes_watch_failed_script("No space left on device (os error 28)"),
             "window.dispatchEvent(new CustomEvent('vardik:notes-watch-failed', { detail: "
