@@ -57,7 +57,7 @@ size_t walk(const std::string& root) {
 }
 
 NotesWatcher::Listener quiet_listener() {
-  return {[](const vardik_platform::ChangedPaths&) {}, [](const std::string& error) {
+  return {[](const vardik_platform::ChangedPaths&, const std::vector<std::string>&) {}, [](const std::string& error) {
             std::fprintf(stderr, "watch failed: %s\n", error.c_str());
           }};
 }
@@ -172,7 +172,7 @@ int latency(const std::string& notes, int rounds) {
   if (burst.empty()) return 1;
 
   std::vector<vardik_platform::ChangedPaths> batches;
-  NotesWatcher watcher(notes, {[&](const vardik_platform::ChangedPaths& paths) { batches.push_back(paths); }, {}});
+  NotesWatcher watcher(notes, {[&](const vardik_platform::ChangedPaths& paths, const std::vector<std::string>&) { batches.push_back(paths); }, {}});
   watcher.start();
   const auto rewrite = [&](const std::string& path, int round) {
     std::ofstream(notes + "/" + path, std::ios::app) << "round " << round << "\n";

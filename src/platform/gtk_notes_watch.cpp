@@ -25,7 +25,9 @@ void MainLoopNotesWatch::follow(const std::string& workspace) {
   stop();
   workspace_ = workspace;
   NotesWatcher::Listener listener{
-      [this](const ChangedPaths& paths) { send_(notes_changed_script(paths)); },
+      [this](const ChangedPaths& paths, const std::vector<std::string>& writing) {
+        send_(notes_changed_script(paths, writing));
+      },
       [this](const std::string& error) { send_(notes_watch_failed_script(error)); },
   };
   watcher_ = std::make_unique<NotesWatcher>(std::filesystem::path(workspace) / "notes", std::move(listener), calls_);

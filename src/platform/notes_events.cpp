@@ -19,9 +19,10 @@ std::string dispatch_script(const char* event, const nlohmann::ordered_json& det
 
 }  // namespace
 
-std::string notes_changed_script(const ChangedPaths& paths) {
+std::string notes_changed_script(const ChangedPaths& paths, const std::vector<std::string>& writing) {
   nlohmann::ordered_json detail;
   detail["paths"] = paths ? nlohmann::ordered_json(*paths) : nlohmann::ordered_json(nullptr);
+  detail["writing"] = nlohmann::ordered_json(writing);
   return dispatch_script("vardik:notes-changed", detail);
 }
 

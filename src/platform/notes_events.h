@@ -8,9 +8,10 @@
 
 namespace vardik_platform {
 
-// window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: { paths } })), with
-// `paths: null` where anything may have changed.
-std::string notes_changed_script(const ChangedPaths& paths);
+// window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: { paths, writing } })),
+// with `paths: null` where anything may have changed; `writing` lists the notes another
+// program has modified and not closed yet, [] when none.
+std::string notes_changed_script(const ChangedPaths& paths, const std::vector<std::string>& writing);
 // window.dispatchEvent(new CustomEvent('vardik:notes-watch-failed', { detail: { error } }))
 std::string notes_watch_failed_script(const std::string& error);
 

@@ -85,6 +85,7 @@ void NotesWatcher::close_watches() {
   folders_.clear();
   watches_.clear();
   pending_move_.reset();
+  writing_.clear();
 }
 
 std::string NotesWatcher::full_path(const std::string& folder) const {
@@ -152,10 +153,12 @@ std::vector<std::pair<std::string, int>> NotesWatcher::take_subtree(const std::s
 }
 
 void NotesWatcher::moved_out(const std::string& folder) {
+  move_writers(folder, nullptr);
   for (const auto& [path, wd] : take_subtree(folder)) ::inotify_rm_watch(fd_.get(), wd);
 }
 
 void NotesWatcher::renamed(const std::string& from, const std::string& to) {
+  move_writers(from, &to);
   const auto taken = take_subtree(from);
   if (taken.empty()) {  // never watched (the limit, say): try now, as for a folder moved in
     watch_below(to, /*report=*/true);
@@ -178,6 +181,28 @@ void NotesWatcher::forget_watch(int wd) {
   folders_.erase(it);
 }
 
+void NotesWatcher::track_writer(const std::string& path, uint32_t mask) {
+  // A note replaced by a rename or gone is no longer the file its writer holds.
+  if (mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) writing_.erase(path);
+  else if (mask & IN_MODIFY) writing_.insert(path);
+}
+
+void NotesWatcher::move_writers(const std::string& folder, const std::string* to) {
+  const std::string prefix = folder + "/";
+  std::vector<std::string> moved;
+  for (auto it = writing_.lower_bound(prefix); it != writing_.end() && it->starts_with(prefix);) {
+    if (to) moved.push_back(*to + it->substr(folder.size()));
+    it = writing_.erase(it);
+  }
+  writing_.insert(moved.begin(), moved.end());
+}
+
+std::vector<std::string> NotesWatcher::writing() const {
+  std::set<std::string> shown;
+  for (const std::string& path : writing_) shown.insert(vardik_lib::lossy_utf8(path));
+  return {shown.begin(), shown.end()};
+}
+
 void NotesWatcher::resolve_pending_move() {
   if (!pending_move_) return;
   const std::string folder = std::move(pending_move_->path);
@@ -190,6 +215,11 @@ void NotesWatcher::resync() {
   // anything may have changed, and every watch is set up again.
   batch_.add_everything(Clock::now());
   pending_move_.reset();
+  // A close may have been among the lost events; a note that is no longer a file has none to come.
+  std::erase_if(writing_, [this](const std::string& path) {
+    struct stat info {};
+    return ::lstat(full_path(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode);
+  });
   const auto before = std::move(folders_);
   folders_.clear();
   watches_.clear();
@@ -232,7 +262,10 @@ void NotesWatcher::handle(const inotify_event& event, std::string_view name) {
 
   const std::string path = join(folder, name);
   note_change(path);
-  if (!folder_event) return;
+  if (!folder_event) {
+    track_writer(path, event.mask);
+    return;
+  }
   if (event.mask & IN_MOVED_FROM) {
     pending_move_ = MovedFolder{event.cookie, path};
   } else if (event.mask & IN_MOVED_TO) {
@@ -247,6 +280,7 @@ void NotesWatcher::handle(const inotify_event& event, std::string_view name) {
     watch_below(path, /*report=*/true);
   } else if (event.mask & IN_DELETE) {
     take_subtree(path);  // its watch is gone with it
+    move_writers(path, nullptr);
   }
 }
 
@@ -275,7 +309,7 @@ void NotesWatcher::read_events() {
 
 void NotesWatcher::report_if_due(Clock::time_point now) {
   auto paths = batch_.take_if_due(now);
-  if (paths && listener_.changed) listener_.changed(*paths);
+  if (paths && listener_.changed) listener_.changed(*paths, writing());
 }
 
 }  // namespace vardik_platform

@@ -3,7 +3,8 @@
 // reports what changed there as note paths ("/" between components, UTF-8), debounced into
 // batches. No link below the notes folder is followed; hidden entries (a repository's own
 // folder, the atomic writer's temporaries) are neither watched nor reported, as the tree
-// shows none. Runs on whatever loop owns it: the owner waits for fd() to be readable and
+// shows none. It also keeps the notes another program modified and has not closed yet, so
+// that nothing reads or replaces a note half-written. Runs on whatever loop owns it: the owner waits for fd() to be readable and
 // for due_at(), and calls read_events() and report_if_due().
 #include <sys/inotify.h>
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,7 +38,9 @@ class NotesWatcher {
   struct Listener {
     // One batch: the changed paths, sorted and distinct; none where events were lost and
     // anything below the notes folder may have changed (a note deleted meanwhile included).
-    std::function<void(const ChangedPaths& paths)> changed;
+    // `writing`: the notes modified and not yet closed by their writer at that moment, in the
+    // same form, sorted. A note leaving that set is in `paths` of the next report.
+    std::function<void(const ChangedPaths& paths, const std::vector<std::string>& writing)> changed;
     // The first time a folder cannot be watched (the watch limit, no inotify instance
     // left, the notes folder gone), with the system's error text; never again after.
     std::function<void(const std::string& error)> failed;
@@ -58,6 +62,8 @@ class NotesWatcher {
   // Whether a folder could not be watched (reported to `failed`).
   bool failed() const { return failed_; }
   size_t watch_count() const { return folders_.size(); }
+  // The notes another program is writing now, as reported.
+  std::vector<std::string> writing() const;
   // Reads every event queued by now.
   void read_events();
   // When the pending batch is due; nothing while no change waits.
@@ -81,6 +87,9 @@ class NotesWatcher {
   void moved_out(const std::string& folder);
   void renamed(const std::string& from, const std::string& to);
   void forget_watch(int wd);
+  void track_writer(const std::string& path, uint32_t mask);
+  // Writers of notes at `folder` and below: dropped, or carried to `to`.
+  void move_writers(const std::string& folder, const std::string* to);
   void resolve_pending_move();
   void resync();
   void lose_root();
@@ -97,6 +106,8 @@ class NotesWatcher {
   std::unordered_map<int, std::string> folders_;
   std::map<std::string, int> watches_;
   std::optional<MovedFolder> pending_move_;
+  // Notes modified and not closed since (IN_MODIFY without IN_CLOSE_WRITE), as bytes.
+  std::set<std::string> writing_;
   bool failed_ = false;
   alignas(inotify_event) char buffer_[16 * 1024];
 };

@@ -59,6 +59,13 @@ TEST(NoteEncryptionCommands, LockUnlockAndPermanentlyDecryptRoundTrip) {
        "---\ntitle: \xE7\xAB\xAF\xE5\x8F\xA3\n---\n\xE6\x9F\xA5\xE7\x9C\x8B \xF0\x9F\x94\x90\n\n"},
       {"empty body, empty password", "---\nid: 1\n---\n", "", "", "---\nid: 1\n---\n\n"},
       {"no front matter", "ls -la\n", "pw", "ls -la\n", "---\n---\nls -la\n\n"},
+      // The mark stays first and the front matter behind it stays a front matter.
+      {"LF note behind a byte-order mark", "\xEF\xBB\xBF---\nid: 7\ntitle: bom\n---\n# Title\n", "pw", "# Title\n",
+       "\xEF\xBB\xBF---\nid: 7\ntitle: bom\n---\n# Title\n\n"},
+      {"CRLF note behind a byte-order mark", "\xEF\xBB\xBF---\r\nid: 7\r\n---\r\nipconfig /all\r\n", "pw",
+       "\r\nipconfig /all\r\n", "\xEF\xBB\xBF---\nid: 7\n---\n\r\nipconfig /all\r\n\n"},
+      {"a byte-order mark and no front matter", "\xEF\xBB\xBFls -la\n", "pw", "ls -la\n",
+       "\xEF\xBB\xBF---\n---\nls -la\n\n"},
       {"another tool's front matter",
        "---\nid: 7\nweight: 3\nintro: |\n  two\n  lines\n# kept\ntags:\n  - a\nauthors:\n  - github: x\n---\nls\n", "pw",
        "ls\n", "---\nid: 7\nweight: 3\nintro: |\n  two\n  lines\n# kept\ntags:\n  - a\nauthors:\n  - github: x\n---\nls\n\n"},
@@ -78,6 +85,11 @@ TEST(NoteEncryptionCommands, LockUnlockAndPermanentlyDecryptRoundTrip) {
     const json& read = answers[1]["value"];
     EXPECT_EQ(read["encrypted"], true) << c.what;
     EXPECT_EQ(read["encryption_meta"]["salt"].get<std::string>().size(), 22u) << c.what;
+    // The note's own fields stay readable in the locked note's front matter.
+    if (c.note.find("id: 7") != std::string::npos) {
+      EXPECT_NE(read["frontmatter"].get<std::string>().find("id: 7"), std::string::npos) << c.what;
+      EXPECT_EQ(answers[2]["value"]["frontmatter"], read["frontmatter"]) << c.what;
+    }
     EXPECT_EQ(answers[2]["value"]["content"], "[ENCRYPTED]") << c.what;
     EXPECT_EQ(answers[3], ok(c.plaintext)) << c.what;
     EXPECT_EQ(answers[4], error("Invalid password or corrupted data")) << c.what;

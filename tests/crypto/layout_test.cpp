@@ -21,6 +21,8 @@ TEST(FrontMatter, SplitsAtTheFirstLaterDelimiter) {
       {"------\nB", "", "B", "------"},
       {"plain text\n", "", "plain text\n", ""},
       {"--", "", "--", ""},
+      {"\xEF\xBB\xBF---\nA\n---\nB\n", "\nA\n", "B\n", "---\nA\n---"},
+      {"\xEF\xBB\xBFplain text\n", "", "plain text\n", ""},
       {"", "", "", ""},
   };
   for (const auto& c : cases) {
@@ -28,6 +30,7 @@ TEST(FrontMatter, SplitsAtTheFirstLaterDelimiter) {
     EXPECT_EQ(split.frontmatter, c.frontmatter) << c.text;
     EXPECT_EQ(split.body, c.body) << c.text;
     EXPECT_EQ(split.block, c.block) << c.text;
+    EXPECT_EQ(split.mark, c.text.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "") << c.text;
   }
 }
 
@@ -94,6 +97,9 @@ TEST(LockedLayout, KeepsFrontMatterAndReplacesMetaLines) {
       {"---\n---\nB", "---\n" + kMeta + "---\nQ0lQSEVSVEVYVA==\n"},
       {"no front matter\n", "---\n" + kMeta + "---\nQ0lQSEVSVEVYVA==\n"},
       {"---\nnot closed\n", "---\n" + kMeta + "---\nQ0lQSEVSVEVYVA==\n"},
+      {"\xEF\xBB\xBF---\nid: a1\ntitle: bom\n---\n# Title\n",
+       "\xEF\xBB\xBF---\nid: a1\ntitle: bom\n" + kMeta + "---\nQ0lQSEVSVEVYVA==\n"},
+      {"\xEF\xBB\xBF---\r\nid: a1\r\n---\r\nbody\r\n", "\xEF\xBB\xBF---\nid: a1\n" + kMeta + "---\nQ0lQSEVSVEVYVA==\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(locked_note_text(parse_frontmatter(c.note), kSealed), c.locked) << c.note;

@@ -44,6 +44,11 @@ TEST(FrontMatter, SplitAndMask) {
       {"---\n\xE3\x80\x80" "encrypted:true\r\n---\nb", "\n\xE3\x80\x80" "encrypted:true\r\n", "[ENCRYPTED]"},
       {"---\nnote: encrypted: true\n---\nb", "\nnote: encrypted: true\n", "b"},
       {"---\nencrypted: yes\ntag: true\n---\nb", "\nencrypted: yes\ntag: true\n", "b"},
+      // A front matter behind a byte-order mark; without one the body keeps the mark.
+      {"\xEF\xBB\xBF---\nid: a1\ntitle: bom\n---\n# Title\n", "\nid: a1\ntitle: bom\n", "# Title\n"},
+      {"\xEF\xBB\xBF---\r\nid: a1\r\n---\r\nBody", "\r\nid: a1\r\n", "\r\nBody"},
+      {"\xEF\xBB\xBF---\nencrypted: true\n---\ncipher", "\nencrypted: true\n", "[ENCRYPTED]"},
+      {"\xEF\xBB\xBFno front matter", "", "\xEF\xBB\xBFno front matter"},
       {"", "", ""},
   };
   TempDir dir;

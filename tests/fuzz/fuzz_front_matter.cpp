@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file::trim_start_white_space(text).size() > text.size()) __builtin_trap();
 
   const crypto::FrontMatterSplit parsed = crypto::parse_frontmatter(text);
-  if (parsed.block.size() + parsed.body.size() > text.size()) __builtin_trap();
+  if (parsed.mark.size() + parsed.block.size() + parsed.body.size() > text.size()) __builtin_trap();
   for (std::string_view line : crypto::block_lines(parsed.block)) (void)crypto::is_meta_key(crypto::line_key(line));
   if (auto meta = crypto::parse_encryption_meta(parsed.frontmatter)) {
     (void)crypto::encryption_meta_json(*meta).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -37,7 +37,7 @@ TEST(MainLoopNotesWatch, SendsBatchesAndFailuresUntilStopped) {
   watch.follow(ws.string());
   write_file(ws / "notes/b.md", "b");
   ASSERT_TRUE(iterate_until([&] { return !sent.empty(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(sent, std::vector<std::string>{notes_changed_script(std::vector<std::string>{"b.md"})});
+  EXPECT_EQ(sent, std::vector<std::string>{notes_changed_script(std::vector<std::string>{"b.md"}, {})});
 
   // The same workspace again keeps the watch that runs.
   const NotesWatcher* running = watch.watcher();
@@ -58,7 +58,7 @@ TEST(MainLoopNotesWatch, SendsBatchesAndFailuresUntilStopped) {
   watch.follow(other.string());
   write_file(other / "notes/n.md", "n");
   ASSERT_TRUE(iterate_until([&] { return !sent.empty(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(sent, std::vector<std::string>{notes_changed_script(std::vector<std::string>{"n.md"})});
+  EXPECT_EQ(sent, std::vector<std::string>{notes_changed_script(std::vector<std::string>{"n.md"}, {})});
 
   // A change waiting for its batch when the watch stops is never sent.
   watch.follow(ws.string());

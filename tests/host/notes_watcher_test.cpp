@@ -12,6 +12,7 @@
 #include <set>
 
 #include "lib/atomic_file.h"
+#include "lib/file_descriptor.h"
 #include "platform/change_batch.h"
 #include "platform/notes_events.h"
 #include "platform/notes_watcher.h"
@@ -48,6 +49,7 @@ struct Workspace {
 
 struct Watch {
   std::vector<std::vector<std::string>> batches;
+  std::vector<std::string> writing;  // as the latest report had it
   int anything_changed = 0;  // reports that anything may have changed
   std::vector<std::string> failures;
   NotesWatcher watcher;
@@ -55,9 +57,10 @@ struct Watch {
 
   explicit Watch(const fs::path& notes, InotifyCalls calls = {})
       : watcher(notes,
-                {[this](const ChangedPaths& paths) {
+                {[this](const ChangedPaths& paths, const std::vector<std::string>& now_writing) {
                    if (paths) batches.push_back(*paths);
                    else ++anything_changed;
+                   writing = now_writing;
                  },
                  [this](const std::string& error) { failures.push_back(error); }},
                 std::move(calls)) {
@@ -176,6 +179,79 @@ TEST(NotesWatcher, ReportsWhatChangedBelowTheNotesFolder) {
       EXPECT_EQ(watch.reported_for([&] { c.steps[i].act(w); }, w.notes), c.steps[i].expected);
     }
     EXPECT_EQ(watch.failures, std::vector<std::string>{});
+  }
+}
+
+// Another program holding a note open for writing, as a sync client or an editor does.
+struct Writer {
+  vardik_lib::FileDescriptor fd;
+  void open(const fs::path& file, int flags) {
+    fd = vardik_lib::FileDescriptor(::open(file.c_str(), O_WRONLY | O_CLOEXEC | flags));
+    ASSERT_TRUE(fd.valid());
+  }
+  void write(const std::string& text) { ASSERT_EQ(::write(fd.get(), text.data(), text.size()), ssize_t(text.size())); }
+};
+
+TEST(NotesWatcher, ReportsTheNotesAnotherProgramHasModifiedAndNotClosed) {
+  struct WriterStep {
+    std::function<void(const Workspace&, Writer&)> act;
+    Paths paths;
+    std::vector<std::string> writing;
+  };
+  struct WriterCase {
+    const char* what;
+    std::vector<WriterStep> steps;
+  };
+  const auto half_written = [](const Workspace& w, Writer& writer) {
+    writer.open(w.notes / "a/b/n.md", O_APPEND);
+    writer.write("first half\n");
+  };
+  const std::vector<WriterCase> cases = {
+      {"written, paused, then closed",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](auto&, Writer& writer) { writer.write("more\n"); }, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](auto&, Writer& writer) { writer.fd.reset(); }, {"a/b/n.md"}, {}}}},
+      {"opened to truncate, nothing written yet",
+       {{[](const Workspace& w, Writer& writer) { writer.open(w.notes / "top.md", O_TRUNC); }, {"top.md"}, {"top.md"}},
+        {[](auto&, Writer& writer) { writer.fd.reset(); }, {"top.md"}, {}}}},
+      {"opened for writing but never written: nothing to wait for",
+       {{[](const Workspace& w, Writer& writer) { writer.open(w.notes / "top.md", 0); }, {}, {}}}},
+      {"written and closed at once, as the atomic writer or an editor saves",
+       {{[](const Workspace& w, Writer&) {
+           append(w.notes / "top.md", "more");
+           ASSERT_TRUE(vardik_lib::write_file_atomic(w.notes / "a/b/n.md", "replaced"));
+         },
+         {"a/b/n.md", "top.md"},
+         {}}}},
+      {"removed while written", {{half_written, {"a/b/n.md"}, {"a/b/n.md"}}, {[](const Workspace& w, Writer&) { fs::remove(w.notes / "a/b/n.md"); }, {"a/b/n.md"}, {}}}},
+      {"replaced by a rename while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { ASSERT_TRUE(vardik_lib::write_file_atomic(w.notes / "a/b/n.md", "new")); }, {"a/b/n.md"}, {}}}},
+      {"moved to another name while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::rename(w.notes / "a/b/n.md", w.notes / "m.md"); }, {"a/b/n.md", "m.md"}, {}}}},
+      {"its folder renamed while written, then closed",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::rename(w.notes / "a", w.notes / "c"); }, {"a", "c"}, {"c/b/n.md"}},
+        {[](auto&, Writer& writer) { writer.fd.reset(); }, {"c/b/n.md"}, {}}}},
+      {"its folder moved out while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::rename(w.notes / "a", w.outside / "a"); }, {"a"}, {}}}},
+      {"its folder removed while written",
+       {{half_written, {"a/b/n.md"}, {"a/b/n.md"}},
+        {[](const Workspace& w, Writer&) { fs::remove_all(w.notes / "a"); }, {"a", "a/b", "a/b/n.md"}, {}}}},
+  };
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    Watch watch(w.notes);
+    Writer writer;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      EXPECT_EQ(watch.reported_for([&] { c.steps[i].act(w, writer); }, w.notes), c.steps[i].paths);
+      EXPECT_EQ(watch.writing, c.steps[i].writing);
+      EXPECT_EQ(watch.watcher.writing(), c.steps[i].writing);
+    }
   }
 }
 
@@ -412,11 +488,11 @@ TEST(NotesEvents, NamesGoIntoTheScriptAsStringLiterals) {
   const std::string head = "window.dispatchEvent(new CustomEvent('vardik:notes-changed', { detail: ";
   const std::string tail = " }));";
   const std::vector<std::string> paths = {"a'); alert(1); ('.md", "q\"\\uote\n.md", "</script>.md", "line\xE2\x80\xA8sep.md"};
-  const std::string script = notes_changed_script(paths);
+  const std::string script = notes_changed_script(paths, {paths[1]});
   ASSERT_TRUE(script.starts_with(head) && script.ends_with(tail)) << script;
   const auto detail = nlohmann::json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
-  EXPECT_EQ(detail, (nlohmann::json{{"paths", paths}}));
-  EXPECT_EQ(notes_changed_script(std::nullopt), head + "{\"paths\":null}" + tail);
+  EXPECT_EQ(detail, (nlohmann::json{{"paths", paths}, {"writing", {paths[1]}}}));
+  EXPECT_EQ(notes_changed_script(std::nullopt, {}), head + "{\"paths\":null,\"writing\":[]}" + tail);
 
   EXPECT_EQ(notes_watch_failed_script("No space left on device (os error 28)"),
             "window.dispatchEvent(new CustomEvent('vardik:notes-watch-failed', { detail: "

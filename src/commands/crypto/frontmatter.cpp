@@ -3,12 +3,15 @@
 #include <array>
 
 #include "commands/crypto/text_trim.h"
+#include "lib/byte_order_mark.h"
 
 namespace vardik_lib::commands::crypto {
 
-FrontMatterSplit parse_frontmatter(std::string_view text) {
+FrontMatterSplit parse_frontmatter(std::string_view raw) {
   constexpr std::string_view kDelimiter = "---";
   FrontMatterSplit split;
+  split.mark = std::string(leading_byte_order_mark(raw));
+  const std::string_view text = raw.substr(split.mark.size());
   if (text.starts_with(kDelimiter)) {
     const size_t n = text.substr(3).find(kDelimiter);
     if (n != std::string_view::npos) {

@@ -1,6 +1,6 @@
 #pragma once
-// How the encryption commands split a note: a front matter opened by "---" at the very
-// start and closed by the next "---" anywhere after it (a substring match, not a line
+// How the encryption commands split a note: a byte-order mark apart, a front matter opened
+// by "---" at the very start and closed by the next "---" anywhere after it (a substring match, not a line
 // match), and the body after it without its leading line feeds.
 #include <string>
 #include <string_view>
@@ -9,6 +9,7 @@
 namespace vardik_lib::commands::crypto {
 
 struct FrontMatterSplit {
+  std::string mark;         // the byte-order mark the note starts with, written first again
   std::string frontmatter;  // between the delimiters; empty when the note has none
   std::string body;
   std::string block;        // "---" + frontmatter + "---"; empty when the note has none

@@ -42,7 +42,7 @@ std::vector<std::string> rewritten_block(std::string_view block, const std::vect
 }  // namespace
 
 Result<std::string> locked_note_text(const FrontMatterSplit& note, const vardik_lib::crypto::EncryptedData& data) {
-  std::string text;
+  std::string text = note.mark;
   for (const std::string& line : rewritten_block(note.block, encryption_meta_lines(data.salt, data.nonce))) {
     text += line;
     text += '\n';
@@ -53,7 +53,7 @@ Result<std::string> locked_note_text(const FrontMatterSplit& note, const vardik_
   // Read the result back exactly as unlocking will.
   const FrontMatterSplit back = parse_frontmatter(text);
   const auto meta = parse_encryption_meta(back.block);
-  if (!meta || meta->salt != data.salt || meta->nonce != data.nonce || trim_end(back.body) != data.ciphertext) {
+  if (!meta || back.mark != note.mark || meta->salt != data.salt || meta->nonce != data.nonce || trim_end(back.body) != data.ciphertext) {
     return fail(std::string(kMalformedFrontMatter));
   }
   return text;

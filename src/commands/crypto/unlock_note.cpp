@@ -14,6 +14,7 @@ namespace {
 
 struct OpenedNote {
   std::filesystem::path path;
+  std::string mark;
   std::string block;
   std::string plaintext;
 };
@@ -36,7 +37,7 @@ Result<OpenedNote> open_locked_note(std::string_view workspace_path, std::string
   const vardik_lib::crypto::EncryptedData data{*meta->salt, *meta->nonce, std::string(trim_end(note.body))};
   auto plaintext = vardik_lib::crypto::decrypt_content(data, password);
   if (!plaintext) return fail(plaintext.error());
-  return OpenedNote{std::move(*path), std::move(note.block), std::move(*plaintext)};
+  return OpenedNote{std::move(*path), std::move(note.mark), std::move(note.block), std::move(*plaintext)};
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ Status permanently_decrypt_note(std::string_view workspace_path, std::string_vie
   auto opened = open_locked_note(workspace_path, file_path, password);
   if (!opened) return fail(opened.error());
   vardik_lib::crypto::WipeOnExit wipe_plaintext(opened->plaintext);
-  std::string text = decrypted_note_text(opened->block, opened->plaintext);
+  std::string text = opened->mark + decrypted_note_text(opened->block, opened->plaintext);
   vardik_lib::crypto::WipeOnExit wipe_text(text);
   return write_file_atomic(opened->path, text);
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "lib/byte_order_mark.h"
+
 namespace vardik_lib::commands::file {
 namespace {
 
@@ -24,13 +26,15 @@ size_t white_space_length(std::string_view text) {
 }  // namespace
 
 FrontMatterSplit split_front_matter(std::string_view raw) {
-  if (!raw.starts_with(kFence)) return {{}, raw};
-  const size_t close = raw.find(kFence, kFence.size());
+  // A front matter may sit behind a byte-order mark; without one the body keeps the mark.
+  const std::string_view text = raw.substr(leading_byte_order_mark(raw).size());
+  if (!text.starts_with(kFence)) return {{}, raw};
+  const size_t close = text.find(kFence, kFence.size());
   if (close == std::string_view::npos) return {{}, raw};
-  std::string_view body = raw.substr(close + kFence.size());
+  std::string_view body = text.substr(close + kFence.size());
   // Only LF: with CR LF line ends the body keeps its leading CR.
   while (body.starts_with('\n')) body.remove_prefix(1);
-  return {raw.substr(kFence.size(), close - kFence.size()), body};
+  return {text.substr(kFence.size(), close - kFence.size()), body};
 }
 
 std::string_view trim_start_white_space(std::string_view text) {

@@ -1,6 +1,6 @@
 #pragma once
 // The native side's own split of a note: a front matter opened by "---" at the very start
-// and closed by the next "---" anywhere after it (a substring, not a line), and the body
+// (behind a byte-order mark, if any) and closed by the next "---" anywhere after it (a substring, not a line), and the body
 // after it without its leading LFs. The page parses notes by lines; this split only
 // serves read_note and the lock test.
 #include <string_view>

@@ -21,7 +21,7 @@ test('a note added from outside reaches the page; a close right after a change e
       const seen = await driver.executeScript('return window.__notesEvents');
       return seen.some((e) => e.detail.paths?.includes('ops/new.md')) && seen;
     }, { timeoutMs: 10000, what: 'the change to reach the page' });
-    assert.deepEqual(events, [{ name: 'vardik:notes-changed', detail: { paths: ['ops/new.md'] } }]);
+    assert.deepEqual(events, [{ name: 'vardik:notes-changed', detail: { paths: ['ops/new.md'], writing: [] } }]);
 
     fs.appendFileSync(path.join(notesDir, 'ops', 'deploy.md'), 'more\n');
     // The window goes right after the answer: the call is posted without waiting for it.
