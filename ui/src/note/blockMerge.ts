@@ -67,6 +67,105 @@ function touch(a: { start: number; end: number }, b: { start: number; end: numbe
   return a.start < b.end && b.start < a.end;
 }
 
+type Changes = ReturnType<typeof changesOf>;
+
+const touchesAny = (hunk: Hunk, others: readonly Hunk[]) => others.some((other) => touch(hunk, other));
+
+/** Whether `now` reads as `was` changed: they share at least half of the shorter one at their ends. */
+function changedFrom(was: string, now: string): boolean {
+  const shorter = Math.min(was.length, now.length);
+  let same = 0;
+  while (same < shorter && was[same] === now[same]) same += 1;
+  for (let k = 1; same < shorter && was[was.length - k] === now[now.length - k]; k++) same += 1;
+  return same * 2 >= shorter;
+}
+
+/**
+ * A side's changes laid as the blocks allow: a diff places a change among blocks alike (`Text`
+ * five times) at one of them as it likes, takes a change of one of them for a block added and
+ * its twin deleted further on, and a run of deleted blocks followed by a changed one for one
+ * change. A deletion is put beside the block added that reads as its change; with `others`, the
+ * other side's changes, a change that meets one of them has its deletions taken apart, and a
+ * deletion of one of several blocks alike moves to the nearest of them the other side left alone.
+ */
+function apart(mine: Changes, others: readonly Hunk[] | null, base: readonly string[], side: readonly string[]): Changes {
+  const kept = mine.kept.slice();
+  const hunks: Hunk[] = [];
+  for (const hunk of mine.hunks) {
+    const deleted = hunk.end - hunk.start - (hunk.to - hunk.from);
+    if (!others || hunk.to === hunk.from || deleted <= 0 || !touchesAny(hunk, others)) {
+      hunks.push(hunk);
+      continue;
+    }
+    // The changed blocks at the end of the hunk, or at its start, and each other one deleted alone.
+    const changedLast = [
+      ...Array.from({ length: deleted }, (_, i) => ({ start: hunk.start + i, end: hunk.start + i + 1, from: hunk.from, to: hunk.from })),
+      { start: hunk.start + deleted, end: hunk.end, from: hunk.from, to: hunk.to },
+    ];
+    const changedFirst = [
+      { start: hunk.start, end: hunk.end - deleted, from: hunk.from, to: hunk.to },
+      ...Array.from({ length: deleted }, (_, i) => ({ start: hunk.end - deleted + i, end: hunk.end - deleted + i + 1, from: hunk.to, to: hunk.to })),
+    ];
+    const clashes = (pieces: Hunk[]) => pieces.filter((piece) => touchesAny(piece, others)).length;
+    hunks.push(...(clashes(changedFirst) < clashes(changedLast) ? changedFirst : changedLast));
+  }
+  // A deletion moved past a block the side added would take that block's place.
+  const addedBetween = (i: number, j: number) => hunks.some((h) => h.start === h.end && h.start > Math.min(i, j) && h.start <= Math.max(i, j));
+  /** Where deletion `n` can go among the blocks alike around it, `distance` away. */
+  const reach = (n: number, distance: number) => {
+    const i = hunks[n].start;
+    return [i - distance, i + distance].filter((j) => {
+      if (j < 0 || j >= base.length) return false;
+      for (let k = Math.min(i, j); k <= Math.max(i, j); k++) if (base[k] !== base[i] || (k !== i && kept[k] < 0)) return false;
+      return !addedBetween(i, j);
+    });
+  };
+  const sideAt = (i: number, j: number) => (j < i ? kept[j] : kept[j] + 1);
+  const move = (n: number, j: number) => {
+    const i = hunks[n].start;
+    const from = sideAt(i, j);
+    if (j < i) for (let k = i; k > j; k--) kept[k] = kept[k - 1];
+    else for (let k = i; k < j; k++) kept[k] = kept[k + 1];
+    kept[j] = -1;
+    hunks[n] = { start: j, end: j + 1, from, to: from };
+  };
+  const deletion = (h: Hunk) => h.from === h.to && h.end === h.start + 1;
+  const addedAt = (at: number) => hunks.findIndex((h) => h.start === h.end && h.start === at);
+  for (let n = 0; n < hunks.length; n++) {
+    // A block changed among blocks alike can come as one added and its twin deleted further on: it is the change of one.
+    if (!deletion(hunks[n])) continue;
+    const i = hunks[n].start;
+    for (let distance = 1, js = reach(n, 1); js.length > 0; js = reach(n, ++distance)) {
+      const j = js.find((at) => {
+        const m = addedAt(at < i ? at : at + 1);
+        return m >= 0 && hunks[m].to - hunks[m].from === 1 && changedFrom(base[i], side[hunks[m].from]);
+      });
+      if (j === undefined) continue;
+      const m = addedAt(j < i ? j : j + 1);
+      move(n, j);
+      hunks[n] = { start: j, end: j + 1, from: hunks[m].from, to: hunks[m].to };
+      hunks.splice(m, 1);
+      if (m < n) n -= 1;
+      break;
+    }
+  }
+  for (let n = 0; others && n < hunks.length; n++) {
+    if (!deletion(hunks[n]) || !touchesAny(hunks[n], others)) continue;
+    const i = hunks[n].start;
+    for (let distance = 1, js = reach(n, 1); js.length > 0; js = reach(n, ++distance)) {
+      const j = js.find((at) => {
+        const from = sideAt(i, at);
+        return !touchesAny({ start: at, end: at + 1, from, to: from }, others);
+      });
+      if (j === undefined) continue;
+      move(n, j);
+      break;
+    }
+  }
+  hunks.sort((a, b) => a.start - b.start || a.end - b.end);
+  return { hunks, kept };
+}
+
 /** A block of the join: its index in the base and each side that has it (-1 where one does not). */
 interface Placed {
   base: number;
@@ -79,7 +178,11 @@ const THEIRS = 1;
 
 /** The blocks of the join, in order; null where the two sides changed one block apart. */
 function joinBlocks(base: string[], ours: string[], theirs: string[]): Placed[] | null {
-  const sides = [changesOf(base, ours), changesOf(base, theirs)];
+  // Each side's own changes paired first, then laid apart from the other's as it finally stands.
+  const o = apart(changesOf(base, ours), null, base, ours);
+  const t = apart(changesOf(base, theirs), null, base, theirs);
+  const oursApart = apart(o, t.hunks, base, ours);
+  const sides = [oursApart, apart(t, oursApart.hunks, base, theirs)];
   const all = sides.flatMap(({ hunks }, side) => hunks.map((hunk) => ({ ...hunk, side })));
   all.sort((a, b) => a.start - b.start || a.end - b.end || a.side - b.side);
   const placed: Placed[] = [];
@@ -162,7 +265,8 @@ export function mergeBodies(base: string, ours: string, theirs: string): string 
   const placed = joinBlocks(vb.keys, vo.keys, vt.keys);
   if (!placed) return null;
   const mark = marks[1] !== marks[0] ? marks[1] : marks[2];
-  const finalEnd = endsLine(vo.cut.lines) !== endsLine(vb.cut.lines) ? endsLine(vo.cut.lines) : endsLine(vt.cut.lines);
+  // The file's last line end as the file has it: the user's side writes one where its last block asks for it, not by choice.
+  const finalEnd = endsLine(vt.cut.lines);
   return (mark ? BOM : '') + writeJoin(placed, vb.cut, vo.cut, vt.cut, finalEnd);
 }
 
@@ -213,9 +317,7 @@ function writeJoin(placed: readonly Placed[], base: BodyCut, ours: BodyCut, thei
   }
   gap(previous, null);
   let text = '';
-  for (let i = 0; i < out.length; i++) {
-    const last = i === out.length - 1;
-    text += out[i].text + (last && !finalEnd ? '' : out[i].end || ends.common);
-  }
-  return text;
+  for (const line of out) text += line.text + (line.end || ends.common);
+  // Without a last line end, blank lines the user's side has after its last block end with it too.
+  return finalEnd ? text : text.replace(/(\r\n|\r|\n)+$/, '');
 }
