@@ -244,18 +244,22 @@ function lineEnds(lines: readonly Line[]): { only: string | null; common: string
 
 const endsLine = (lines: readonly Line[]) => lines.length > 0 && lines[lines.length - 1].end !== '';
 
-// Reading a long body takes longer than a join may: the page reads the one it last read or wrote
-// when it is idle, and a join from it takes that reading.
-let prepared: { body: string; cut: BodyCut } | null = null;
-
-/** Reads `base` ahead of a join from it; only the last one read is kept. */
-export function prepareJoin(base: string): void {
-  const body = base.startsWith(BOM) ? base.slice(1) : base;
-  if (prepared?.body !== body) prepared = { body, cut: cutBody(body) };
+/**
+ * A body read ahead of a join from it: reading a long body takes longer than a join may, so the
+ * page reads the one it last read or wrote when it is idle.
+ */
+export interface JoinBase {
+  body: string;
+  cut: BodyCut;
 }
 
-/** The body with both sides' changes to `base`, or null where they changed the same block. */
-export function mergeBodies(base: string, ours: string, theirs: string): string | null {
+export function prepareJoin(base: string): JoinBase {
+  const body = base.startsWith(BOM) ? base.slice(1) : base;
+  return { body, cut: cutBody(body) };
+}
+
+/** The body with both sides' changes to `base` (read ahead as `prepared`, where it was), or null where they changed the same block. */
+export function mergeBodies(base: string, ours: string, theirs: string, prepared?: JoinBase | null): string | null {
   if (ours === base || ours === theirs) return theirs;
   if (theirs === base) return ours;
   const marks = [base, ours, theirs].map((text) => text.startsWith(BOM));

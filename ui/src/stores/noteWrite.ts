@@ -158,7 +158,7 @@ export async function writeOverFile(workspacePath: string, notePath: string, con
     }
     const held = await sha256Hex(onDisk.text);
     // The same text under another digest: nothing of another program's to keep.
-    const merged = onDisk.text === base.text ? content : mergeNoteFiles(base.text, content, onDisk.text, written, renamed);
+    const merged = onDisk.text === base.text ? content : mergeNoteFiles(base.text, content, onDisk.text, written, renamed, base.preparedJoin);
     if (merged === null) break;
     [text, expectedHash, kind] = [merged, held, onDisk.text === base.text ? 'saved' : 'merged'];
   }
