@@ -9,7 +9,7 @@
 // the block, and writes the user's new or changed blocks with the file's line ends.
 import { diffArrays } from 'diff';
 import { cutAlong, cutBody, type BodyCut } from './bodyCut';
-import type { Line } from './sourceLines';
+import { commonLineEnd, type Line } from './sourceLines';
 
 const BOM = '\uFEFF';
 
@@ -232,14 +232,12 @@ function gapBefore(cut: BodyCut, i: number): Line[] {
 
 const sameLines = (a: readonly Line[], b: readonly Line[]) => a.length === b.length && a.every((line, i) => line.text === b[i].text);
 
-/** The file's line end where it has one kind, else null; and its most common one. */
+/** The file's line end where it has one kind, else null; and its most common one, as a save chooses it. */
 function lineEnds(lines: readonly Line[]): { only: string | null; common: string } {
-  const counts = new Map<string, number>();
-  for (const line of lines) if (line.end !== '') counts.set(line.end, (counts.get(line.end) ?? 0) + 1);
-  let common = '\n';
-  let most = 0;
-  for (const [end, count] of counts) if (count > most) [common, most] = [end, count];
-  return { only: counts.size === 1 ? common : null, common };
+  const kinds = new Set<string>();
+  for (const line of lines) if (line.end !== '') kinds.add(line.end);
+  const common = commonLineEnd(lines);
+  return { only: kinds.size === 1 ? common : null, common };
 }
 
 const endsLine = (lines: readonly Line[]) => lines.length > 0 && lines[lines.length - 1].end !== '';

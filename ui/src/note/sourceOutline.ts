@@ -8,7 +8,7 @@ import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
 import { lexBlockTokens, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { EMPTY_PARAGRAPH, finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
-import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
+import { blockEnd, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
 export type ContainerKind = 'doc' | 'quote' | 'list' | 'item';
@@ -247,8 +247,7 @@ function nodesAlone(token: Token, node: DocNode, child: number, alone: ReadAlone
 
 /** The lines of a block and the blank lines after it, up to the next block or `end`. */
 function splitBlock(lines: readonly Line[], first: number, end: number, next: number): { lines: Line[]; sep: Line[] } {
-  let last = end;
-  while (last > first + 1 && isBlankLine(lines[last - 1])) last -= 1;
+  const last = blockEnd(lines, first, end);
   return { lines: lines.slice(first, last), sep: lines.slice(last, next) };
 }
 
