@@ -471,6 +471,7 @@ describe('a note another program moves', () => {
     expect([...files.keys()]).toEqual(['other/deploy.md']);
     expect(files.get('other/deploy.md')).toContain(OURS);
     expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: 'other/deploy.md' }, isDirty: false });
+    expect(indexed()[0]).toBe('other/deploy.md');
     expect(alerts).toEqual([]);
   });
 
