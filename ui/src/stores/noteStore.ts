@@ -253,6 +253,9 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
 async function checkFile(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string, options: CheckOptions): Promise<FileCheck> {
   const { currentNote, noteFile } = get();
   if (!currentNote || !noteFile) return 'unknown';
+  // An unsaved edit is left to the save, unless the note may have gone elsewhere: a move is reported with the path it went to.
+  const elsewhere = options.reported?.some((path) => path !== currentNote.file_path) ?? false;
+  if (get().isDirty && !elsewhere) return 'unsaved';
   const onDisk = await readOnDisk(workspacePath, currentNote.file_path);
   const still = () => get().noteFile === noteFile && get().currentNote?.file_path === currentNote.file_path;
   if (!still() || 'failed' in onDisk) return 'unknown';
