@@ -175,8 +175,9 @@ describe('joins of random edits on both sides', () => {
       else expect(keysOf(joined), label).toEqual(expected);
       // The file's last line end as the file has it.
       if (joined.starts.length > 0) expect(/[\r\n]$/.test(join!), label).toBe(/[\r\n]$/.test(theirs));
-      // Every line with the file's line end: the blocks it has byte for byte, the user's with its line ends.
-      const otherEnds = joined.lines.filter((line) => line.end !== '' && line.end !== (crlf ? '\r\n' : '\n'));
+      // Every line with the file's line end: the blocks it has byte for byte, the user's with its line ends
+      // (a file left with one line has none to give).
+      const otherEnds = /[\r\n]/.test(theirs) ? joined.lines.filter((line) => line.end !== '' && line.end !== (crlf ? '\r\n' : '\n')) : [];
       expect(otherEnds, label).toEqual([]);
     }
     // Most cases say something.

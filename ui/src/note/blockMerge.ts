@@ -71,6 +71,9 @@ type Changes = ReturnType<typeof changesOf>;
 
 const touchesAny = (hunk: Hunk, others: readonly Hunk[]) => others.some((other) => touch(hunk, other));
 
+// How far a deletion among blocks alike is moved at the most.
+const MOST_SLID = 100;
+
 /** Whether `now` reads as `was` changed: they share at least half of the shorter one at their ends. */
 function changedFrom(was: string, now: string): boolean {
   const shorter = Math.min(was.length, now.length);
@@ -90,7 +93,10 @@ function changedFrom(was: string, now: string): boolean {
  */
 function apart(mine: Changes, others: readonly Hunk[] | null, base: readonly string[], side: readonly string[]): Changes {
   const kept = mine.kept.slice();
-  const hunks: Hunk[] = [];
+  // The base's blocks the other side changed or deleted: a deletion of one of them meets that change.
+  const covered = new Uint8Array(base.length);
+  for (const other of others ?? []) covered.fill(1, other.start, other.end);
+  let hunks: (Hunk | null)[] = [];
   for (const hunk of mine.hunks) {
     const deleted = hunk.end - hunk.start - (hunk.to - hunk.from);
     if (!others || hunk.to === hunk.from || deleted <= 0 || !touchesAny(hunk, others)) {
@@ -98,72 +104,73 @@ function apart(mine: Changes, others: readonly Hunk[] | null, base: readonly str
       continue;
     }
     // The changed blocks at the end of the hunk, or at its start, and each other one deleted alone.
-    const changedLast = [
-      ...Array.from({ length: deleted }, (_, i) => ({ start: hunk.start + i, end: hunk.start + i + 1, from: hunk.from, to: hunk.from })),
-      { start: hunk.start + deleted, end: hunk.end, from: hunk.from, to: hunk.to },
-    ];
-    const changedFirst = [
-      { start: hunk.start, end: hunk.end - deleted, from: hunk.from, to: hunk.to },
-      ...Array.from({ length: deleted }, (_, i) => ({ start: hunk.end - deleted + i, end: hunk.end - deleted + i + 1, from: hunk.to, to: hunk.to })),
-    ];
-    const clashes = (pieces: Hunk[]) => pieces.filter((piece) => touchesAny(piece, others)).length;
+    const alone = (from: number, at: number) => Array.from({ length: deleted }, (_, i) => ({ start: from + i, end: from + i + 1, from: at, to: at }));
+    const changedLast = [...alone(hunk.start, hunk.from), { start: hunk.start + deleted, end: hunk.end, from: hunk.from, to: hunk.to }];
+    const changedFirst = [{ start: hunk.start, end: hunk.end - deleted, from: hunk.from, to: hunk.to }, ...alone(hunk.end - deleted, hunk.to)];
+    const clashes = (pieces: Hunk[]) => pieces.filter((piece) => (piece.from === piece.to ? covered[piece.start] === 1 : touchesAny(piece, others))).length;
     hunks.push(...(clashes(changedFirst) < clashes(changedLast) ? changedFirst : changedLast));
   }
-  // A deletion moved past a block the side added would take that block's place.
-  const addedBetween = (i: number, j: number) => hunks.some((h) => h.start === h.end && h.start > Math.min(i, j) && h.start <= Math.max(i, j));
-  /** Where deletion `n` can go among the blocks alike around it, `distance` away. */
-  const reach = (n: number, distance: number) => {
-    const i = hunks[n].start;
-    return [i - distance, i + distance].filter((j) => {
-      if (j < 0 || j >= base.length) return false;
-      for (let k = Math.min(i, j); k <= Math.max(i, j); k++) if (base[k] !== base[i] || (k !== i && kept[k] < 0)) return false;
-      return !addedBetween(i, j);
-    });
-  };
-  const sideAt = (i: number, j: number) => (j < i ? kept[j] : kept[j] + 1);
-  const move = (n: number, j: number) => {
-    const i = hunks[n].start;
-    const from = sideAt(i, j);
-    if (j < i) for (let k = i; k > j; k--) kept[k] = kept[k - 1];
-    else for (let k = i; k < j; k++) kept[k] = kept[k + 1];
-    kept[j] = -1;
-    hunks[n] = { start: j, end: j + 1, from, to: from };
-  };
-  const deletion = (h: Hunk) => h.from === h.to && h.end === h.start + 1;
-  const addedAt = (at: number) => hunks.findIndex((h) => h.start === h.end && h.start === at);
-  for (let n = 0; n < hunks.length; n++) {
-    // A block changed among blocks alike can come as one added and its twin deleted further on: it is the change of one.
-    if (!deletion(hunks[n])) continue;
-    const i = hunks[n].start;
-    for (let distance = 1, js = reach(n, 1); js.length > 0; js = reach(n, ++distance)) {
-      const j = js.find((at) => {
-        const m = addedAt(at < i ? at : at + 1);
-        return m >= 0 && hunks[m].to - hunks[m].from === 1 && changedFrom(base[i], side[hunks[m].from]);
-      });
-      if (j === undefined) continue;
-      const m = addedAt(j < i ? j : j + 1);
-      move(n, j);
-      hunks[n] = { start: j, end: j + 1, from: hunks[m].from, to: hunks[m].to };
-      hunks.splice(m, 1);
-      if (m < n) n -= 1;
-      break;
+  const added = new Map<number, number>();
+  hunks.forEach((h, n) => h && h.start === h.end && added.set(h.start, n));
+  const isDeletion = (h: Hunk | null): h is Hunk => h !== null && h.from === h.to && h.end === h.start + 1;
+  /**
+   * Moves deletion `n` to the nearest block alike, within reach, that `fits`: no further than a
+   * run of kept blocks of its text. A block its side added among them stays where it is in the
+   * side's text, one block of the run further on in the base's.
+   */
+  const slide = (n: number, fits: (j: number) => boolean): number | null => {
+    const i = hunks[n]!.start;
+    let [left, right] = [true, true];
+    for (let distance = 1; distance <= MOST_SLID && (left || right); distance++) {
+      const [l, r] = [i - distance, i + distance];
+      left &&= l >= 0 && base[l] === base[i] && kept[l] >= 0;
+      right &&= r < base.length && base[r] === base[i] && kept[r] >= 0;
+      const j = left && fits(l) ? l : right && fits(r) ? r : null;
+      if (j === null) continue;
+      const from = j < i ? kept[j] : kept[j] + 1;
+      if (j < i) kept.copyWithin(j + 1, j, i);
+      else kept.copyWithin(i, i + 1, j + 1);
+      kept[j] = -1;
+      hunks[n] = { start: j, end: j + 1, from, to: from };
+      const passed = j < i ? [j + 1, i] : [i + 1, j];
+      const shift = j < i ? 1 : -1;
+      const moved: [number, number][] = [];
+      for (let q = passed[0]; q <= passed[1]; q++) {
+        const m = added.get(q);
+        if (m === undefined) continue;
+        added.delete(q);
+        moved.push([q + shift, m]);
+        hunks[m] = { ...hunks[m]!, start: q + shift, end: q + shift };
+      }
+      for (const [q, m] of moved) added.set(q, m);
+      return j;
     }
+    return null;
+  };
+  // The block added beside base block `j` (before it, or after it), where it reads as a change of base block `i`.
+  const changeOf = (i: number, j: number) => {
+    const m = added.get(j < i ? j : j + 1);
+    return m !== undefined && hunks[m]!.to - hunks[m]!.from === 1 && changedFrom(base[i], side[hunks[m]!.from]) ? m : undefined;
+  };
+  for (let n = 0; n < hunks.length; n++) {
+    const hunk = hunks[n];
+    // A block changed among blocks alike can come as one added and its twin deleted further on: it is the change of one.
+    if (!isDeletion(hunk)) continue;
+    const i = hunk.start;
+    const j = slide(n, (at) => changeOf(i, at) !== undefined);
+    if (j === null) continue;
+    const m = changeOf(i, j)!;
+    hunks[n] = { start: j, end: j + 1, from: hunks[m]!.from, to: hunks[m]!.to };
+    added.delete(hunks[m]!.start);
+    hunks[m] = null;
   }
   for (let n = 0; others && n < hunks.length; n++) {
-    if (!deletion(hunks[n]) || !touchesAny(hunks[n], others)) continue;
-    const i = hunks[n].start;
-    for (let distance = 1, js = reach(n, 1); js.length > 0; js = reach(n, ++distance)) {
-      const j = js.find((at) => {
-        const from = sideAt(i, at);
-        return !touchesAny({ start: at, end: at + 1, from, to: from }, others);
-      });
-      if (j === undefined) continue;
-      move(n, j);
-      break;
-    }
+    const hunk = hunks[n];
+    if (isDeletion(hunk) && covered[hunk.start]) slide(n, (at) => !covered[at]);
   }
-  hunks.sort((a, b) => a.start - b.start || a.end - b.end);
-  return { hunks, kept };
+  hunks = hunks.filter((h) => h !== null);
+  (hunks as Hunk[]).sort((a, b) => a.start - b.start || a.end - b.end);
+  return { hunks: hunks as Hunk[], kept };
 }
 
 /** A block of the join: its index in the base and each side that has it (-1 where one does not). */
