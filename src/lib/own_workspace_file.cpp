@@ -9,34 +9,12 @@
 #include "lib/real_path.h"
 
 namespace vardik_lib {
-namespace {
-
 namespace fs = std::filesystem;
 
-constexpr int kMaxLinkHops = 40;  // the kernel's own bound
-
-// Where a write through `link` lands: the end of the chain of links, resolved in its folder
-// when it does not exist yet (a dangling link is followed by an open with O_CREAT).
-Result<fs::path> link_destination(const fs::path& link) {
-  fs::path at = link;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat own {};
-    if (::lstat(at.c_str(), &own) != 0) {
-      if (errno != ENOENT) return fail(os_error_text(errno));
-      auto folder = real_path(at.has_parent_path() ? at.parent_path() : fs::path("."));
-      if (!folder) return fail(folder.error());
-      return *folder / at.filename();
-    }
-    if (!S_ISLNK(own.st_mode)) return real_path(at);
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(at, ec);
-    if (ec) return fail(os_error_text(ec));
-    at = target.is_absolute() ? target : at.parent_path() / target;
-  }
-  return fail(os_error_text(ELOOP));
+std::string outside_link_text(LinkUse use, const fs::path& file, const fs::path& destination) {
+  return std::string("Refusing to ") + (use == LinkUse::Read ? "read" : "write") +
+         " through a link that leads outside the workspace: " + path_text(file) + " -> " + path_text(destination);
 }
-
-}  // namespace
 
 Status check_own_workspace_file(const fs::path& workspace, const fs::path& file) {
   struct stat own {};
@@ -44,11 +22,10 @@ Status check_own_workspace_file(const fs::path& workspace, const fs::path& file)
   if (S_ISLNK(own.st_mode)) {
     auto root = real_path(workspace);
     if (!root) return fail(root.error() + " (" + path_text(workspace) + ")");
-    auto destination = link_destination(file);
+    auto destination = where_path_leads(file);
     if (!destination) return fail(destination.error() + " (" + path_text(file) + ")");
     if (!strictly_inside(*destination, *root)) {
-      return fail("Refusing to write through a link that leads outside the workspace: " + path_text(file) + " -> " +
-                  path_text(*destination));
+      return fail(outside_link_text(LinkUse::Write, file, *destination));
     }
   }
   struct stat info {};

@@ -1,5 +1,7 @@
 #include "lib/real_path.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +21,28 @@ Result<std::filesystem::path> real_path(const std::filesystem::path& path) {
 std::filesystem::path real_path_or_empty(const std::filesystem::path& path) {
   auto resolved = real_path(path);
   return resolved ? std::move(*resolved) : std::filesystem::path();
+}
+
+Result<std::filesystem::path> where_path_leads(const std::filesystem::path& path) {
+  constexpr int kMaxLinkHops = 40;  // the kernel's own bound
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat own {};
+    if (::lstat(at.c_str(), &own) != 0) {
+      if (errno != ENOENT) return fail(os_error_text(errno));
+      const std::filesystem::path folder = at.has_parent_path() ? at.parent_path() : std::filesystem::path(".");
+      if (folder == at) return fail(os_error_text(ENOENT));
+      auto resolved = where_path_leads(folder);
+      if (!resolved) return resolved;
+      return *resolved / at.filename();
+    }
+    if (!S_ISLNK(own.st_mode)) return real_path(at);
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) return fail(os_error_text(ec));
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return fail(os_error_text(ELOOP));
 }
 
 bool strictly_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {

@@ -20,9 +20,14 @@ void ChangeBatch::add_everything(Clock::time_point now) {
   paths_.clear();
 }
 
+void ChangeBatch::hasten(Clock::time_point now) {
+  if (!urgent_ || now < *urgent_) urgent_ = now;
+}
+
 std::optional<ChangeBatch::Clock::time_point> ChangeBatch::due_at() const {
   if (empty()) return std::nullopt;
-  return std::min(latest_ + timing_.quiet, first_ + timing_.longest);
+  const auto due = std::min(latest_ + timing_.quiet, first_ + timing_.longest);
+  return urgent_ ? std::min(due, *urgent_) : due;
 }
 
 std::optional<ChangedPaths> ChangeBatch::take_if_due(Clock::time_point now) {
@@ -37,6 +42,7 @@ std::optional<ChangedPaths> ChangeBatch::take_if_due(Clock::time_point now) {
 void ChangeBatch::clear() {
   paths_.clear();
   everything_ = false;
+  urgent_.reset();
 }
 
 }  // namespace vardik_platform

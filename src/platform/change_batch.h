@@ -28,6 +28,8 @@ class ChangeBatch {
   void add(std::string path, Clock::time_point now);
   // Events were lost: the report says anything may have changed, whatever else was added.
   void add_everything(Clock::time_point now);
+  // Makes the batch due at `now` at the latest: news the page waits for.
+  void hasten(Clock::time_point now);
   bool empty() const { return paths_.empty() && !everything_; }
   // When the batch is due; nothing while it is empty.
   std::optional<Clock::time_point> due_at() const;
@@ -42,6 +44,7 @@ class ChangeBatch {
   std::set<std::string> paths_;
   bool everything_ = false;
   Clock::time_point first_{}, latest_{};
+  std::optional<Clock::time_point> urgent_;
 };
 
 }  // namespace vardik_platform

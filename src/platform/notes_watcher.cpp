@@ -86,6 +86,7 @@ void NotesWatcher::close_watches() {
   watches_.clear();
   pending_move_.reset();
   writing_.clear();
+  reported_writing_.clear();
 }
 
 std::string NotesWatcher::full_path(const std::string& folder) const {
@@ -183,8 +184,17 @@ void NotesWatcher::forget_watch(int wd) {
 
 void NotesWatcher::track_writer(const std::string& path, uint32_t mask) {
   // A note replaced by a rename or gone is no longer the file its writer holds.
-  if (mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) writing_.erase(path);
-  else if (mask & IN_MODIFY) writing_.insert(path);
+  if (mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) {
+    if (const auto writer = writing_.find(path); writer != writing_.end()) stop_writer(writer);
+  } else if (mask & IN_MODIFY) {
+    writing_.insert(path);
+  }
+}
+
+void NotesWatcher::stop_writer(std::set<std::string>::iterator writer) {
+  // The page was told this note is being written and waits for its end.
+  if (reported_writing_.erase(*writer) > 0) batch_.hasten(Clock::now());
+  writing_.erase(writer);
 }
 
 void NotesWatcher::move_writers(const std::string& folder, const std::string* to) {
@@ -192,7 +202,7 @@ void NotesWatcher::move_writers(const std::string& folder, const std::string* to
   std::vector<std::string> moved;
   for (auto it = writing_.lower_bound(prefix); it != writing_.end() && it->starts_with(prefix);) {
     if (to) moved.push_back(*to + it->substr(folder.size()));
-    it = writing_.erase(it);
+    stop_writer(it++);
   }
   writing_.insert(moved.begin(), moved.end());
 }
@@ -309,7 +319,9 @@ void NotesWatcher::read_events() {
 
 void NotesWatcher::report_if_due(Clock::time_point now) {
   auto paths = batch_.take_if_due(now);
-  if (paths && listener_.changed) listener_.changed(*paths, writing());
+  if (!paths) return;
+  reported_writing_ = writing_;
+  if (listener_.changed) listener_.changed(*paths, writing());
 }
 
 }  // namespace vardik_platform

@@ -88,6 +88,7 @@ class NotesWatcher {
   void renamed(const std::string& from, const std::string& to);
   void forget_watch(int wd);
   void track_writer(const std::string& path, uint32_t mask);
+  void stop_writer(std::set<std::string>::iterator writer);
   // Writers of notes at `folder` and below: dropped, or carried to `to`.
   void move_writers(const std::string& folder, const std::string* to);
   void resolve_pending_move();
@@ -106,8 +107,9 @@ class NotesWatcher {
   std::unordered_map<int, std::string> folders_;
   std::map<std::string, int> watches_;
   std::optional<MovedFolder> pending_move_;
-  // Notes modified and not closed since (IN_MODIFY without IN_CLOSE_WRITE), as bytes.
-  std::set<std::string> writing_;
+  // Notes modified and not closed since (IN_MODIFY without IN_CLOSE_WRITE), as bytes; and
+  // those the last report named, whose close is reported without the quiet time.
+  std::set<std::string> writing_, reported_writing_;
   bool failed_ = false;
   alignas(inotify_event) char buffer_[16 * 1024];
 };

@@ -1,12 +1,20 @@
 // Note and folder files: the read split and mask, writes, moves, deletes and refusals.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 #include <optional>
 
+#include "commands/crypto/lock_note.h"
+#include "commands/crypto/read_encrypted_note.h"
+#include "commands/crypto/unlock_note.h"
 #include "commands/file/front_matter_split.h"
+#include "commands/file/note_bounds.h"
 #include "commands/file/note_files.h"
 #include "lib/atomic_file.h"
+#include "lib/file_descriptor.h"
 #include "support/temp_dir.h"
 
 namespace vardik_lib::commands::file {
@@ -160,6 +168,64 @@ TEST_F(NoteFiles, SaveAgainstADigestWritesOnlyOverTheTextItNamesOrWhereNoFileIs)
   }
 }
 
+// Another program writes the note while a save against its digest is under way: in place or
+// by a rename, just before our file goes into place, or into the old file it holds open just
+// after. Its write is kept whole and the save answers that the note changed.
+TEST_F(NoteFiles, ASaveNeverReplacesAWriteMadeWhileItRuns) {
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // SHA-256 of "abc"
+  const auto note = [&] { return notes() / "n.md"; };
+  std::optional<vardik_lib::FileDescriptor> held_open;  // a writer's descriptor, opened before the save
+  struct Race {
+    const char* what;
+    std::function<void()> before_swap, after_swap;
+    std::optional<std::string> left;  // the note after the save; nothing: no file
+    bool needs_exchange = false;      // the gap the fallback cannot close
+  };
+  const std::vector<Race> races = {
+      {"nothing meanwhile", {}, {}, "ours"},
+      {"written in place", [&] { std::ofstream(note(), std::ios::app) << " theirs"; }, {}, "abc theirs"},
+      {"replaced by a rename",
+       [&] {
+         write_file(dir_.path() / "theirs.md", "theirs");
+         std::filesystem::rename(dir_.path() / "theirs.md", note());
+       },
+       {}, "theirs"},
+      {"removed", [&] { std::filesystem::remove(note()); }, {}, std::nullopt},
+      {"replaced by a link", [&] {
+         std::filesystem::remove(note());
+         std::filesystem::create_symlink(dir_.path() / "elsewhere.md", note());
+       }, {}, "elsewhere"},
+      {"written through a descriptor held open", {},
+       [&] { ASSERT_EQ(::write(held_open->get(), " theirs", 7), 7); }, "abc theirs", true},
+  };
+  for (const bool no_exchange : {false, true}) {
+    for (const Race& race : races) {
+      if (race.needs_exchange && no_exchange) continue;
+      SCOPED_TRACE(std::string(race.what) + (no_exchange ? ", no exchange" : ""));
+      std::filesystem::remove_all(dir_.path());
+      write_file(note(), "abc");
+      write_file(dir_.path() / "elsewhere.md", "elsewhere");
+      ::chmod(note().c_str(), 0640);
+      held_open.emplace(::open(note().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      set_write_faults({.before_rename = race.before_swap, .after_swap = race.after_swap, .no_exchange = no_exchange});
+      const Status saved = save_note(ws(), "n.md", "ours", &abc);
+      clear_write_faults();
+      held_open.reset();
+      if (race.left == "ours") {
+        EXPECT_TRUE(saved);
+        struct stat info {};
+        ::stat(note().c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+      } else {
+        EXPECT_EQ(saved.error(), kNoteChangedOnDisk);
+      }
+      if (race.left) EXPECT_EQ(read_file(note()), *race.left);
+      EXPECT_EQ(read_file(dir_.path() / "elsewhere.md"), "elsewhere");
+      EXPECT_EQ(list_names(notes()), race.left ? std::vector<std::string>{"n.md"} : std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(NoteFiles, SaveThroughALinkUpdatesWhatItLeadsTo) {
   write_file(dir_.path() / "real.md", "old");
   std::filesystem::create_directories(notes());
@@ -167,6 +233,113 @@ TEST_F(NoteFiles, SaveThroughALinkUpdatesWhatItLeadsTo) {
   ASSERT_TRUE(save_note(ws(), "link.md", "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(notes() / "link.md"));
   EXPECT_EQ(read_file(dir_.path() / "real.md"), "new");
+  // Against the digest, the file is swapped where the link leads too.
+  const std::string digest = "11507a0e2f5e69d5dfa40a62a1bd7b6ee57e6bcd85c67c9b8431b36fff21c437";  // SHA-256 of "new"
+  ASSERT_TRUE(save_note(ws(), "link.md", "newer", &digest));
+  EXPECT_TRUE(std::filesystem::is_symlink(notes() / "link.md"));
+  EXPECT_EQ(read_file(dir_.path() / "real.md"), "newer");
+  EXPECT_EQ(list_names(notes()), std::vector<std::string>{"link.md"});
+}
+
+template <class T>
+Status status_of(const Result<T>& answer) {
+  if (answer) return {};
+  return fail(answer.error());
+}
+
+// A note, or a folder on its path, that is a link out of the workspace (a cloned folder's
+// notes/setup.md -> ~/.bashrc) is never read or written through: every command refuses it and
+// the files outside stay as they were.
+TEST_F(NoteFiles, NoCommandGoesThroughALinkOutOfTheWorkspace) {
+  TempDir elsewhere;
+  const auto outside = elsewhere.path() / "o.md";
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // SHA-256 of "abc"
+  const std::string empty;
+  struct Layout {
+    const char* what;
+    std::function<void()> make;
+    std::string note;  // the note path that leads out
+  };
+  const std::vector<Layout> layouts = {
+      {"a note that is a link", [&] { std::filesystem::create_symlink(outside, notes() / "x.md"); }, "x.md"},
+      {"a relative link", [&] { std::filesystem::create_symlink(std::filesystem::relative(outside, notes()), notes() / "x.md"); }, "x.md"},
+      {"a link to a note not there yet",
+       [&] { std::filesystem::create_symlink(elsewhere.path() / "new.md", notes() / "x.md"); }, "x.md"},
+      {"a note in a folder that is a link",
+       [&] { std::filesystem::create_directory_symlink(elsewhere.path(), notes() / "out"); }, "out/o.md"},
+      {"a note deeper below such a folder",
+       [&] {
+         std::filesystem::create_directories(elsewhere.path() / "deep");
+         std::filesystem::create_directory_symlink(elsewhere.path(), notes() / "out");
+       },
+       "out/deep/n.md"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::filesystem::remove_all(notes());
+    std::filesystem::remove_all(elsewhere.path());
+    write_file(outside, "abc");
+    write_file(notes() / "in.md", "in");
+    layout.make();
+    const std::string& note = layout.note;
+    const std::string folder = std::filesystem::path(note).parent_path().string();
+    const std::vector<std::pair<const char*, Status>> answers = {
+        {"read_note", status_of(read_note(ws(), note))},
+        {"save_note", save_note(ws(), note, "ours")},
+        {"save_note against the digest", save_note(ws(), note, "ours", &abc)},
+        {"save_note of a new note", save_note(ws(), note, "ours", &empty)},
+        {"create_note", create_note(ws(), note, "ours")},
+        {"export_markdown", export_markdown(ws(), note, (dir_.path() / "export.md").string())},
+        {"lock_note", crypto::lock_note(ws(), note, "pw")},
+        {"unlock_note", status_of(crypto::unlock_note(ws(), note, "pw"))},
+        {"permanently_decrypt_note", crypto::permanently_decrypt_note(ws(), note, "pw")},
+        {"read_encrypted_note", status_of(crypto::read_encrypted_note(ws(), note))},
+    };
+    for (const auto& [command, answer] : answers) {
+      ASSERT_FALSE(answer) << command;
+      EXPECT_TRUE(answer.error().starts_with("Refusing to read through a link that leads outside the workspace: ") ||
+                  answer.error().starts_with("Refusing to write through a link that leads outside the workspace: "))
+          << command << ": " << answer.error();
+    }
+    if (!folder.empty()) {
+      // What lies below a folder that leads out is neither made, moved nor deleted.
+      EXPECT_FALSE(create_folder(ws(), folder + "/sub"));
+      EXPECT_FALSE(rename_note(ws(), "in.md", folder + "/in.md"));
+      EXPECT_FALSE(rename_note(ws(), note, "moved.md"));
+      EXPECT_FALSE(delete_note(ws(), note));
+      // The writer's own check, on the folder it opened, refuses where no look came first.
+      const auto full = notes() / note;
+      EXPECT_EQ(write_file_atomic(full, "ours", NoteBounds(ws()).write_place(full)).error().substr(0, 20),
+                "Refusing to write th");
+    }
+    EXPECT_EQ(read_file(outside), "abc");
+    EXPECT_EQ(read_file(notes() / "in.md"), "in");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "export.md"));
+    std::vector<std::string> left = {"o.md"};
+    if (note == "out/deep/n.md") left.insert(left.begin(), "deep");
+    EXPECT_EQ(list_names(elsewhere.path()), left);
+  }
+  // Deleting the link takes the link away, never what it leads to.
+  ASSERT_TRUE(delete_note(ws(), "out"));
+  EXPECT_EQ(read_file(outside), "abc");
+}
+
+// Links that stay inside the workspace keep working, for a folder as for a note.
+TEST_F(NoteFiles, LinksWithinTheWorkspaceKeepWorking) {
+  write_file(notes() / "cat" / "n.md", "abc");
+  write_file(dir_.path() / "kept" / "k.md", "kept");
+  std::filesystem::create_directory_symlink("cat", notes() / "alias");
+  std::filesystem::create_directory_symlink(dir_.path() / "kept", notes() / "kept");
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // SHA-256 of "abc"
+  EXPECT_EQ(read_note(ws(), "alias/n.md")->raw, "abc");
+  ASSERT_TRUE(save_note(ws(), "alias/n.md", "saved", &abc));
+  EXPECT_EQ(read_file(notes() / "cat" / "n.md"), "saved");
+  ASSERT_TRUE(create_note(ws(), "kept/new.md", "new"));
+  ASSERT_TRUE(rename_note(ws(), "kept/new.md", "alias/moved.md"));
+  EXPECT_EQ(read_file(notes() / "cat" / "moved.md"), "new");
+  ASSERT_TRUE(delete_note(ws(), "alias/moved.md"));
+  EXPECT_EQ(list_names(notes() / "cat"), std::vector<std::string>{"n.md"});
+  EXPECT_EQ(list_names(dir_.path() / "kept"), std::vector<std::string>{"k.md"});
 }
 
 TEST_F(NoteFiles, Rename) {

@@ -145,6 +145,34 @@ TEST(NoteTree, LinksAreFollowedButCyclesAreNot) {
   EXPECT_EQ((*tree)[1].children[0].path, "linked/o.md");
 }
 
+// A cloned folder may hold links out of the workspace: they are left out of the tree, links
+// that stay inside are kept. A notes folder that is a link counts as inside where it leads.
+TEST(NoteTree, LinksLeadingOutOfTheWorkspaceAreLeftOut) {
+  TempDir dir;
+  const auto ws = dir.path() / "ws";
+  const auto outside = dir.path() / "outside";
+  write_file(outside / "o.md", "");
+  write_file(dir.path() / "real-notes" / "cat" / "n.md", "");
+  write_file(ws / "kept" / "k.md", "");
+  std::filesystem::create_directory_symlink(dir.path() / "real-notes", ws / "notes");
+  const auto notes = dir.path() / "real-notes";
+  std::filesystem::create_directory_symlink(outside, notes / "out-folder");
+  std::filesystem::create_symlink(outside / "o.md", notes / "out.md");
+  std::filesystem::create_symlink(outside / "not-yet.md", notes / "dangling-out.md");
+  std::filesystem::create_symlink("../../outside/o.md", notes / "cat" / "relative-out.md");
+  std::filesystem::create_directory_symlink(ws / "kept", notes / "in-workspace");
+  std::filesystem::create_symlink("cat/n.md", notes / "in-notes.md");
+  std::filesystem::create_symlink("absent.md", notes / "dangling-in.md");
+  set_mtime(notes / "cat" / "n.md", 100);
+  set_mtime(notes / "in-workspace", 200);
+  set_mtime(notes / "in-notes.md", 300);
+  set_mtime(notes / "dangling-in.md", 400);
+
+  auto tree = get_file_tree(ws);
+  ASSERT_TRUE(tree) << tree.error();
+  EXPECT_EQ(outline(*tree), "cat/[n] in-workspace/[k] in-notes dangling-in");
+}
+
 // Hard names in the answer's text: the serializer's bytes, escapes and replacements alike.
 TEST(NoteTree, TextIsTheSerializersBytes) {
   TempDir dir;

@@ -165,8 +165,14 @@ TEST(PreparedWorkspace, SpecialFilesAnswerAtOnce) {
                  ? "Refusing to write through a link that leads outside the workspace: " + path + " -> /dev/zero"
                  : "Not a regular file (" + path + ")";
     };
-    const std::string note_error = "Not a regular file (" + (at.ws / "notes/x.md").string() + ")";
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(error_of(answers[i]), note_error) << i;
+    // A note leading out is refused before anything is opened there; only save_note writes first.
+    const std::string note_file = (at.ws / "notes/x.md").string();
+    const auto note_error = [&](size_t i) {
+      if (!leads_out) return "Not a regular file (" + note_file + ")";
+      return std::string("Refusing to ") + (i == 1 ? "write" : "read") +
+             " through a link that leads outside the workspace: " + note_file + " -> /dev/zero";
+    };
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(error_of(answers[i]), note_error(i)) << i;
     EXPECT_EQ(error_of(answers[7]), "Not a regular file (" + (at.ws / "settings.json").string() + ")");
     EXPECT_EQ(error_of(answers[8]), refused("settings.json"));
     EXPECT_EQ(error_of(answers[9]), refused("settings.json"));

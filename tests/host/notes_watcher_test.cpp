@@ -55,7 +55,7 @@ struct Watch {
   NotesWatcher watcher;
   int markers = 0;
 
-  explicit Watch(const fs::path& notes, InotifyCalls calls = {})
+  explicit Watch(const fs::path& notes, InotifyCalls calls = {}, ChangeBatch::Timing timing = {})
       : watcher(notes,
                 {[this](const ChangedPaths& paths, const std::vector<std::string>& now_writing) {
                    if (paths) batches.push_back(*paths);
@@ -63,7 +63,7 @@ struct Watch {
                    writing = now_writing;
                  },
                  [this](const std::string& error) { failures.push_back(error); }},
-                std::move(calls)) {
+                std::move(calls), timing) {
     watcher.start();
   }
 
@@ -253,6 +253,29 @@ TEST(NotesWatcher, ReportsTheNotesAnotherProgramHasModifiedAndNotClosed) {
       EXPECT_EQ(watch.watcher.writing(), c.steps[i].writing);
     }
   }
+}
+
+TEST(NotesWatcher, TheEndOfAWriteThePageWasToldOfIsReportedAtOnce) {
+  // Batches that would wait an hour: only news the page waits for comes sooner.
+  Workspace w;
+  Watch watch(w.notes, {}, {.quiet = 1h, .longest = 1h});
+  Writer writer;
+  writer.open(w.notes / "top.md", O_APPEND);
+  writer.write("half");
+  ASSERT_TRUE(watch.run_until([&] { return watch.watcher.due_at().has_value(); }));
+  watch.watcher.report_if_due(Clock::now() + 2h);
+  ASSERT_EQ(watch.batches, (std::vector<std::vector<std::string>>{{"top.md"}}));
+  ASSERT_EQ(watch.writing, std::vector<std::string>{"top.md"});
+
+  writer.fd.reset();
+  ASSERT_TRUE(watch.run_until([&] { return watch.batches.size() == 2; }));
+  EXPECT_EQ(watch.batches[1], std::vector<std::string>{"top.md"});
+  EXPECT_EQ(watch.writing, std::vector<std::string>{});
+
+  // A note written and closed between two reports was never news to the page: it waits.
+  append(w.notes / "top.md", "more");
+  watch.run_a_while();
+  EXPECT_EQ(watch.batches.size(), 2u);
 }
 
 TEST(NotesWatcher, WatchesOnlyRealFoldersAndNeverOpensSpecialFiles) {
@@ -464,6 +487,15 @@ TEST(ChangeBatch, IsDueAfterAQuietTimeButNeverLaterThanTheBound) {
     ChangeBatch batch;
     for (int ms : c.changes_ms) batch.add("p" + std::to_string(ms), t0 + std::chrono::milliseconds(ms));
     EXPECT_EQ(batch.due_at(), t0 + std::chrono::milliseconds(c.due_ms));
+  }
+  {
+    ChangeBatch hastened;
+    hastened.add("a.md", t0);
+    hastened.hasten(t0 + 50ms);
+    EXPECT_EQ(hastened.due_at(), t0 + 50ms);
+    hastened.take_if_due(t0 + 50ms);
+    hastened.add("b.md", t0 + 60ms);
+    EXPECT_EQ(hastened.due_at(), t0 + 260ms);  // the next batch waits as usual
   }
   ChangeBatch batch;
   EXPECT_EQ(batch.due_at(), std::nullopt);

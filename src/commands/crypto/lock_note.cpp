@@ -2,8 +2,8 @@
 
 #include "commands/crypto/encryption_meta.h"
 #include "commands/crypto/text_trim.h"
+#include "commands/file/note_bounds.h"
 #include "commands/file/note_path.h"
-#include "commands/file/whole_file.h"
 #include "crypto/secret.h"
 #include "lib/atomic_file.h"
 
@@ -62,7 +62,8 @@ Result<std::string> locked_note_text(const FrontMatterSplit& note, const vardik_
 Status lock_note(std::string_view workspace_path, std::string_view file_path, std::string_view password) {
   auto path = file::resolve_note_path(workspace_path, file_path);
   if (!path) return fail(path.error());
-  auto text = file::read_utf8_file(*path);
+  const file::NoteBounds bounds{std::filesystem::path(workspace_path)};
+  auto text = bounds.read_text(*path);
   if (!text) return fail(text.error());
   vardik_lib::crypto::WipeOnExit wipe_text(*text);
 
@@ -76,7 +77,7 @@ Status lock_note(std::string_view workspace_path, std::string_view file_path, st
   if (!sealed) return fail(sealed.error());
   auto locked = locked_note_text(note, *sealed);
   if (!locked) return fail(locked.error());
-  return write_file_atomic(*path, *locked);
+  return write_file_atomic(*path, *locked, bounds.write_place(*path));
 }
 
 }  // namespace vardik_lib::commands::crypto

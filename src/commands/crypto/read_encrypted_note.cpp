@@ -2,15 +2,15 @@
 
 #include "commands/crypto/encryption_meta.h"
 #include "commands/crypto/frontmatter.h"
+#include "commands/file/note_bounds.h"
 #include "commands/file/note_path.h"
-#include "commands/file/whole_file.h"
 
 namespace vardik_lib::commands::crypto {
 
 Result<Json> read_encrypted_note(std::string_view workspace_path, std::string_view file_path) {
   auto path = file::resolve_note_path(workspace_path, file_path);
   if (!path) return fail(path.error());
-  auto text = file::read_utf8_file(*path);
+  auto text = file::NoteBounds(std::filesystem::path(workspace_path)).read_text(*path);
   if (!text) return fail(text.error());
   FrontMatterSplit note = parse_frontmatter(*text);
   const auto meta = parse_encryption_meta(note.block);

@@ -3,8 +3,8 @@
 #include "commands/crypto/encryption_meta.h"
 #include "commands/crypto/frontmatter.h"
 #include "commands/crypto/text_trim.h"
+#include "commands/file/note_bounds.h"
 #include "commands/file/note_path.h"
-#include "commands/file/whole_file.h"
 #include "crypto/content_cipher.h"
 #include "crypto/secret.h"
 #include "lib/atomic_file.h"
@@ -25,7 +25,7 @@ Result<OpenedNote> open_locked_note(std::string_view workspace_path, std::string
                                     std::string_view password) {
   auto path = file::resolve_note_path(workspace_path, file_path);
   if (!path) return fail(path.error());
-  auto text = file::read_utf8_file(*path);
+  auto text = file::NoteBounds(std::filesystem::path(workspace_path)).read_text(*path);
   if (!text) return fail(text.error());
   FrontMatterSplit note = parse_frontmatter(*text);
   const auto meta = parse_encryption_meta(note.block);
@@ -79,7 +79,8 @@ Status permanently_decrypt_note(std::string_view workspace_path, std::string_vie
   vardik_lib::crypto::WipeOnExit wipe_plaintext(opened->plaintext);
   std::string text = opened->mark + decrypted_note_text(opened->block, opened->plaintext);
   vardik_lib::crypto::WipeOnExit wipe_text(text);
-  return write_file_atomic(opened->path, text);
+  const file::NoteBounds bounds{std::filesystem::path(workspace_path)};
+  return write_file_atomic(opened->path, text, bounds.write_place(opened->path));
 }
 
 }  // namespace vardik_lib::commands::crypto

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "commands/file/note_bounds.h"
 #include "lib/file_descriptor.h"
 #include "lib/json_text.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
+#include "lib/real_path.h"
 
 namespace vardik_lib::commands::file {
 namespace {
@@ -57,6 +59,14 @@ bool is_listed(const FolderEntry& entry) {
   return (kind == OwnKind::File || kind == OwnKind::Unknown) && is_note_name(entry.name);
 }
 
+// A link whose destination lies outside the workspace is left out: nothing may be read or
+// written through it.
+bool leads_inside(const NoteBounds& bounds, int dir_fd, const FolderEntry& entry) {
+  if (entry.own_kind != OwnKind::Link) return true;
+  auto destination = where_path_leads(path_in_open_folder(dir_fd, entry.name));
+  return destination && bounds.contains(*destination);
+}
+
 // Never blocks, whatever the name has become since it was listed.
 int open_folder_at(int dir_fd, const char* name) {
   return ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
@@ -65,7 +75,8 @@ int open_folder_at(int dir_fd, const char* name) {
 // Writes the tree's JSON text as it walks: names and paths go straight into the answer.
 class TreeWriter {
  public:
-  TreeWriter(const TreeTimesHook& hook, std::string& out) : hook_(hook), out_(out) {}
+  TreeWriter(const NoteBounds& bounds, const TreeTimesHook& hook, std::string& out)
+      : bounds_(bounds), hook_(hook), out_(out) {}
 
   // `path_` holds the folder's note path on entry and again on return.
   Status write_folder(int dir_fd) {
@@ -81,7 +92,7 @@ class TreeWriter {
     std::vector<Sibling> siblings;
     siblings.reserve(listed->size());
     for (FolderEntry& entry : *listed) {
-      if (!is_listed(entry)) continue;
+      if (!is_listed(entry) || !leads_inside(bounds_, dir_fd, entry)) continue;
       TreeEntry order;
       order.own_folder = entry.own_kind == OwnKind::Folder;
       order.created_ns = entry.created_ns;
@@ -136,6 +147,7 @@ class TreeWriter {
     return write_folder(child.get());
   }
 
+  const NoteBounds& bounds_;
   const TreeTimesHook& hook_;
   std::string& out_;
   FolderChain chain_;
@@ -185,7 +197,9 @@ Status append_file_tree_json(const std::filesystem::path& base, const std::files
                              std::string& out, const TreeTimesHook& times_hook) {
   FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   if (root.get() < 0) return fail(os_error_text(errno));
-  TreeWriter writer(times_hook, out);
+  // The notes folder lies in its workspace.
+  const NoteBounds bounds(base.parent_path());
+  TreeWriter writer(bounds, times_hook, out);
   if (auto entered = writer.chain().enter_root(root.get()); !entered) return fail(entered.error());
   // Lexically: the path must name the folder through the links it was reached by.
   if (folder != base) writer.path() = path_text(folder.lexically_relative(base));
