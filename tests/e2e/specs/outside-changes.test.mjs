@@ -175,7 +175,11 @@ test('Ctrl+S while another program has the note half written waits for it, and l
   await sleep(1500);
   fs.writeSync(fd, theirs.slice(half.length));
   fs.closeSync(fd);
-  const saved = await waitFor(() => (read().includes('Ours.') ? read() : null), { timeoutMs: 8000, what: 'the save after the writer closed the note' });
+  // A save swaps its file in before it checks what it replaced: the note's final text is waited for, not the first with the word.
+  const saved = await waitFor(() => {
+    const text = read();
+    return text.includes('Ours.') && text.includes('Line 10 from the writer.') ? text : null;
+  }, { timeoutMs: 8000, what: 'the save after the writer closed the note' });
   assert.equal(body(saved), 'First line of the note. Ours.\n\nMiddle paragraph.\n\nLast line.\n\n' + added);
   await waitFor(async () => (await shown()).includes('Line 10 from the writer.'), { what: 'the joined note shown' });
 });
