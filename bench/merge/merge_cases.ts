@@ -102,12 +102,9 @@ for (const c of cases) {
     continue;
   }
   const floor = time(() => scan(c.base, c.ours, c.theirs));
-  const cold = time(() => {
-    prepareJoin('');
-    return mergeBodies(c.base, c.ours, c.theirs);
-  });
-  prepareJoin(c.base);
-  const join = time(() => mergeBodies(c.base, c.ours, c.theirs));
+  const cold = time(() => mergeBodies(c.base, c.ours, c.theirs));
+  const prepared = prepareJoin(c.base);
+  const join = time(() => mergeBodies(c.base, c.ours, c.theirs, prepared));
   const bound = c.bound === undefined ? '' : `; bound ${c.bound} ms: ${join <= c.bound ? 'met' : 'NOT MET'}`;
   if (c.bound !== undefined && join > c.bound) failed = true;
   print(

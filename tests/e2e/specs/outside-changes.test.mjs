@@ -6,14 +6,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { startSessionWithNotes, waitFor } from '../harness.mjs';
+import { animationsDone, startSessionWithNotes, waitFor } from '../harness.mjs';
 
 const BLOCK = '---\nid: n1\ntitle: deploy\nverified: false\nfavorite: false\ncreated: 2026-01-01T00:00:00.000Z\nupdated: 2026-01-01T00:00:00.000Z\n---\n';
 const BODY = 'First line of the note.\n\nMiddle paragraph.\n\nLast line.\n';
 
 let session;
 beforeEach(async () => {
-  session = await startSessionWithNotes({ 'ops/deploy.md': BLOCK + BODY });
+  session = await startSessionWithNotes({ 'ops/deploy.md': BLOCK + BODY }, { settings: { language: 'en' } });
 });
 afterEach(async () => {
   await session?.close();
@@ -125,4 +125,87 @@ test('Ctrl+S twice after the line being edited changed outside: one copy beside 
   await saveAndWait(`ops/${copy}`, read(`ops/${copy}`));
   assert.deepEqual(copies(), [copy]);
   assert.equal(read(), theirs);
+});
+
+const activePath = () => script('return document.querySelector(".file-tree-item.active")?.dataset.path ?? null');
+const alerts = () => session.dialogs.requests().filter((r) => r.kind === 'alert');
+
+for (const [name, to, move] of [
+  ['moved to another folder', 'other/deploy.md', () => (fs.mkdirSync(file('other')), fs.renameSync(file(), file('other/deploy.md')))],
+  ['renamed in its case only', 'ops/Deploy.md', () => fs.renameSync(file(), file('ops/Deploy.md'))],
+  ['in a folder renamed', 'runbooks/deploy.md', () => fs.renameSync(file('ops'), file('runbooks'))],
+]) {
+  test(`a note ${name} outside with unsaved words stays open there, and Ctrl+S writes them there alone`, async () => {
+    await openNote('ops/deploy.md');
+    await typeAfter('Middle paragraph.', ' Ours.');
+    move();
+    await waitFor(async () => (await activePath()) === to, { timeoutMs: 5000, what: `the note followed to ${to}` });
+    assert.ok((await shown()).includes('Middle paragraph. Ours.'));
+    const saved = await saveAndWait(to, read(to));
+    assert.equal(body(saved), BODY.replace('Middle paragraph.', 'Middle paragraph. Ours.'));
+    assert.equal(fs.existsSync(file()), false);
+    if (to.startsWith('runbooks/')) assert.equal(fs.existsSync(file('ops')), false);
+    assert.deepEqual(alerts(), []);
+  });
+}
+
+test('a note another editor saves by renaming it aside, writing it anew 400 ms later and removing the old one is shown again', async () => {
+  await openNote('ops/deploy.md');
+  fs.renameSync(file(), file('ops/deploy.md~'));
+  await sleep(400);
+  fs.writeFileSync(file(), BLOCK + BODY.replace('Last line.', 'Last line, saved by another editor.'));
+  fs.unlinkSync(file('ops/deploy.md~'));
+  await waitFor(async () => (await shown()).includes('Last line, saved by another editor.'), { timeoutMs: 5000, what: 'the note shown again' });
+  // Past the time the window keeps a note whose file went away.
+  await sleep(3500);
+  assert.equal(await activePath(), 'ops/deploy.md');
+  assert.ok((await shown()).includes('Last line, saved by another editor.'));
+});
+
+test('Ctrl+S while another program has the note half written waits for it, and loses none of its lines', async () => {
+  await openNote('ops/deploy.md');
+  await typeAfter('First line of the note.', ' Ours.');
+  const added = Array.from({ length: 10 }, (_, i) => `Line ${i + 1} from the writer.\n`).join('\n');
+  const theirs = BLOCK + BODY + '\n' + added;
+  const half = theirs.slice(0, theirs.indexOf('Line 6'));
+  const fd = fs.openSync(file(), 'w');
+  fs.writeSync(fd, half);
+  await sleep(1000);
+  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  await sleep(1500);
+  fs.writeSync(fd, theirs.slice(half.length));
+  fs.closeSync(fd);
+  // A save swaps its file in before it checks what it replaced: the note's final text is waited for, not the first with the word.
+  const saved = await waitFor(() => {
+    const text = read();
+    return text.includes('Ours.') && text.includes('Line 10 from the writer.') ? text : null;
+  }, { timeoutMs: 8000, what: 'the save after the writer closed the note' });
+  assert.equal(body(saved), 'First line of the note. Ours.\n\nMiddle paragraph.\n\nLast line.\n\n' + added);
+  await waitFor(async () => (await shown()).includes('Line 10 from the writer.'), { what: 'the joined note shown' });
+});
+
+test('a restore from the Backup dialog keeps unsaved words, and Ctrl+S joins them with the restored note', async () => {
+  const backedUp = BLOCK + BODY.replace('Last line.', 'Last line, from the backup.');
+  fs.writeFileSync(file(), backedUp);
+  await session.invoke('create_backup', { workspacePath: session.workspace, backupPath: path.join(session.workspace, 'backups', 'backup-before.zip') });
+  fs.writeFileSync(file(), BLOCK + BODY);
+  await openNote('ops/deploy.md');
+  await waitFor(async () => (await shown()).includes('Last line.'), { timeoutMs: 5000, what: 'the note as it is now' });
+  await typeAfter('First line of the note.', ' Ours.');
+  const button = await session.driver.findElement(By.css('.toolbar button[title="Backup"]'));
+  await waitFor(() => button.isEnabled(), { what: 'the Backup button' });
+  await button.click();
+  await waitFor(async () => (await session.driver.findElements(By.css('.backup-item'))).length > 0, { what: 'the backup listed' });
+  await animationsDone(session.driver);
+  await (await session.driver.findElement(By.css('.backup-item'))).click();
+  await (await session.driver.findElement(By.xpath('//button[normalize-space(.)="Restore Selected"]'))).click();
+  await waitFor(async () => (await script('return document.body.innerText')).includes('Backup restored successfully!'), { what: 'the restore message' });
+  assert.equal(read(), backedUp);
+  await (await session.driver.findElement(By.xpath('//button[normalize-space(.)="Cancel"]'))).click();
+  await animationsDone(session.driver);
+  assert.equal(await activePath(), 'ops/deploy.md');
+  assert.ok((await shown()).includes('First line of the note. Ours.'));
+  const saved = await saveAndWait('ops/deploy.md', read());
+  assert.equal(body(saved), BODY.replace('First line of the note.', 'First line of the note. Ours.').replace('Last line.', 'Last line, from the backup.'));
+  assert.deepEqual(alerts(), []);
 });

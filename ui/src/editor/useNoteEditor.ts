@@ -7,7 +7,7 @@ import { loadNoteContent, PARSE_OPTIONS } from './content';
 import { editorExtensions } from './extensions';
 import { captureView, restoreView } from './noteView';
 import { clearOpenEditor, setOpenEditor } from './openEditor';
-import { prepareWhenIdle } from './prepareSource';
+import { prepareJoinWhenIdle, prepareWhenIdle } from './prepareSource';
 import { noteSourceIO } from './sourceIO';
 
 /** The class of the editable surface; the style sheet and the outline find it by this name. */
@@ -72,7 +72,8 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly 
     const { currentContent, currentBody, openGeneration, noteFile } = useNoteStore.getState();
     const note = { html: currentContent, body: currentBody, source: noteFile?.source ?? null };
     if (!loadNoteContent(created, note, workspacePath, noteSourceIO(created.schema, workspacePath))) created.setEditable(false);
-    const stopPreparing = note.source ? prepareWhenIdle(note.source) : () => {};
+    const stopOutline = note.source ? prepareWhenIdle(note.source) : () => {};
+    const stopJoin = noteFile ? prepareJoinWhenIdle(noteFile) : () => {};
     // Back to the document as loaded (an edit undone) is back to the note as stored: the save
     // writes what a save without the edit writes, not the editor's own trailing paragraph.
     const loaded = created.state.doc;
@@ -111,7 +112,8 @@ export function useNoteEditor({ container, workspacePath, placeholder, readOnly 
       if (!created.isDestroyed && !userActed && !created.view.hasFocus() && (!kept || kept.focused)) focusNow(created);
     }, REFOCUS_DELAY_MS);
     return () => {
-      stopPreparing();
+      stopOutline();
+      stopJoin();
       clearTimeout(refocus);
       stopWatching();
       // Edits not read yet go to the store while the editor can still give them.

@@ -8,10 +8,18 @@ import { mergeBodies } from './blockMerge';
 import { cutAlong, cutBody, type BodyCut } from './bodyCut';
 import { joinLines, type Line } from './sourceLines';
 
-const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true })).map(
+// Blocks of one text, together and apart: a deletion of one of them is a deletion of one.
+const REPEATED = '# Runbook\n\nText\n\nText\n\nText\n\nText\n\nText\n\n## Steps\n\n- step\n- step\n- step\n\nDone.\n\nText\n\nCheck.\n\nText\n';
+const read = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true })).map(
   ([path, text]) => ({ name: path.replace(/^.*\/|\.md$/g, ''), body: text as string }),
 );
+const fixtures = [...read, { name: 'repeated blocks', body: REPEATED }].flatMap((fixture) => [
+  fixture,
+  { name: `${fixture.name}, without a last line end`, body: fixture.body.replace(/(\r\n|\r|\n)+$/, '') },
+]);
 const SEEDS = Number(process.env.SEEDS ?? 9);
+// Another offset runs other cases: SEED_OFFSET=1000 npx vitest run blockMerge.random
+const SEED_OFFSET = Number(process.env.SEED_OFFSET ?? 0);
 
 /** A change appends its word to a block's first line; an insertion puts a paragraph of it before block `at` (the block count: at the end). */
 type Edit = { kind: 'change'; block: number; word: string } | { kind: 'delete'; block: number; word: string } | { kind: 'insert'; at: number; word: string };
@@ -62,7 +70,7 @@ function expectedKeys(keys: readonly string[], edits: readonly Edit[]): string[]
  */
 function sides(r: SeededRandom, keys: readonly string[], seed: number): { ours: Edit[]; theirs: Edit[]; clash: boolean } {
   const n = keys.length;
-  // Blocks of one text only: a diff could take a deletion of one of two alike for the other.
+  // A clash is made on blocks of one text only: on one of several alike, a diff may as well take its twin.
   const unique = keys.map((key) => keys.indexOf(key) === keys.lastIndexOf(key));
   const taken = [new Set<number>(), new Set<number>()];
   const positions = new Set<number>();
@@ -70,12 +78,15 @@ function sides(r: SeededRandom, keys: readonly string[], seed: number): { ours: 
   const word = (side: number) => `Word${side ? 'theirs' : 'ours'}${seed}x${words++}`;
   // Blocks a side deleted may meet: the other side may still add between them.
   const deleted = [new Set<number>(), new Set<number>()];
+  // Both sides deleting one each of blocks alike side by side is one deletion to the join, as both deleting one would be.
+  const twinDeleted = (side: number, b: number) =>
+    [...deleted[1 - side]].some((d) => keys.slice(Math.min(b, d), Math.max(b, d) + 1).every((key) => key === keys[b]));
   const free = (side: number, blocks: number[], deleting = false) =>
     blocks.every(
       (b) =>
         b >= 0 &&
         b < n &&
-        unique[b] &&
+        !(deleting && twinDeleted(side, b)) &&
         !taken[1 - side].has(b) &&
         !taken[side].has(b) &&
         ![b - 1, b + 1].some((x) => taken[side].has(x) && !(deleting && deleted[side].has(x))),
@@ -128,9 +139,10 @@ describe('joins of random edits on both sides', () => {
   it.each(fixtures)('$name', ({ body }) => {
     const cut = cutBody(body);
     const keys = keysOf(cut);
+    const unique = keys.map((key) => keys.indexOf(key) === keys.lastIndexOf(key));
     let checked = 0;
     for (let seed = 1; seed <= SEEDS; seed++) {
-      const r = seededRandom(seed * 7919 + body.length);
+      const r = seededRandom((seed + SEED_OFFSET) * 7919 + body.length);
       const { ours: ourEdits, theirs: theirEdits, clash } = sides(r, keys, seed);
       const ours = edited(cut, ourEdits);
       let theirs = edited(cut, theirEdits);
@@ -146,16 +158,26 @@ describe('joins of random edits on both sides', () => {
       if (keysOf(cutBody(theirs.replace(/^\uFEFF/, ''))).join('\0') !== expectedKeys(keys, theirEdits).join('\0')) continue;
       checked += 1;
       const join = mergeBodies(body, ours, theirs);
+      const expected = expectedKeys(keys, [...ourEdits, ...theirEdits]);
+      // Where an edit was made to one of several blocks alike, the join may take it for its twin: every block is there as often as it must be.
+      const alike = [...ourEdits, ...theirEdits].some((edit) => (edit.kind === 'insert' ? [edit.at - 1, edit.at] : [edit.block]).some((b) => b >= 0 && b < keys.length && !unique[b]));
+      const sameBlocks = (text: string) => expect([...keysOf(cutBody(text.replace(/^\uFEFF/, '')))].sort(), label).toEqual([...expected].sort());
       if (clash) {
-        expect(join, label).toBeNull();
+        // Among blocks alike, the other side's change may be taken as one at another of them, and then there is no clash.
+        if (alike && join !== null) sameBlocks(join);
+        else expect(join, label).toBeNull();
         continue;
       }
       expect(join, label).not.toBeNull();
       expect(join!.startsWith('\uFEFF'), label).toBe(mark);
       const joined = cutBody(join!.replace(/^\uFEFF/, ''));
-      expect(keysOf(joined), label).toEqual(expectedKeys(keys, [...ourEdits, ...theirEdits]));
-      // Every line with the file's line end: the blocks it has byte for byte, the user's with its line ends.
-      const otherEnds = joined.lines.filter((line) => line.end !== '' && line.end !== (crlf ? '\r\n' : '\n'));
+      if (alike) sameBlocks(join!);
+      else expect(keysOf(joined), label).toEqual(expected);
+      // The file's last line end as the file has it.
+      if (joined.starts.length > 0) expect(/[\r\n]$/.test(join!), label).toBe(/[\r\n]$/.test(theirs));
+      // Every line with the file's line end: the blocks it has byte for byte, the user's with its line ends
+      // (a file left with one line has none to give).
+      const otherEnds = /[\r\n]/.test(theirs) ? joined.lines.filter((line) => line.end !== '' && line.end !== (crlf ? '\r\n' : '\n')) : [];
       expect(otherEnds, label).toEqual([]);
     }
     // Most cases say something.

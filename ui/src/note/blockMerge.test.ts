@@ -57,6 +57,11 @@ describe('mergeBodies', () => {
     ['the last two paragraphs deleted, one written between them outside', 'A.\n\nB.\n\nC.\n', 'A.\n', 'A.\n\nB.\n\nX.\n\nC.\n', 'A.\n\nX.\n'],
     ['items of a tight list deleted, one on each side', '* a\n* b\n* c\n* d\n', '* a\n* c\n* d\n', '* a\n* b\n* d\n', '* a\n* d\n'],
     ['a paragraph the user wrote next to one written outside', 'A.\n\nB.\n', 'A.\n\nOurs.\n\nB.\n', 'A.\n\nB.\n\nTheirs.\n', 'A.\n\nOurs.\n\nB.\n\nTheirs.\n'],
+    ['the last paragraph deleted in a file without a final line end, another changed outside', 'A.\n\nB.\n\nC.', 'A.\n\nB.\n', 'A theirs.\n\nB.\n\nC.', 'A theirs.\n\nB.'],
+    ['one of five paragraphs alike deleted, another of them changed outside', 'A.\n\nText.\n\nText.\n\nText.\n\nText.\n\nText.\n\nB.\n', 'A.\n\nText.\n\nText.\n\nText.\n\nText.\n\nB.\n', 'A.\n\nText.\n\nText.\n\nText, theirs.\n\nText.\n\nText.\n\nB.\n', 'A.\n\nText.\n\nText.\n\nText, theirs.\n\nText.\n\nB.\n'],
+    ['one of two paragraphs alike changed, the other deleted outside', 'T.\n\nE.\n\nE.\n\nZ.', 'T.\n\nE ours.\n\nE.\n\nZ.', 'T.\n\nE.\n\nZ.', 'T.\n\nE ours.\n\nZ.'],
+    ['a paragraph inserted outside right before one the user changed, after blocks alike the user deleted', 'T.\n\nE.\n\nE.\n\nZ.', 'E.\n\nZ ours.', 'T.\n\nE.\n\nE.\n\nX.\n\nZ.', 'E.\n\nX.\n\nZ ours.'],
+    ['trailing spaces added outside to a line of the paragraph before the one the user changed', 'A,\nwrapped.\n\nB.\n', 'A,\nwrapped.\n\nB ours.\n', 'A,  \nwrapped.\n\nB.\n', 'A,  \nwrapped.\n\nB ours.\n'],
     ['a code block holding blank lines, changed outside after it', '```\na\n\nb\n```\n\nC.\n', '```\na\n\nb ours\n```\n\nC.\n', '```\na\n\nb\n```\n\nC theirs.\n', '```\na\n\nb ours\n```\n\nC theirs.\n'],
   ])('joins: %s', (_name, base, ours, theirs, merged) => {
     expect(mergeBodies(base, ours, theirs)).toBe(merged);

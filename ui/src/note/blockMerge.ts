@@ -9,7 +9,7 @@
 // the block, and writes the user's new or changed blocks with the file's line ends.
 import { diffArrays } from 'diff';
 import { cutAlong, cutBody, type BodyCut } from './bodyCut';
-import type { Line } from './sourceLines';
+import { commonLineEnd, type Line } from './sourceLines';
 
 const BOM = '\uFEFF';
 
@@ -67,6 +67,112 @@ function touch(a: { start: number; end: number }, b: { start: number; end: numbe
   return a.start < b.end && b.start < a.end;
 }
 
+type Changes = ReturnType<typeof changesOf>;
+
+const touchesAny = (hunk: Hunk, others: readonly Hunk[]) => others.some((other) => touch(hunk, other));
+
+// How far a deletion among blocks alike is moved at the most.
+const MOST_SLID = 100;
+
+/** Whether `now` reads as `was` changed: they share at least half of the shorter one at their ends. */
+function changedFrom(was: string, now: string): boolean {
+  const shorter = Math.min(was.length, now.length);
+  let same = 0;
+  while (same < shorter && was[same] === now[same]) same += 1;
+  for (let k = 1; same < shorter && was[was.length - k] === now[now.length - k]; k++) same += 1;
+  return same * 2 >= shorter;
+}
+
+/**
+ * A side's changes laid as the blocks allow: a diff places a change among blocks alike (`Text`
+ * five times) at one of them as it likes, takes a change of one of them for a block added and
+ * its twin deleted further on, and a run of deleted blocks followed by a changed one for one
+ * change. A deletion is put beside the block added that reads as its change; with `others`, the
+ * other side's changes, a change that meets one of them has its deletions taken apart, and a
+ * deletion of one of several blocks alike moves to the nearest of them the other side left alone.
+ */
+function apart(mine: Changes, others: readonly Hunk[] | null, base: readonly string[], side: readonly string[]): Changes {
+  const kept = mine.kept.slice();
+  // The base's blocks the other side changed or deleted: a deletion of one of them meets that change.
+  const covered = new Uint8Array(base.length);
+  for (const other of others ?? []) covered.fill(1, other.start, other.end);
+  let hunks: (Hunk | null)[] = [];
+  for (const hunk of mine.hunks) {
+    const deleted = hunk.end - hunk.start - (hunk.to - hunk.from);
+    if (!others || hunk.to === hunk.from || deleted <= 0 || !touchesAny(hunk, others)) {
+      hunks.push(hunk);
+      continue;
+    }
+    // The changed blocks at the end of the hunk, or at its start, and each other one deleted alone.
+    const alone = (from: number, at: number) => Array.from({ length: deleted }, (_, i) => ({ start: from + i, end: from + i + 1, from: at, to: at }));
+    const changedLast = [...alone(hunk.start, hunk.from), { start: hunk.start + deleted, end: hunk.end, from: hunk.from, to: hunk.to }];
+    const changedFirst = [{ start: hunk.start, end: hunk.end - deleted, from: hunk.from, to: hunk.to }, ...alone(hunk.end - deleted, hunk.to)];
+    const clashes = (pieces: Hunk[]) => pieces.filter((piece) => (piece.from === piece.to ? covered[piece.start] === 1 : touchesAny(piece, others))).length;
+    hunks.push(...(clashes(changedFirst) < clashes(changedLast) ? changedFirst : changedLast));
+  }
+  const added = new Map<number, number>();
+  hunks.forEach((h, n) => h && h.start === h.end && added.set(h.start, n));
+  const isDeletion = (h: Hunk | null): h is Hunk => h !== null && h.from === h.to && h.end === h.start + 1;
+  /**
+   * Moves deletion `n` to the nearest block alike, within reach, that `fits`: no further than a
+   * run of kept blocks of its text. A block its side added among them stays where it is in the
+   * side's text, one block of the run further on in the base's.
+   */
+  const slide = (n: number, fits: (j: number) => boolean): number | null => {
+    const i = hunks[n]!.start;
+    let [left, right] = [true, true];
+    for (let distance = 1; distance <= MOST_SLID && (left || right); distance++) {
+      const [l, r] = [i - distance, i + distance];
+      left &&= l >= 0 && base[l] === base[i] && kept[l] >= 0;
+      right &&= r < base.length && base[r] === base[i] && kept[r] >= 0;
+      const j = left && fits(l) ? l : right && fits(r) ? r : null;
+      if (j === null) continue;
+      const from = j < i ? kept[j] : kept[j] + 1;
+      if (j < i) kept.copyWithin(j + 1, j, i);
+      else kept.copyWithin(i, i + 1, j + 1);
+      kept[j] = -1;
+      hunks[n] = { start: j, end: j + 1, from, to: from };
+      const passed = j < i ? [j + 1, i] : [i + 1, j];
+      const shift = j < i ? 1 : -1;
+      const moved: [number, number][] = [];
+      for (let q = passed[0]; q <= passed[1]; q++) {
+        const m = added.get(q);
+        if (m === undefined) continue;
+        added.delete(q);
+        moved.push([q + shift, m]);
+        hunks[m] = { ...hunks[m]!, start: q + shift, end: q + shift };
+      }
+      for (const [q, m] of moved) added.set(q, m);
+      return j;
+    }
+    return null;
+  };
+  // The block added beside base block `j` (before it, or after it), where it reads as a change of base block `i`.
+  const changeOf = (i: number, j: number) => {
+    const m = added.get(j < i ? j : j + 1);
+    return m !== undefined && hunks[m]!.to - hunks[m]!.from === 1 && changedFrom(base[i], side[hunks[m]!.from]) ? m : undefined;
+  };
+  for (let n = 0; n < hunks.length; n++) {
+    const hunk = hunks[n];
+    // A block changed among blocks alike can come as one added and its twin deleted further on: it is the change of one.
+    if (!isDeletion(hunk)) continue;
+    const i = hunk.start;
+    const j = slide(n, (at) => changeOf(i, at) !== undefined);
+    if (j === null) continue;
+    const m = changeOf(i, j)!;
+    hunks[n] = { start: j, end: j + 1, from: hunks[m]!.from, to: hunks[m]!.to };
+    added.delete(hunks[m]!.start);
+    hunks[m] = null;
+  }
+  for (let n = 0; others && n < hunks.length; n++) {
+    const hunk = hunks[n];
+    if (isDeletion(hunk) && covered[hunk.start]) slide(n, (at) => !covered[at]);
+  }
+  hunks = hunks.filter((h) => h !== null);
+  (hunks as Hunk[]).sort((a, b) => a.start - b.start || a.end - b.end);
+  return { hunks: hunks as Hunk[], kept };
+}
+
 /** A block of the join: its index in the base and each side that has it (-1 where one does not). */
 interface Placed {
   base: number;
@@ -79,7 +185,11 @@ const THEIRS = 1;
 
 /** The blocks of the join, in order; null where the two sides changed one block apart. */
 function joinBlocks(base: string[], ours: string[], theirs: string[]): Placed[] | null {
-  const sides = [changesOf(base, ours), changesOf(base, theirs)];
+  // Each side's own changes paired first, then laid apart from the other's as it finally stands.
+  const o = apart(changesOf(base, ours), null, base, ours);
+  const t = apart(changesOf(base, theirs), null, base, theirs);
+  const oursApart = apart(o, t.hunks, base, ours);
+  const sides = [oursApart, apart(t, oursApart.hunks, base, theirs)];
   const all = sides.flatMap(({ hunks }, side) => hunks.map((hunk) => ({ ...hunk, side })));
   all.sort((a, b) => a.start - b.start || a.end - b.end || a.side - b.side);
   const placed: Placed[] = [];
@@ -129,30 +239,32 @@ function gapBefore(cut: BodyCut, i: number): Line[] {
 
 const sameLines = (a: readonly Line[], b: readonly Line[]) => a.length === b.length && a.every((line, i) => line.text === b[i].text);
 
-/** The file's line end where it has one kind, else null; and its most common one. */
+/** The file's line end where it has one kind, else null; and its most common one, as a save chooses it. */
 function lineEnds(lines: readonly Line[]): { only: string | null; common: string } {
-  const counts = new Map<string, number>();
-  for (const line of lines) if (line.end !== '') counts.set(line.end, (counts.get(line.end) ?? 0) + 1);
-  let common = '\n';
-  let most = 0;
-  for (const [end, count] of counts) if (count > most) [common, most] = [end, count];
-  return { only: counts.size === 1 ? common : null, common };
+  const kinds = new Set<string>();
+  for (const line of lines) if (line.end !== '') kinds.add(line.end);
+  const common = commonLineEnd(lines);
+  return { only: kinds.size === 1 ? common : null, common };
 }
 
 const endsLine = (lines: readonly Line[]) => lines.length > 0 && lines[lines.length - 1].end !== '';
 
-// Reading a long body takes longer than a join may: the page reads the one it last read or wrote
-// when it is idle, and a join from it takes that reading.
-let prepared: { body: string; cut: BodyCut } | null = null;
-
-/** Reads `base` ahead of a join from it; only the last one read is kept. */
-export function prepareJoin(base: string): void {
-  const body = base.startsWith(BOM) ? base.slice(1) : base;
-  if (prepared?.body !== body) prepared = { body, cut: cutBody(body) };
+/**
+ * A body read ahead of a join from it: reading a long body takes longer than a join may, so the
+ * page reads the one it last read or wrote when it is idle.
+ */
+export interface JoinBase {
+  body: string;
+  cut: BodyCut;
 }
 
-/** The body with both sides' changes to `base`, or null where they changed the same block. */
-export function mergeBodies(base: string, ours: string, theirs: string): string | null {
+export function prepareJoin(base: string): JoinBase {
+  const body = base.startsWith(BOM) ? base.slice(1) : base;
+  return { body, cut: cutBody(body) };
+}
+
+/** The body with both sides' changes to `base` (read ahead as `prepared`, where it was), or null where they changed the same block. */
+export function mergeBodies(base: string, ours: string, theirs: string, prepared?: JoinBase | null): string | null {
   if (ours === base || ours === theirs) return theirs;
   if (theirs === base) return ours;
   const marks = [base, ours, theirs].map((text) => text.startsWith(BOM));
@@ -162,7 +274,8 @@ export function mergeBodies(base: string, ours: string, theirs: string): string 
   const placed = joinBlocks(vb.keys, vo.keys, vt.keys);
   if (!placed) return null;
   const mark = marks[1] !== marks[0] ? marks[1] : marks[2];
-  const finalEnd = endsLine(vo.cut.lines) !== endsLine(vb.cut.lines) ? endsLine(vo.cut.lines) : endsLine(vt.cut.lines);
+  // The file's last line end as the file has it: the user's side writes one where its last block asks for it, not by choice.
+  const finalEnd = endsLine(vt.cut.lines);
   return (mark ? BOM : '') + writeJoin(placed, vb.cut, vo.cut, vt.cut, finalEnd);
 }
 
@@ -213,9 +326,7 @@ function writeJoin(placed: readonly Placed[], base: BodyCut, ours: BodyCut, thei
   }
   gap(previous, null);
   let text = '';
-  for (let i = 0; i < out.length; i++) {
-    const last = i === out.length - 1;
-    text += out[i].text + (last && !finalEnd ? '' : out[i].end || ends.common);
-  }
-  return text;
+  for (const line of out) text += line.text + (line.end || ends.common);
+  // Without a last line end, blank lines the user's side has after its last block end with it too.
+  return finalEnd ? text : text.replace(/(\r\n|\r|\n)+$/, '');
 }

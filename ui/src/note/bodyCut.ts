@@ -2,7 +2,7 @@
 // without the blank lines after it, which stand apart between the blocks. Reading a long note
 // costs more than a join may take, so a version made from another is read only where its lines
 // differ from that one's, with a block of the other's on each side.
-import { isBlankLine, joinLines, splitLines, type Line } from './sourceLines';
+import { blockEnd, isBlankLine, joinLines, splitLines, type Line } from './sourceLines';
 import { blockStarts } from './sourceOutline';
 
 export interface BodyCut {
@@ -15,11 +15,7 @@ export interface BodyCut {
 
 /** The cut of `lines` whose blocks start at `starts`. */
 function cutAt(lines: Line[], starts: readonly number[]): BodyCut {
-  const ends = starts.map((start, i) => {
-    let end = i + 1 < starts.length ? starts[i + 1] : lines.length;
-    while (end > start + 1 && isBlankLine(lines[end - 1])) end -= 1;
-    return end;
-  });
+  const ends = starts.map((start, i) => blockEnd(lines, start, i + 1 < starts.length ? starts[i + 1] : lines.length));
   return { lines, starts: [...starts], ends };
 }
 

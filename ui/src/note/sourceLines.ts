@@ -63,3 +63,10 @@ export function readerText(lines: readonly Line[]): string {
 }
 
 export const isBlankLine = (line: Line): boolean => /^[ \t]*$/.test(line.text);
+
+/** The line after the last of a block's lines [first, end), the blank lines after it left out (its first line always counts). */
+export function blockEnd(lines: readonly Line[], first: number, end: number): number {
+  let last = end;
+  while (last > first + 1 && isBlankLine(lines[last - 1])) last -= 1;
+  return last;
+}

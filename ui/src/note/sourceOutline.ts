@@ -8,7 +8,7 @@ import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
 import { lexBlockTokens, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { EMPTY_PARAGRAPH, finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
-import { isBlankLine, readerText, splitLines, type Line } from './sourceLines';
+import { blockEnd, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
 export type ContainerKind = 'doc' | 'quote' | 'list' | 'item';
@@ -117,6 +117,17 @@ function lexBody(body: string, links?: LinkDefinitions): { tokens: TokensList; s
   return { tokens, spans: tokenSpans(tokens, text) };
 }
 
+/** The lines where the items of `list`, whose first line is `first`, start. */
+function itemStarts(list: Tokens.List, first: number): number[] {
+  const starts: number[] = [];
+  let line = first;
+  for (const item of list.items) {
+    starts.push(line);
+    line += item.raw.split('\n').length - 1;
+  }
+  return starts;
+}
+
 /**
  * The lines where a body's top-level blocks and the items of its top-level lists start, as the
  * save's reading cuts it (block tokens only: their lines are those of the full reading); null
@@ -128,13 +139,8 @@ export function blockStarts(body: string): number[] | null {
   if (!spans) return null;
   const starts: number[] = [];
   for (const span of spans) {
-    starts.push(span.first);
-    if (span.token.type !== 'list') continue;
-    let line = span.first;
-    for (const item of (span.token as Tokens.List).items) {
-      if (line > span.first) starts.push(line);
-      line += item.raw.split('\n').length - 1;
-    }
+    if (span.token.type === 'list') starts.push(span.first, ...itemStarts(span.token as Tokens.List, span.first).filter((line) => line > span.first));
+    else starts.push(span.first);
   }
   return starts;
 }
@@ -247,8 +253,7 @@ function nodesAlone(token: Token, node: DocNode, child: number, alone: ReadAlone
 
 /** The lines of a block and the blank lines after it, up to the next block or `end`. */
 function splitBlock(lines: readonly Line[], first: number, end: number, next: number): { lines: Line[]; sep: Line[] } {
-  let last = end;
-  while (last > first + 1 && isBlankLine(lines[last - 1])) last -= 1;
+  const last = blockEnd(lines, first, end);
   return { lines: lines.slice(first, last), sep: lines.slice(last, next) };
 }
 
@@ -268,12 +273,7 @@ function endingAt(c: Container, count: number): Container {
 /** A list's items, each its own block. */
 function listContainer(token: Tokens.List, node: DocNode, lines: readonly Line[], first: number, alone: ReadAlone): Container | undefined {
   if (node.childCount !== token.items.length) return undefined;
-  const starts: number[] = [];
-  let line = first;
-  for (const item of token.items) {
-    starts.push(line);
-    line += item.raw.split('\n').length - 1;
-  }
+  const starts = itemStarts(token, first);
   const end = first + token.raw.replace(/\n+$/, '').split('\n').length;
   const blocks = token.items.map((item, i) => {
     const itemEnd = i + 1 < starts.length ? starts[i + 1] : end;

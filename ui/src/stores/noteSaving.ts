@@ -8,6 +8,8 @@ import { useWorkspaceStore } from './workspaceStore';
 
 export async function saveNote(workspacePath: string): Promise<SaveOutcome> {
   const outcome = await useNoteStore.getState().saveNote(workspacePath);
+  // Followed where another program moved it: the index has it there, and so does the tree.
+  if ((outcome.kind === 'saved' || outcome.kind === 'merged') && outcome.moved) void Promise.all([useWorkspaceStore.getState().loadFileTree(), useWorkspaceStore.getState().loadAllNotes()]);
   if (outcome.kind !== 'conflict' && outcome.kind !== 'unreadable' && outcome.kind !== 'again') return outcome;
   void useWorkspaceStore.getState().loadFileTree();
   const { language } = useWorkspaceStore.getState().settings;

@@ -9,8 +9,8 @@ import { editorHtmlToMarkdown } from '../note/htmlToMarkdown';
 import { type SourceSave } from '../note/noteSource';
 import { isoNow, newUuid } from '../note/time';
 import { OpenedNoteFile } from './openedNoteFile';
-import { conflictPath, CREATE_ONLY, mergeNoteFiles, NOTE_CHANGED_ON_DISK, withNoteId } from './outsideChanges';
-import { sha256Hex } from './textDigest';
+import { findMovedNote } from './noteMoves';
+import { indexRecord, readOnDisk, writeAsItStands, writeOverFile, type WriteKind, type Written } from './noteWrite';
 
 export interface OpenNote extends Frontmatter {
   file_path: string;
@@ -38,18 +38,32 @@ export interface NoteView {
 }
 
 /**
- * What became of a save: `none` where nothing was to be written (no note open, or a locked one);
- * `closed` where the note was gone outside without an unsaved edit, `kept` where it could not be
- * read without one (nothing written for either); `again` where it was written again after it was
- * deleted outside; `conflict` and `unreadable` where the user's version went beside the file as
- * `copy`, which is the open note now.
+ * What became of a save, in the words of the write (`WriteKind`), with `none` where nothing was
+ * to be written (no note open, or a locked one) and `failed` where a command failed. `moved` is
+ * where another program had moved the note, and the save followed it; after `conflict` and
+ * `unreadable` the user's version is `copy`, which is the open note now.
  */
 export type SaveOutcome =
-  | { kind: 'none' | 'saved' | 'merged' | 'closed' | 'kept' }
+  | { kind: 'none' | Extract<WriteKind, 'closed' | 'kept'> }
+  | { kind: Extract<WriteKind, 'saved' | 'merged'>; moved?: string }
   | { kind: 'failed'; error: string }
-  | { kind: 'again'; note: string }
-  | { kind: 'conflict'; note: string; copy: string }
-  | { kind: 'unreadable'; note: string; copy: string; error: string };
+  | { kind: Extract<WriteKind, 'again'>; note: string }
+  | { kind: Extract<WriteKind, 'conflict'>; note: string; copy: string }
+  | { kind: Extract<WriteKind, 'unreadable'>; note: string; copy: string; error: string };
+
+/**
+ * What a look at the open note's file found: `changed` (shown as it now is), `moved` (followed to
+ * the path another program moved it to), `missing` (gone, still shown: it may come back),
+ * `gone` (closed), `unsaved` (left to the save, which joins), or `unknown`.
+ */
+export type FileCheck = 'same' | 'changed' | 'moved' | 'missing' | 'gone' | 'unsaved' | 'unknown';
+
+export interface CheckOptions {
+  /** The paths the watcher reported the change with (null: anything), where a note moved is looked for. */
+  reported?: readonly string[] | null;
+  /** Closes the note of this file where its file is gone without an unsaved edit; else it stays shown for now. */
+  closeGone?: OpenedNoteFile;
+}
 
 export interface NoteState {
   currentNote: OpenNote | null;
@@ -91,10 +105,10 @@ export interface NoteState {
   clearCurrentNote(): void;
   /**
    * Looks at the open note's file after another program may have changed it, once the saves under
-   * way have answered: shows it as it now is when the page holds no unsaved edit (closes it when
-   * the file is gone); leaves an unsaved edit to the save, which joins the two. Answers what it found.
+   * way have answered: follows it where it was moved to; shows it as it now is when the page holds
+   * no unsaved edit; leaves an unsaved edit to the save, which joins the two. Answers what it found.
    */
-  checkOpenNote(workspacePath: string): Promise<'same' | 'changed' | 'gone' | 'unsaved' | 'unknown'>;
+  checkOpenNote(workspacePath: string, options?: CheckOptions): Promise<FileCheck>;
 }
 
 export const SERIALISED_MEASURE = 'vardik: note serialised';
@@ -145,8 +159,8 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
     return undefined;
   },
 
-  checkOpenNote(workspacePath) {
-    return inTurn(() => checkFile(get, set, workspacePath));
+  checkOpenNote(workspacePath, options = {}) {
+    return inTurn(() => checkFile(get, set, workspacePath, options));
   },
 
   saveNote(workspacePath) {
@@ -236,21 +250,45 @@ export const useNoteStore = create<NoteState>()((set, get) => ({
   },
 }));
 
-async function checkFile(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<'same' | 'changed' | 'gone' | 'unsaved' | 'unknown'> {
+async function checkFile(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string, options: CheckOptions): Promise<FileCheck> {
   const { currentNote, noteFile } = get();
   if (!currentNote || !noteFile) return 'unknown';
-  if (get().isDirty) return 'unsaved';
+  // An unsaved edit is left to the save, unless the note may have gone elsewhere: a move is reported with the path it went to.
+  const elsewhere = options.reported?.some((path) => path !== currentNote.file_path) ?? false;
+  if (get().isDirty && !elsewhere) return 'unsaved';
   const onDisk = await readOnDisk(workspacePath, currentNote.file_path);
-  const now = get();
-  if (now.noteFile !== noteFile || now.currentNote?.file_path !== currentNote.file_path || 'failed' in onDisk) return 'unknown';
-  if (now.isDirty) return 'unsaved';
+  const still = () => get().noteFile === noteFile && get().currentNote?.file_path === currentNote.file_path;
+  if (!still() || 'failed' in onDisk) return 'unknown';
   if ('missing' in onDisk) {
-    now.clearCurrentNote();
+    const to = await findMovedNote(workspacePath, currentNote.file_path, currentNote.id, options.reported ?? null);
+    if (!still()) return 'unknown';
+    if (to) {
+      followMove(get, set, to);
+      // Shown as it stands there, unless the user has words the next save joins there.
+      const there = await readOnDisk(workspacePath, to);
+      const now = get();
+      if ('text' in there && now.noteFile === noteFile && now.currentNote?.file_path === to && !now.isDirty && there.text !== noteFile.text) {
+        set((state) => noteShown(state, to, there.text, state.contentSource?.view?.()));
+      }
+      return 'moved';
+    }
+    if (get().isDirty) return 'unsaved';
+    if (options.closeGone !== noteFile) return 'missing';
+    get().clearCurrentNote();
     return 'gone';
   }
+  if (get().isDirty) return 'unsaved';
   if (onDisk.text === noteFile.text) return 'same';
   set((state) => noteShown(state, currentNote.file_path, onDisk.text, state.contentSource?.view?.()));
   return 'changed';
+}
+
+/** The open note, moved outside to `to`, stays open there with what it holds; the index follows it, as after the program's own move. */
+function followMove(get: () => NoteState, set: StoreApi<NoteState>['setState'], to: string): void {
+  const note = get().currentNote!;
+  set({ currentNote: { ...note, file_path: to } });
+  const { file_path: _from, ...frontmatter } = note;
+  void invokeCommand('update_note_in_db', { meta: indexRecord(frontmatter, to) }).catch((error) => console.error('Failed to index the moved note:', error));
 }
 
 async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setState'], workspacePath: string): Promise<SaveOutcome> {
@@ -271,7 +309,7 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
   performance.measure(SERIALISED_MEASURE, { start: serialising });
 
   const copyId = newUuid();
-  let saved: Saved;
+  let saved: Written;
   try {
     const waiting = performance.now();
     const expectedHash = await expected;
@@ -279,47 +317,45 @@ async function saveOpenNote(get: () => NoteState, set: StoreApi<NoteState>['setS
     performance.measure(CHECKED_MEASURE, { start: waiting });
     // Whether the user has an unsaved edit is asked when it decides, not at the start of the save.
     const dirty = () => get().noteFile === noteFile && get().isDirty;
-    if (noteFile && expectedHash !== null) {
-      saved = await saveOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId });
-    } else {
-      // A note the page holds no reading of its file for (only set up so by hand): written as it stands.
-      await invokeCommand('save_note', { workspacePath, filePath, content });
-      saved = { outcome: 'saved', target: filePath, text: content };
-    }
+    saved =
+      noteFile && expectedHash !== null
+        ? await writeOverFile(workspacePath, filePath, content, { base: noteFile, expectedHash, dirty, written, renamed: note.title !== noteFile.title, copyId })
+        : await writeAsItStands(workspacePath, filePath, content);
   } catch (error) {
     console.error('Failed to save note:', error);
     return { kind: 'failed', error: String(error) };
   }
-  const { outcome, target, text } = saved;
-  if (outcome === 'kept') return { kind: 'kept' };
-  if (outcome === 'closed') {
+  const { kind, path, text, moved } = saved;
+  if (kind === 'kept') return { kind };
+  if (kind === 'closed') {
     if (get().noteFile === noteFile) get().clearCurrentNote();
-    return { kind: 'closed' };
+    return { kind };
   }
+  const notePath = moved ?? filePath;
   const told: SaveOutcome =
-    outcome === 'conflict'
-      ? { kind: 'conflict', note: filePath, copy: target }
-      : outcome === 'unreadable'
-        ? { kind: 'unreadable', note: filePath, copy: target, error: saved.error ?? '' }
-        : outcome === 'again'
-          ? { kind: 'again', note: filePath }
-          : { kind: outcome };
+    kind === 'conflict'
+      ? { kind, note: notePath, copy: path }
+      : kind === 'unreadable'
+        ? { kind, note: notePath, copy: path, error: saved.error ?? '' }
+        : kind === 'again'
+          ? { kind, note: notePath }
+          : { kind, ...(moved && { moved }) };
   const now = get();
   // Another note opened meanwhile, or this one moved: the answer is about a note no longer shown.
   if (!now.currentNote || now.currentNote.file_path !== filePath || now.noteFile !== noteFile) return told;
   const unchangedSince = now.changeCount === taken;
-  if (outcome === 'merged' && unchangedSince) {
+  if (kind === 'merged' && unchangedSince) {
     // Shown as written, where the user is.
-    set((state) => noteShown(state, filePath, text, state.contentSource?.view?.()));
+    set((state) => noteShown(state, notePath, text, state.contentSource?.view?.()));
     return told;
   }
   commit?.();
   // An edit made during a save that joined both versions stays on the user's side of that join:
   // the next save joins the other program's part again, with what the user wrote as its base.
-  noteFile?.wrote(outcome === 'merged' ? content : text, now.currentNote.title);
-  const beside = outcome === 'conflict' || outcome === 'unreadable';
+  noteFile?.wrote(kind === 'merged' ? content : text, now.currentNote.title);
+  const beside = kind === 'conflict' || kind === 'unreadable';
   set({
-    currentNote: { ...now.currentNote, updated, ...(beside && { id: copyId, file_path: target }) },
+    currentNote: { ...now.currentNote, updated, file_path: beside ? path : notePath, ...(beside && { id: copyId }) },
     isDirty: unchangedSince ? false : now.isDirty,
   });
   return told;
@@ -340,128 +376,6 @@ function noteShown(state: NoteState, notePath: string, raw: string, view?: NoteV
     noteFile: file,
     pendingView: view ? { generation, view } : null,
   };
-}
-
-type OnDisk = { text: string } | { missing: true } | { failed: string };
-
-/** The note's file as it stands: its text, or that it is gone. */
-async function readOnDisk(workspacePath: string, filePath: string): Promise<OnDisk> {
-  try {
-    return { text: (await invokeCommand<{ raw: string }>('read_note', { workspacePath, filePath })).raw };
-  } catch (error) {
-    return /\(os error 2\)$/.test(String(error)) ? { missing: true } : { failed: String(error) };
-  }
-}
-
-/**
- * Writes a note only while its file holds the text whose digest is `expectedHash`, or, with
- * `CREATE_ONLY`, only where no file is (its folder made again where it went too); answers false
- * where the file was not as expected, and nothing was written.
- */
-async function writeChecked(workspacePath: string, filePath: string, content: string, expectedHash: string): Promise<boolean> {
-  const save = () => invokeCommand('save_note', { workspacePath, filePath, content, expectedHash });
-  try {
-    await save();
-    return true;
-  } catch (answer) {
-    if (String(answer) === NOTE_CHANGED_ON_DISK) return false;
-    const folder = filePath.includes('/') ? filePath.slice(0, filePath.lastIndexOf('/')) : '';
-    if (expectedHash !== CREATE_ONLY || !folder) throw answer;
-    await invokeCommand('create_folder', { workspacePath, folderPath: folder });
-  }
-  try {
-    await save();
-    return true;
-  } catch (answer) {
-    if (String(answer) === NOTE_CHANGED_ON_DISK) return false;
-    throw answer;
-  }
-}
-
-/** Writes `text` at `path`, or at the first of "path 2", "path 3"… where no file is: a note is never written over. */
-async function writeBeside(workspacePath: string, path: string, text: string): Promise<string> {
-  const stem = path.replace(/\.md$/, '');
-  for (let n = 1; n < 100; n++) {
-    const candidate = n === 1 ? path : `${stem} ${n}.md`;
-    if (await writeChecked(workspacePath, candidate, text, CREATE_ONLY)) return candidate;
-  }
-  const last = `${stem} ${newUuid()}.md`;
-  if (await writeChecked(workspacePath, last, text, CREATE_ONLY)) return last;
-  throw NOTE_CHANGED_ON_DISK;
-}
-
-interface Saved {
-  /**
-   * `closed`: the note was gone without an unsaved edit; `kept`: it could not be read, without an
-   * unsaved edit; nothing was written for either.
-   */
-  outcome: 'saved' | 'merged' | 'conflict' | 'unreadable' | 'again' | 'closed' | 'kept';
-  target: string;
-  text: string;
-  /** Why the file could not be read, where the user's version went beside it for that. */
-  error?: string;
-}
-
-interface SaveOver {
-  /** The file as the page last read or wrote it, and its digest. */
-  base: OpenedNoteFile;
-  expectedHash: string;
-  /** Whether the user has an unsaved edit now. */
-  dirty(): boolean;
-  written: Frontmatter;
-  renamed: boolean;
-  /** The id of the user's version where it is written beside the file. */
-  copyId: string;
-}
-
-// A file that keeps changing between its reading and the write is left to the other program
-// after this many tries; the user's version goes beside it.
-const SAVE_TRIES = 3;
-
-/**
- * Writes `content` over the note only while its file still holds what the page last read or
- * wrote (the host checks the digest in the same command). What another program wrote there since
- * is never written over: changes to other blocks are joined with the user's, a change to the same
- * block keeps the file and the user's version goes beside it, as it does where the file can no
- * longer be read; a note deleted with unsaved edits is written again where no file is yet.
- */
-async function saveOverFile(workspacePath: string, filePath: string, content: string, over: SaveOver): Promise<Saved> {
-  const { base, dirty, written, renamed, copyId } = over;
-  let text = content;
-  let expectedHash = over.expectedHash;
-  let outcome: Saved['outcome'] = 'saved';
-  let error: string | undefined;
-  for (let attempt = 0; attempt < SAVE_TRIES; attempt++) {
-    if (await writeChecked(workspacePath, filePath, text, expectedHash)) return { outcome, target: filePath, text };
-    const onDisk = await readOnDisk(workspacePath, filePath);
-    if ('missing' in onDisk) {
-      if (!dirty()) return { outcome: 'closed', target: filePath, text };
-      [text, expectedHash, outcome] = [content, CREATE_ONLY, 'again'];
-      continue;
-    }
-    if ('failed' in onDisk) {
-      // There, but not readable now (another program wrote what the page cannot read, or made
-      // it unreadable): it is not written over, and an edit goes beside it.
-      if (!dirty()) return { outcome: 'kept', target: filePath, text };
-      error = onDisk.failed;
-      break;
-    }
-    const held = await sha256Hex(onDisk.text);
-    // The same text under another digest: nothing of another program's to keep.
-    const merged = onDisk.text === base.text ? content : mergeNoteFiles(base.text, content, onDisk.text, written, renamed);
-    if (merged === null) break;
-    [text, expectedHash, outcome] = [merged, held, onDisk.text === base.text ? 'saved' : 'merged'];
-  }
-  const copy = withNoteId(content, copyId, written);
-  const target = await writeBeside(workspacePath, conflictPath(filePath, new Date()), copy);
-  await invokeCommand('add_note_to_db', { meta: indexRecord({ ...written, id: copyId }, target) });
-  return { outcome: error === undefined ? 'conflict' : 'unreadable', target, text: copy, error };
-}
-
-/** The index record of a note the page writes anew, as `createNewNote` gives one. */
-function indexRecord(fm: Frontmatter, filePath: string): Record<string, unknown> {
-  const { id, title, platform, category, tags, risk_level, verified, favorite, created, updated } = fm;
-  return { id, title, file_path: filePath, platform, category, tags, risk_level, verified, favorite, created, updated };
 }
 
 /**

@@ -13,13 +13,10 @@ import {
   type NoteFileParts,
 } from '../note/frontmatter';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
+import type { JoinBase } from '../note/blockMerge';
 import { NoteSource } from '../note/noteSource';
-import { afterPaintWhenIdle } from '../idleCallback';
 import { prepareFileJoin } from './outsideChanges';
 import { sha256Hex } from './textDigest';
-
-// After an opening, beyond the outline's own wait: the two are not read in one idle task.
-const JOIN_DELAY_MS = 500;
 
 export class OpenedNoteFile {
   private textRead: string;
@@ -27,6 +24,8 @@ export class OpenedNoteFile {
   private titleRead: string;
   private doc: DocNode | undefined;
   private digestOf: { text: string; hex: Promise<string> } | null = null;
+  private joinOf: { text: string; base: JoinBase } | null = null;
+  private readonly writeListeners = new Set<() => void>();
 
   private constructor(
     text: string,
@@ -39,22 +38,23 @@ export class OpenedNoteFile {
     this.textRead = text;
     this.partsRead = noteFileParts(text);
     this.titleRead = title;
-    this.prepareJoin(true);
   }
 
-  /**
-   * Reads the body for a join from it once the page is idle, for a save that finds the file
-   * changed. After an opening it waits for the note to be on screen too, which the opening does
-   * not wait for; after a write it runs at once when idle, in the pause the save came in, not
-   * half a second later when the user may be typing again.
-   */
-  private prepareJoin(afterOpening: boolean): void {
+  /** Reads the body for a join from the file as it is now, for a save that finds the file changed; the editor asks for it when the page is idle. */
+  prepareJoin(): void {
     const text = this.textRead;
-    const prepare = () => {
-      if (this.textRead === text) prepareFileJoin(text);
-    };
-    if (afterOpening) afterPaintWhenIdle(prepare, JOIN_DELAY_MS);
-    else if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare);
+    if (this.joinOf?.text !== text) this.joinOf = { text, base: prepareFileJoin(text) };
+  }
+
+  /** The body read for a join from the file as it is now, where it was. */
+  get preparedJoin(): JoinBase | null {
+    return this.joinOf?.text === this.textRead ? this.joinOf.base : null;
+  }
+
+  /** Calls `listener` after each write of the page, which gives the next join a new base; answers how to stop. */
+  onWritten(listener: () => void): () => void {
+    this.writeListeners.add(listener);
+    return () => void this.writeListeners.delete(listener);
   }
 
   /** A note read from its file at `path`, with what the page shows of it. */
@@ -116,6 +116,6 @@ export class OpenedNoteFile {
     this.partsRead = noteFileParts(text);
     this.titleRead = title;
     void this.digest().catch(() => undefined);
-    this.prepareJoin(false);
+    for (const listener of [...this.writeListeners]) listener();
   }
 }

@@ -1,16 +1,18 @@
 // Another program changes the open note's file: the save never writes over what it wrote, and
 // the window shows the note as its file now stands. Through the note store with the real editor.
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import type { Editor as TiptapEditor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import Editor from '../editor/Editor';
 import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fakeHost';
-import { NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
+import BackupDialog from '../components/dialogs/BackupDialog';
+import { GONE_GRACE_MS, NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
 import { useNoteStore } from './noteStore';
 import { saveNote } from './noteSaving';
 import { defaultFrontmatter } from '../note/frontmatter';
 import { conflictPath, withNoteId } from './outsideChanges';
+import { resetReports, WRITE_WAIT_MS } from './outsideReports';
 import { resetStores } from './resetStores';
 import { useWorkspaceStore } from './workspaceStore';
 
@@ -29,6 +31,7 @@ let alerts: string[];
 beforeEach(() => {
   installLayoutStubs();
   resetStores();
+  resetReports();
   files = new Map([[PATH, BLOCK + BODY]]);
   alerts = [];
   vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
@@ -46,6 +49,8 @@ beforeEach(() => {
       files.set(filePath as string, initialContent as string);
     },
     add_note_to_db: () => null,
+    update_note_in_db: () => null,
+    get_all_notes: () => [],
     get_file_tree: () => [...files.keys()].sort().map((path) => ({ path, name: path.split('/').pop(), is_dir: false, children: null })),
   });
   useWorkspaceStore.setState({ workspacePath: W });
@@ -376,12 +381,34 @@ describe('the window following the folder', () => {
     ['reported by its path', [PATH, 'ops/new.md']],
     ['in a report that anything may have changed (events were lost)', null],
   ])('closes the open note deleted outside, and shows the tree as it now is: %s', async (_name, paths) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
     await open();
     files.delete(PATH);
-    files.set('ops/new.md', BLOCK);
+    files.set('ops/new.md', BLOCK.replace('id: d1', 'id: other'));
     await changed(paths);
+    // Shown while it may still come back.
+    await act(() => vi.advanceTimersByTimeAsync(GONE_GRACE_MS - 100));
+    expect(useNoteStore.getState().currentNote?.file_path).toBe(PATH);
+    await act(() => vi.advanceTimersByTimeAsync(200));
     await vi.waitFor(() => expect(useNoteStore.getState().currentNote).toBeNull());
     expect(useWorkspaceStore.getState().fileTree.map((n) => n.path)).toEqual(['ops/new.md']);
+  });
+
+  it('shows the note again that another editor renamed aside and wrote anew, and never closes it', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    await open();
+    const generation = useNoteStore.getState().openGeneration;
+    files.set(`${PATH}~`, files.get(PATH)!);
+    files.delete(PATH);
+    await changed([PATH, `${PATH}~`]);
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    files.set(PATH, THEIRS_ELSEWHERE);
+    await changed([PATH]);
+    files.delete(`${PATH}~`);
+    await changed([`${PATH}~`]);
+    await act(() => vi.advanceTimersByTimeAsync(GONE_GRACE_MS));
+    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.')));
+    expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: PATH }, openGeneration: generation + 1 });
   });
 
   it('says once that the folder cannot be watched, then looks again whenever the window is focused', async () => {
@@ -393,5 +420,141 @@ describe('the window following the folder', () => {
     files.set(PATH, THEIRS_ELSEWHERE);
     await act(async () => void window.dispatchEvent(new Event('focus')));
     await vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'));
+  });
+});
+
+describe('a note another program moves', () => {
+  const changed = (paths: string[]) => act(() => void window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths, writing: [] } })));
+  const indexed = () => host.calls.filter((c) => c.cmd === 'update_note_in_db').map((c) => (c.args.meta as { file_path: string }).file_path);
+
+  it.each([
+    ['moved to another folder', 'other/deploy.md', ['ops/deploy.md', 'other/deploy.md']],
+    ['renamed', 'ops/release.md', ['ops/deploy.md', 'ops/release.md']],
+    ['renamed in its case only', 'ops/Deploy.md', ['ops/Deploy.md', 'ops/deploy.md']],
+    ['in a folder renamed', 'runbooks/deploy.md', ['ops', 'runbooks']],
+  ])('stays open where it went, its unsaved words joined there by the next save: %s', async (_name, to, paths) => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    files.delete(PATH);
+    // Changed as it went, by the program that moved it.
+    files.set(to, THEIRS_ELSEWHERE);
+    await changed(paths);
+    await vi.waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe(to));
+    expect(useNoteStore.getState().isDirty).toBe(true);
+    expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph.']);
+    await save();
+    expect([...files.keys()]).toEqual([to]);
+    expect(withUpdated(files.get(to)!)).toBe(withUpdated(ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.'))));
+    expect(indexed()[0]).toBe(to);
+    expect(alerts).toEqual([]);
+  });
+
+  it('is followed without unsaved words, and shown as it is there', async () => {
+    await open();
+    files.delete(PATH);
+    files.set('other/deploy.md', THEIRS_ELSEWHERE);
+    await changed([PATH, 'other/deploy.md']);
+    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.')));
+    expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: 'other/deploy.md' }, isDirty: false });
+    expect(indexed()).toEqual(['other/deploy.md']);
+  });
+
+  it('is written where it went by a save that comes before the watcher tells of the move', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    files.set('other/deploy.md', files.get(PATH)!);
+    files.delete(PATH);
+    const saving = saveNote(W);
+    await vi.waitFor(() => expect(host.names()).toContain('read_note'));
+    await changed([PATH, 'other/deploy.md']);
+    await act(() => saving);
+    expect([...files.keys()]).toEqual(['other/deploy.md']);
+    expect(files.get('other/deploy.md')).toContain(OURS);
+    expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: 'other/deploy.md' }, isDirty: false });
+    expect(indexed()[0]).toBe('other/deploy.md');
+    expect(alerts).toEqual([]);
+  });
+
+  it('is not taken for another note of another id that came in the same report', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    files.delete(PATH);
+    files.set('ops/new.md', BLOCK.replace('id: d1', 'id: other'));
+    await changed([PATH, 'ops/new.md']);
+    await save();
+    expect(files.get('ops/new.md')).toBe(BLOCK.replace('id: d1', 'id: other'));
+    expect(files.get(PATH)).toContain(OURS);
+    expect(alerts).toHaveLength(1);
+  });
+});
+
+describe('a note another program is still writing', () => {
+  const HALF = BLOCK + 'First paragraph,\n';
+  const report = (writing: string[]) => act(() => void window.dispatchEvent(new CustomEvent(NOTES_CHANGED, { detail: { paths: [PATH], writing } })));
+
+  it.each([
+    ['shown once it is closed, never half written', false],
+    ['a save waits for it to be closed, then joins', true],
+  ])('%s', async (_name, edit) => {
+    await open();
+    if (edit) act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' ours')));
+    files.set(PATH, HALF);
+    await report([PATH]);
+    const saving = edit ? saveNote(W) : null;
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // Not the half it holds now.
+    expect(shown()).toHaveLength(4);
+    expect(host.names()).not.toContain('save_note');
+    files.set(PATH, THEIRS_SAME);
+    await report([]);
+    await act(async () => void (await saving));
+    if (edit) expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(THEIRS_SAME.replace('Last paragraph.', 'Last paragraph. ours')));
+    await act(() => vi.waitFor(() => expect(shown()[0]).toBe('First paragraph, theirs,\nwrapped.')));
+  });
+
+  it('is written over no sooner than a few seconds on, where it is never closed', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    await open();
+    act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' ours')));
+    files.set(PATH, THEIRS_SAME);
+    await report([PATH]);
+    const saving = saveNote(W);
+    await act(() => vi.advanceTimersByTimeAsync(WRITE_WAIT_MS - 500));
+    expect(host.names()).not.toContain('save_note');
+    await act(() => vi.advanceTimersByTimeAsync(WRITE_WAIT_MS));
+    await act(async () => void (await saving));
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(THEIRS_SAME.replace('Last paragraph.', 'Last paragraph. ours')));
+  });
+});
+
+describe('a restore from the Backup dialog', () => {
+  const BACKUP = { name: 'backup-1.zip', path: `${W}/backups/backup-1.zip`, size: 10, modified: '2026-03-01T08:05:09+00:00' };
+
+  async function restore(restored: string) {
+    host.on('get_backup_list', () => [BACKUP]);
+    host.on('restore_backup', () => void files.set(PATH, restored));
+    useWorkspaceStore.setState((state) => ({ initWorkspace: vi.fn(async () => {}), settings: { ...state.settings, language: 'en' } }));
+    render(<BackupDialog />);
+    fireEvent.click((await screen.findAllByRole('option'))[0]);
+    fireEvent.click(screen.getByRole('button', { name: 'Restore Selected' }));
+    await screen.findByRole('status');
+  }
+
+  it('keeps an unsaved edit, which the next save joins with the restored note', async () => {
+    await open();
+    act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
+    await restore(THEIRS_ELSEWHERE);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: PATH }, isDirty: true });
+    expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph.']);
+    await save();
+    expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(ourFile(OURS_BODY.replace('Last paragraph.', 'Last paragraph, theirs.'))));
+    expect(alerts).toEqual([]);
+  });
+
+  it('shows the note as restored where it has no unsaved edit', async () => {
+    await open();
+    await restore(THEIRS_ELSEWHERE);
+    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.')));
   });
 });

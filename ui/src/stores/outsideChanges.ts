@@ -1,7 +1,7 @@
 // What a save does when another program changed the open note's file since the page last read
 // or wrote it: both versions joined block by block where they changed different blocks, else the
 // user's version written beside the file under a name of its own.
-import { mergeBodies, prepareJoin } from '../note/blockMerge';
+import { mergeBodies, prepareJoin, type JoinBase } from '../note/blockMerge';
 import {
   composeNoteFile,
   isPlaceholderTitle,
@@ -42,29 +42,30 @@ function titleOf(parts: NoteFileParts | null): string | null {
  * program's, with the save's own changes (`updated`, the title given by a rename) written in
  * place. Where the other program's file has no front matter the page can read, though the base
  * had one, there is none in the join: its lines are joined as text, with the user's body edits.
- * The byte-order mark, as the side that changed it has it, stays first.
+ * The byte-order mark, as the side that changed it has it, stays first. `prepared` is the base's
+ * body read ahead, where it was.
  */
-export function mergeNoteFiles(base: string, ours: string, theirs: string, written: Frontmatter, renamed: boolean): string | null {
+export function mergeNoteFiles(base: string, ours: string, theirs: string, written: Frontmatter, renamed: boolean, prepared?: JoinBase | null): string | null {
   const [b, o, t] = [base, ours, theirs].map(fileParts);
   const mark = o.mark !== b.mark ? o.mark : t.mark;
-  const joined = mergeParts(b, o, t, written, renamed);
+  const joined = mergeParts(b, o, t, written, renamed, prepared ?? null);
   return joined === null ? null : (mark ? BOM : '') + joined;
 }
 
 type Parts = ReturnType<typeof fileParts>;
 
 /** Reads the body of the file `text` ahead of a join from it. */
-export function prepareFileJoin(text: string): void {
+export function prepareFileJoin(text: string): JoinBase {
   const { parts, text: rest } = fileParts(text);
-  prepareJoin(parts?.body ?? rest);
+  return prepareJoin(parts?.body ?? rest);
 }
 
-function mergeParts(b: Parts, o: Parts, t: Parts, written: Frontmatter, renamed: boolean): string | null {
+function mergeParts(b: Parts, o: Parts, t: Parts, written: Frontmatter, renamed: boolean, prepared: JoinBase | null): string | null {
   const body = (p: Parts) => p.parts?.body ?? p.text;
   if (!t.parts) {
     if (!b.parts) {
       // Neither had one: the block is the one the page gives a note it saves.
-      const merged = mergeBodies(b.text, body(o), t.text);
+      const merged = mergeBodies(b.text, body(o), t.text, prepared);
       if (merged === null || !o.parts) return merged;
       // Its lines take the joined body's line end, as they do in a save without a join.
       const file = composeNoteFile(o.parts, o.parts.blockLines, merged);
@@ -74,7 +75,7 @@ function mergeParts(b: Parts, o: Parts, t: Parts, written: Frontmatter, renamed:
     const oursAsText = o.parts ? composeNoteFile(b.parts, b.parts.blockLines, o.parts.body) : o.text;
     return mergeBodies(b.text, oursAsText, t.text);
   }
-  const merged = mergeBodies(body(b), body(o), t.parts.body);
+  const merged = mergeBodies(body(b), body(o), t.parts.body, prepared);
   if (merged === null) return null;
   if (b.parts && o.parts && b.parts.blockLines.join('\n') === t.parts.blockLines.join('\n')) return composeNoteFile(o.parts, o.parts.blockLines, merged);
   // The title is joined as a block is: where both sides changed it, there is no merge.

@@ -258,10 +258,10 @@ describe('actions', () => {
     expect(store().settings.language).toBe('zh');
   });
 
-  it('closes the open note and reopens the workspace after a restore', async () => {
+  it('keeps the open note with its unsaved edit and reopens the workspace after a restore', async () => {
     useNoteStore.setState({ currentNote: { ...record, file_path: 'a.md' } as never, currentContent: '<p>x</p>', isDirty: true });
     await store().restoreBackup('/b/backup.zip');
-    expect(useNoteStore.getState()).toMatchObject({ currentNote: null, isDirty: false });
+    expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: 'a.md' }, currentContent: '<p>x</p>', isDirty: true });
     expect(host.names().slice(0, 3)).toEqual(['restore_backup', 'init_workspace', 'read_workspace_settings']);
     expect(host.calls[0].args).toEqual({ workspacePath: W, backupPath: '/b/backup.zip' });
     expect(host.calls[1].args).toEqual({ workspacePath: W });

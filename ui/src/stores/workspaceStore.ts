@@ -48,6 +48,7 @@ export interface WorkspaceState {
   moveNote(oldPath: string, newPath: string): Promise<boolean>;
   getBackupList(): Promise<BackupInfo[]>;
   createBackup(): Promise<BackupOutcome>;
+  /** Restores the archive and opens the workspace again; the open note stays, to be looked at as after any change made outside. */
   restoreBackup(backupPath: string): Promise<void>;
   getBackupDir(): Promise<string>;
   updateSettings(partial: Partial<WorkspaceSettings>): Promise<void>;
@@ -270,7 +271,6 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
     const { workspacePath } = get();
     if (!workspacePath) return;
     await invokeCommand('restore_backup', { workspacePath, backupPath });
-    useNoteStore.getState().clearCurrentNote();
     await get().initWorkspace(workspacePath);
   },
 

@@ -7,6 +7,7 @@ import { useUiStore } from '../../stores/uiStore';
 import type { BackupInfo } from '../../stores/workspaceTypes';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { DialogFrame } from '../DialogFrame';
+import { followNotes } from '../notesFollow';
 import { backupSizeText } from './sizeText';
 
 const COLLAPSED_ROWS = 2;
@@ -74,6 +75,8 @@ export default function BackupDialog() {
     setMessage(null);
     try {
       await useWorkspaceStore.getState().restoreBackup(path);
+      // The restored notes are a change made outside: the open note is joined with an unsaved edit, or shown as restored.
+      followNotes(null);
       setMessage({ kind: 'success', text: t(done) });
     } catch (error) {
       console.error(consoleText, error);
