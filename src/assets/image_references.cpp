@@ -155,6 +155,7 @@ struct Scan {
 
   // Links are followed only where they stay inside; pipes and devices are never opened.
   Result<bool> wanted(const FolderEntry& entry) const {
+    if (!entry.is_dir && !is_note_name(entry.name)) return false;
     if (entry.own_kind == OwnKind::Link) {
       auto destination = where_path_leads(entry.path);
       if (!destination) return fail(with_path(destination.error(), entry.path));
@@ -203,8 +204,8 @@ struct Scan {
         Status below = folder(entry.path);
         chain.leave();
         if (!below) return below;
-      } else if (is_note_name(entry.name)) {
-        if (auto read = note(entry.path); !read) return read;
+      } else if (auto read = note(entry.path); !read) {
+        return read;
       }
     }
     return {};
