@@ -35,13 +35,15 @@ bool is_backups_folder(const std::string& name) { return name == "backups" || na
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 // The file as it is when the archive is written: never through a link put there since the
-// walk, never a pipe or device, never outside.
-Result<FileDescriptor> open_inside(const NoteBounds& bounds, const fs::path& path) {
+// walk, never a pipe or device, never outside. The file the walk found is known to be inside;
+// only one that took its place since is looked up.
+Result<FileDescriptor> open_inside(const NoteBounds& bounds, const fs::path& path, Identity walked) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (!fd.valid()) return fail(os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return fail("Not a regular file: " + path.string());
+  if (Identity{info.st_dev, info.st_ino} == walked) return fd;
   auto real = real_path(file::path_in_open_folder(fd.get(), {}));
   if (!real) return fail(real.error());
   if (!bounds.contains(*real)) return fail(outside_link_text(LinkUse::Read, path, *real));
@@ -107,7 +109,9 @@ struct Walk {
       return below;
     }
     if (S_ISREG(info.st_mode)) {
-      auto open = [bounds = bounds, path] { return open_inside(*bounds, path); };
+      auto open = [bounds = bounds, path, walked = Identity{info.st_dev, info.st_ino}] {
+        return open_inside(*bounds, path, walked);
+      };
       return writer.add_file(name, open, static_cast<uint64_t>(info.st_size), options);
     }
     return {};  // a pipe, device or socket is never opened
