@@ -1,5 +1,7 @@
 #include "assets/image_references.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 
@@ -125,16 +127,21 @@ std::string with_path(const std::string& error, const fs::path& path) {
 }
 
 // A note's bytes; nothing for a file that is gone (a dangling link holds no text), is not a
-// regular file (a pipe must not stall the scan) or lies outside, as it is when opened.
-Result<std::optional<std::string>> read_note_bytes(const NoteBounds& bounds, const fs::path& path) {
+// regular file (a pipe must not stall the scan) or lies outside, as it is when opened: the
+// file listed is known to be inside, only one that took its place since is looked up.
+Result<std::optional<std::string>> read_note_bytes(const NoteBounds& bounds, const FolderEntry& entry) {
+  const fs::path& path = entry.path;
   const auto missing = [&](const commands::file::ReadError& error) -> Result<std::optional<std::string>> {
     if (error.kind == ReadFailure::Missing || error.kind == ReadFailure::NotRegular) return std::nullopt;
     return fail(with_path(error.text, path));
   };
   auto fd = commands::file::open_without_blocking(path);
   if (!fd) return missing(fd.error());
-  const fs::path real = real_path_or_empty(commands::file::path_in_open_folder(fd->get(), {}));
-  if (real.empty() || !bounds.contains(real)) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0 || info.st_dev != entry.device || info.st_ino != entry.inode) {
+    const fs::path real = real_path_or_empty(commands::file::path_in_open_folder(fd->get(), {}));
+    if (real.empty() || !bounds.contains(real)) return std::nullopt;
+  }
   auto bytes = commands::file::read_opened_file(*fd, path);
   if (!bytes) return missing(bytes.error());
   return std::optional<std::string>(std::move(*bytes));
@@ -164,8 +171,9 @@ struct Scan {
     return entry.is_dir || entry.target_kind == OwnKind::File || entry.target_kind == OwnKind::Unknown;
   }
 
-  Status note(const fs::path& path) {
-    auto bytes = read_note_bytes(bounds, path);
+  Status note(const FolderEntry& entry) {
+    const fs::path& path = entry.path;
+    auto bytes = read_note_bytes(bounds, entry);
     if (!bytes) return fail(bytes.error());
     if (!*bytes) return {};
     std::string text = std::move(**bytes);
@@ -204,7 +212,7 @@ struct Scan {
         Status below = folder(entry.path);
         chain.leave();
         if (!below) return below;
-      } else if (auto read = note(entry.path); !read) {
+      } else if (auto read = note(entry); !read) {
         return read;
       }
     }
