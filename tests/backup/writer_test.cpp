@@ -246,6 +246,15 @@ TEST_F(WriterFixture, LinksAreLeftOutButTheNotesFolder) {
   ASSERT_TRUE(backup_to(linked));
   const auto linked_names = entry_names(linked);
   EXPECT_EQ(std::set<std::string>(linked_names.begin(), linked_names.end()), listed);
+
+  // One leading back to the workspace ends the walk there.
+  fs::remove(workspace / "notes");
+  fs::create_directory_symlink(".", workspace / "notes");
+  const fs::path looped = root.path() / "looped.zip";
+  ASSERT_TRUE(backup_to(looped));
+  const auto looped_names = entry_names(looped);
+  EXPECT_EQ(std::count(looped_names.begin(), looped_names.end(), "settings.json"), 1);
+  EXPECT_EQ(std::count(looped_names.begin(), looped_names.end(), "notes/"), 0);
 }
 
 // What the walk saw may be replaced by a link before the archive reads it: a file is then

@@ -97,7 +97,7 @@ struct Walk {
     if (archive.is(path, info.st_dev, info.st_ino)) return {};
 
     if (S_ISDIR(info.st_mode)) {
-      // A link back into one of its own ancestors would make the walk endless.
+      // A linked notes folder may lead back into an ancestor: the walk would never end.
       const Identity self{info.st_dev, info.st_ino};
       if (std::find(ancestors.begin(), ancestors.end(), self) != ancestors.end()) return {};
       const FileDescriptor inner(::openat(fd, own_name, open_flags));
