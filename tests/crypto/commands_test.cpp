@@ -274,33 +274,36 @@ TEST(NoteEncryptionCommands, WriteMeanwhileIsKept) {
   enum class Write { InPlace, ByRename, AppendedAfterSwap };  // the last through a descriptor opened before
   const std::pair<const char*, Write> races[] = {
       {"in place", Write::InPlace}, {"by a rename", Write::ByRename}, {"after the swap", Write::AppendedAfterSwap}};
-  for (const auto& [name, command] : commands) {
-    for (const auto& [what, race] : races) {
-      SCOPED_TRACE(std::string(name) + ", " + what);
-      Workspace ws;
-      write_file(ws.note("n.md"), "---\nid: 1\n---\nbody\n");
-      if (command == permanently_decrypt_note) {
-        ASSERT_TRUE(lock_note(ws.root(), "n.md", "pw"));
+  for (const bool no_exchange : {false, true}) {
+    for (const auto& [name, command] : commands) {
+      for (const auto& [what, race] : races) {
+        if (no_exchange && race == Write::AppendedAfterSwap) continue;  // the gap only a swap closes
+        SCOPED_TRACE(std::string(name) + ", " + what + (no_exchange ? ", no exchange" : ""));
+        Workspace ws;
+        write_file(ws.note("n.md"), "---\nid: 1\n---\nbody\n");
+        if (command == permanently_decrypt_note) {
+          ASSERT_TRUE(lock_note(ws.root(), "n.md", "pw"));
+        }
+        const std::string before = read_file(ws.note("n.md"));
+        FileDescriptor held(::open(ws.note("n.md").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        WriteFaults seam{.no_exchange = no_exchange};
+        if (race == Write::InPlace) seam.before_rename = [&] { write_file(ws.note("n.md"), theirs); };
+        if (race == Write::ByRename) {
+          seam.before_rename = [&] {
+            write_file(ws.note(".theirs"), theirs);
+            std::filesystem::rename(ws.note(".theirs"), ws.note("n.md"));
+          };
+        }
+        if (race == Write::AppendedAfterSwap) {
+          seam.after_swap = [&] { ASSERT_EQ(::write(held.get(), theirs.data(), theirs.size()), 7); };
+        }
+        set_write_faults(seam);
+        const Status answer = command(ws.root(), "n.md", "pw");
+        clear_write_faults();
+        EXPECT_EQ(answer, fail(std::string(file::kNoteChangedOnDisk)));
+        EXPECT_EQ(read_file(ws.note("n.md")), race == Write::AppendedAfterSwap ? before + theirs : theirs);
+        EXPECT_EQ(test::list_names(ws.note("")), std::vector<std::string>{"n.md"});
       }
-      const std::string before = read_file(ws.note("n.md"));
-      FileDescriptor held(::open(ws.note("n.md").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-      WriteFaults seam;
-      if (race == Write::InPlace) seam.before_rename = [&] { write_file(ws.note("n.md"), theirs); };
-      if (race == Write::ByRename) {
-        seam.before_rename = [&] {
-          write_file(ws.note(".theirs"), theirs);
-          std::filesystem::rename(ws.note(".theirs"), ws.note("n.md"));
-        };
-      }
-      if (race == Write::AppendedAfterSwap) {
-        seam.after_swap = [&] { ASSERT_EQ(::write(held.get(), theirs.data(), theirs.size()), 7); };
-      }
-      set_write_faults(seam);
-      const Status answer = command(ws.root(), "n.md", "pw");
-      clear_write_faults();
-      EXPECT_EQ(answer, fail(std::string(file::kNoteChangedOnDisk)));
-      EXPECT_EQ(read_file(ws.note("n.md")), race == Write::AppendedAfterSwap ? before + theirs : theirs);
-      EXPECT_EQ(test::list_names(ws.note("")), std::vector<std::string>{"n.md"});
     }
   }
 }
