@@ -1,9 +1,12 @@
 #include "assets/image_references.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 
 #include "commands/file/folder_walk.h"
+#include "commands/file/note_bounds.h"
 #include "commands/file/whole_file.h"
 #include "lib/image_address.h"
 #include "lib/ascii_text.h"
@@ -17,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using commands::file::FolderChain;
 using commands::file::FolderEntry;
+using commands::file::NoteBounds;
 using commands::file::OwnKind;
+using commands::file::ReadFailure;
 
 using image_address::kReferencePrefix;
 
@@ -121,16 +126,25 @@ std::string with_path(const std::string& error, const fs::path& path) {
   return error + " (" + path_text(path) + ")";
 }
 
-// A note's bytes; nothing for a file that is gone (a dangling link holds no text) or is
-// not a regular file (a pipe must not stall the scan).
-Result<std::optional<std::string>> read_note_bytes(const fs::path& path) {
-  auto bytes = commands::file::read_regular_file(path);
-  if (bytes) return std::optional<std::string>(std::move(*bytes));
-  const commands::file::ReadFailure kind = bytes.error().kind;
-  if (kind == commands::file::ReadFailure::Missing || kind == commands::file::ReadFailure::NotRegular) {
-    return std::optional<std::string>();
+// A note's bytes; nothing for a file that is gone (a dangling link holds no text), is not a
+// regular file (a pipe must not stall the scan) or lies outside, as it is when opened: the
+// file listed is known to be inside, only one that took its place since is looked up.
+Result<std::optional<std::string>> read_note_bytes(const NoteBounds& bounds, const FolderEntry& entry) {
+  const fs::path& path = entry.path;
+  const auto missing = [&](const commands::file::ReadError& error) -> Result<std::optional<std::string>> {
+    if (error.kind == ReadFailure::Missing || error.kind == ReadFailure::NotRegular) return std::nullopt;
+    return fail(with_path(error.text, path));
+  };
+  auto fd = commands::file::open_without_blocking(path);
+  if (!fd) return missing(fd.error());
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0 || info.st_dev != entry.device || info.st_ino != entry.inode) {
+    const fs::path real = real_path_or_empty(commands::file::path_in_open_folder(fd->get(), {}));
+    if (real.empty() || !bounds.contains(real)) return std::nullopt;
   }
-  return fail(with_path(bytes.error().text, path));
+  auto bytes = commands::file::read_opened_file(*fd, path);
+  if (!bytes) return missing(bytes.error());
+  return std::optional<std::string>(std::move(*bytes));
 }
 
 bool is_note_name(std::string_view name) {
@@ -143,10 +157,23 @@ struct Scan {
   const Regex& html;
   const ImageSourceReader& reader;
   ImageReferenceSet& references;
+  const NoteBounds bounds;
   FolderChain chain;
 
-  Status note(const fs::path& path) {
-    auto bytes = read_note_bytes(path);
+  // Links are followed only where they stay inside; pipes and devices are never opened.
+  Result<bool> wanted(const FolderEntry& entry) const {
+    if (!entry.is_dir && !is_note_name(entry.name)) return false;
+    if (entry.own_kind == OwnKind::Link) {
+      auto destination = where_path_leads(entry.path);
+      if (!destination) return fail(with_path(destination.error(), entry.path));
+      if (!bounds.contains(*destination)) return false;
+    }
+    return entry.is_dir || entry.target_kind == OwnKind::File || entry.target_kind == OwnKind::Unknown;
+  }
+
+  Status note(const FolderEntry& entry) {
+    const fs::path& path = entry.path;
+    auto bytes = read_note_bytes(bounds, entry);
     if (!bytes) return fail(bytes.error());
     if (!*bytes) return {};
     std::string text = std::move(**bytes);
@@ -177,13 +204,16 @@ struct Scan {
     auto entries = commands::file::list_folder(path, keep);
     if (!entries) return fail(with_path(entries.error(), path));
     for (const FolderEntry& entry : *entries) {
+      auto take = wanted(entry);
+      if (!take) return fail(take.error());
+      if (!*take) continue;
       if (entry.is_dir) {
         if (!chain.enter(entry.device, entry.inode)) continue;
         Status below = folder(entry.path);
         chain.leave();
         if (!below) return below;
-      } else if (is_note_name(entry.name)) {
-        if (auto read = note(entry.path); !read) return read;
+      } else if (auto read = note(entry); !read) {
+        return read;
       }
     }
     return {};
@@ -256,7 +286,7 @@ void ImageSourceReader::add_absolute(std::string_view path, ImageReferenceSet& r
 
 Status collect_referenced_images(const fs::path& folder, const Regex& markdown, const Regex& html,
                                  const ImageSourceReader& reader, ImageReferenceSet& references) {
-  Scan scan{markdown, html, reader, references, {}};
+  Scan scan{markdown, html, reader, references, NoteBounds(folder.parent_path()), {}};
   if (auto root = scan.chain.enter_root(folder); !root) return fail(with_path(root.error(), folder));
   return scan.folder(folder);
 }

@@ -41,8 +41,9 @@ class ImageSourceReader {
   std::filesystem::path images_canonical_;  // empty when it cannot be resolved
 };
 
-// Every note (a file named *.md) below `folder`, at any depth, links followed without
-// cycles. Markdown sources are group 2 of `markdown`, HTML sources group 1 of `html`
+// Every note (a file named *.md) below `folder`, a workspace's notes folder, at any depth,
+// links followed without cycles where they stay in the workspace (or the notes folder, which
+// may lie elsewhere); FIFOs, devices and sockets are never opened. Markdown sources are group 2 of `markdown`, HTML sources group 1 of `html`
 // and every other src value of the same tag. A note that is not UTF-8 is read lossily.
 // A folder or note that cannot be read fails the scan, naming it: a partial set would
 // offer images in use for deletion.

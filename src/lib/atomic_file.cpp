@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "crypto/secret.h"
 #include "lib/file_descriptor.h"
 #include "lib/os_error.h"
 #include "lib/real_path.h"
@@ -133,25 +135,41 @@ int exchange(const Place& place, const std::string& temp) {
 }
 
 // The bytes of the regular file `name` in the place's folder; nothing where it is none
-// (gone, a link, a FIFO) or cannot be read.
+// (gone, a link, a FIFO) or cannot be read. They may be a note's plaintext (a lock checks
+// what it replaces): read into one buffer, and every buffer given back is wiped first.
 std::optional<std::string> read_held(const Place& place, const std::string& name) {
   FileDescriptor fd(::openat(place.folder.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat info {};
   if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
+  std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');  // one more, to see the end
+  size_t done = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (done == bytes.size()) {  // grown since
+      std::string larger(bytes.size() * 2, '\0');
+      std::memcpy(larger.data(), bytes.data(), done);
+      crypto::wipe(bytes);
+      bytes = std::move(larger);
+    }
+    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
+    if (n < 0) {
+      crypto::wipe(bytes);
+      return std::nullopt;
+    }
+    if (n == 0) {
+      bytes.resize(done);
+      return bytes;
+    }
+    done += static_cast<size_t>(n);
   }
 }
 
-Result<bool> passes(const std::optional<std::string>& held, const HeldTextCheck& expected) {
+Result<bool> held_passes(const Place& place, const std::string& name, const HeldTextCheck& expected) {
+  std::optional<std::string> held = read_held(place, name);
   if (!held) return false;
-  return expected(*held);
+  auto passed = expected(*held);
+  crypto::wipe(*held);
+  return passed;
 }
 
 ino_t inode_at(const Place& place, const std::string& name) {
@@ -161,7 +179,7 @@ ino_t inode_at(const Place& place, const std::string& name) {
 
 // Where the swap cannot be made: look, then rename, with the gap between them.
 Result<bool> replace_after_looking(const Place& place, const std::string& temp, const HeldTextCheck& expected) {
-  auto unchanged = passes(read_held(place, place.name), expected);
+  auto unchanged = held_passes(place, place.name, expected);
   if (!unchanged || !*unchanged) {
     remove_at(place, temp);
     return unchanged;
@@ -241,7 +259,7 @@ Result<bool> replace_file_if(const fs::path& requested, std::string_view bytes, 
   if (g_faults.faults.after_swap) g_faults.faults.after_swap();
   // The temporary name now holds what the file was until the swap, with every write made
   // to it until now (in place, or a file renamed over it before the swap).
-  auto unchanged = passes(read_held(*place, *temp), expected);
+  auto unchanged = held_passes(*place, *temp, expected);
   if (unchanged && *unchanged) {
     remove_at(*place, *temp);
     sync_folder(*place);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,9 @@
 #include "backup/zip_fixture.h"
 #include "lib/backup/entry_name.h"
 #include "lib/backup/restore_backup.h"
+#include "lib/backup/staged_restore.h"
+#include "lib/own_workspace_file.h"
+#include "lib/real_path.h"
 #include "support/temp_dir.h"
 
 namespace vardik_lib::backup_commands {
@@ -152,17 +156,67 @@ TEST_F(RestoreFixture, OverwritesAddsAndKeepsWhatTheArchiveLacks) {
   EXPECT_EQ(test::list_names(workspace), (std::vector<std::string>{"images", "notes"}));  // no staging left
 }
 
-TEST_F(RestoreFixture, WritesThroughALinkToAFile) {
-  // As writing into the file would: the link stays, what it leads to (in the workspace or not) changes.
-  write_file(root.path() / "elsewhere/real.md", "old real");
-  fs::create_symlink("../../elsewhere/real.md", workspace / "notes/linked.md");
-  fs::create_symlink("keep.md", workspace / "notes/alias.md");
-  ASSERT_TRUE(restore_bytes(build_zip({entry_with("notes/linked.md", 8, "new real"),
-                                       entry_with("notes/alias.md", 0, "new keep")})));
-  EXPECT_TRUE(fs::is_symlink(workspace / "notes/linked.md"));
-  EXPECT_EQ(read_file(root.path() / "elsewhere/real.md"), "new real");
-  EXPECT_TRUE(fs::is_symlink(workspace / "notes/alias.md"));
-  EXPECT_EQ(read_file(workspace / "notes/keep.md"), "new keep");
+// A link in the workspace that stays inside is written through, as writing into the file would;
+// one that leads outside refuses the whole restore before anything is written.
+TEST_F(RestoreFixture, LinksAreWrittenThroughOnlyWhereTheyStayInside) {
+  const fs::path elsewhere = root.path() / "elsewhere";
+  struct Case {
+    const char* what;
+    const char* link;  // below the workspace
+    fs::path to;
+    const char* entry;
+    const char* written;  // below the workspace; nothing where the restore is refused
+  };
+  const Case cases[] = {
+      {"file link inside", "notes/alias.md", "keep.md", "notes/alias.md", "notes/keep.md"},
+      {"folder link inside", "notes/in", "sub", "notes/in/x.md", "notes/sub/x.md"},
+      {"file link outside", "notes/linked.md", elsewhere / "real.md", "notes/linked.md", nullptr},
+      {"folder link outside", "notes/out", elsewhere, "notes/out/new.md", nullptr},
+      {"link outside on the way to a new folder", "images", elsewhere, "images/deep/x.png", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    workspace = root.path() / ("ws-" + std::to_string(&c - cases));
+    write_file(workspace / "notes/keep.md", "kept");
+    write_file(workspace / "notes/a.md", "old a");
+    fs::create_directories(workspace / "notes/sub");
+    fs::remove_all(elsewhere);
+    write_file(elsewhere / "real.md", "old real");
+    fs::create_symlink(c.to, workspace / c.link);
+    const auto before = snapshot();
+
+    auto result = restore_bytes(build_zip({entry_with("notes/a.md", 0, "new a"), entry_with(c.entry, 8, "new")}));
+    EXPECT_TRUE(fs::is_symlink(workspace / c.link));
+    if (c.written != nullptr) {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(read_file(workspace / c.written), "new");
+      EXPECT_EQ(read_file(workspace / "notes/a.md"), "new a");
+    } else {
+      ASSERT_FALSE(result);
+      const fs::path full = workspace / c.entry;
+      EXPECT_EQ(result.error(), outside_link_text(LinkUse::Write, full, *where_path_leads(full)));
+      EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_EQ(test::list_names(elsewhere), std::vector<std::string>{"real.md"});
+    EXPECT_EQ(read_file(elsewhere / "real.md"), "old real");
+    expect_temp_empty();
+  }
+}
+
+// An archive's own link entries make no link: at most a plain file holding the link's text.
+TEST_F(RestoreFixture, LinkEntriesOfAnArchiveMakeNoLink) {
+  const fs::path outside = root.path() / "outside";
+  fs::create_directories(outside);
+  RawEntry link = entry_with("notes/l", 0, outside.string());
+  link.external = (S_IFLNK | 0777u) << 16;
+  ASSERT_TRUE(restore_bytes(build_zip({link})));
+  EXPECT_FALSE(fs::is_symlink(workspace / "notes/l"));
+  EXPECT_EQ(read_file(workspace / "notes/l"), outside.string());
+
+  fs::remove(workspace / "notes/l");
+  EXPECT_FALSE(restore_bytes(build_zip({link, entry_with("notes/l/x.md", 0, "x")})));
+  EXPECT_FALSE(fs::exists(workspace / "notes/l"));
+  EXPECT_TRUE(test::list_names(outside).empty());
 }
 
 TEST_F(RestoreFixture, NamesThatLeaveTheWorkspaceAreSkipped) {
@@ -183,16 +237,23 @@ TEST_F(RestoreFixture, NamesThatLeaveTheWorkspaceAreSkipped) {
 }
 
 TEST_F(RestoreFixture, FailureWhileMovingPutsBackWhatWasThere) {
-  // A folder link the user made into a place where nothing can be created: the last entry
-  // fails only when it is moved into place, after the others were.
-  fs::create_symlink("/proc", workspace / "proc");
-  auto result = restore_bytes(build_zip({entry_with("notes/a.md", 0, "new a"), entry_with("notes/new/n.md", 0, "n"),
-                                         entry_with("proc/vardik-test", 0, "x")}));
+  // Another program puts a link leading outside in place of a folder once every entry is
+  // read: the last entry is refused only when it is moved, after the others were.
+  fs::create_directories(workspace / "out");
+  write_file(root.path() / "in.zip", build_zip({entry_with("notes/a.md", 0, "new a"),
+                                                entry_with("notes/new/n.md", 0, "n"), entry_with("out/x", 0, "x")}));
+  auto archive = open_zip(::open((root.path() / "in.zip").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(archive) << archive.error();
+  const auto result = restore_entries(**archive, workspace, [&] {
+    fs::remove(workspace / "out");
+    fs::create_directory_symlink(temp, workspace / "out");
+  });
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().find("(os error"), std::string::npos) << result.error();
+  EXPECT_EQ(result.error(), outside_link_text(LinkUse::Write, workspace / "out/x", temp / "x"));
   EXPECT_EQ(read_file(workspace / "notes/a.md"), "old a");
   EXPECT_FALSE(fs::exists(workspace / "notes/new"));
-  EXPECT_EQ(test::list_names(workspace), (std::vector<std::string>{"notes", "proc"}));
+  EXPECT_EQ(test::list_names(workspace), (std::vector<std::string>{"notes", "out"}));
+  expect_temp_empty();
 }
 
 TEST_F(RestoreFixture, RestoresIntoAMissingWorkspace) {
@@ -233,7 +294,7 @@ TEST_F(RestoreFixture, OnlyRegularFilesAreReadOrReplaced) {
   };
   const auto before = listing();
   const std::pair<std::string, std::string> archives[] = {
-      {"notes/zero.md", "Not a regular file: notes/zero.md"},
+      {"notes/zero.md", outside_link_text(LinkUse::Write, workspace / "notes/zero.md", "/dev/zero")},
       {"notes/p.md", "Not a regular file: notes/p.md"},
   };
   for (const auto& [name, error] : archives) {

@@ -10,9 +10,12 @@
 #include <regex>
 #include <set>
 
+#include "commands/backup/add_dir_to_zip.h"
 #include "commands/backup/entry_options.h"
 #include "lib/backup/create_backup.h"
 #include "lib/backup/restore_backup.h"
+#include "lib/backup/zip_archive.h"
+#include "lib/own_workspace_file.h"
 #include "support/temp_dir.h"
 
 namespace vardik_lib::backup_commands {
@@ -152,13 +155,15 @@ TEST_F(WriterFixture, RoundTripThroughRestore) {
 TEST_F(WriterFixture, FailuresLeaveNoArchiveAndKeepTheEarlierOne) {
   const fs::path archive = workspace / "backups/b.zip";
   write_file(archive, "earlier backup");
-  fs::create_symlink(workspace / "gone", workspace / "notes/dangling");
+  // Sparse: no disk space taken.
+  write_file(workspace / "notes/huge.bin", "");
+  fs::resize_file(workspace / "notes/huge.bin", 4293656964ull);
   struct Case {
     fs::path path;
     std::string error;
   };
   const Case cases[] = {
-      {archive, "No such file or directory (os error 2)"},
+      {archive, "File too large for a backup archive (over 4 GiB): notes/huge.bin"},
       {root.path() / "missing/b.zip", "No such file or directory (os error 2)"},
       {workspace / "notes", "Is a directory (os error 21)"},
   };
@@ -207,6 +212,94 @@ TEST_F(WriterFixture, SpecialFilesArePassedOver) {
     EXPECT_FALSE(listed.contains(name)) << name;
   }
   EXPECT_EQ(shell("unzip -tq " + archive.string()).status, 0);
+}
+
+// No link is followed but the notes folder itself: what one leads to inside is archived
+// where it lies, what lies outside never.
+TEST_F(WriterFixture, LinksAreLeftOutButTheNotesFolder) {
+  const fs::path outside = root.path() / "outside";
+  write_file(outside / "secret.md", "secret");
+  write_file(workspace / "notes/sub/s.md", "s");
+  fs::create_symlink(outside / "secret.md", workspace / "notes/out.md");
+  fs::create_directory_symlink(outside, workspace / "notes/out");
+  fs::create_directory_symlink(outside, workspace / "top-out");
+  fs::create_symlink("a.md", workspace / "notes/alias.md");
+  fs::create_directory_symlink("sub", workspace / "notes/in");
+  fs::create_symlink(workspace / "gone.md", workspace / "notes/dangling.md");
+  const fs::path archive = root.path() / "links.zip";
+  ASSERT_TRUE(backup_to(archive));
+  const auto names = entry_names(archive);
+  const std::set<std::string> listed(names.begin(), names.end());
+  for (const char* name : {"notes/a.md", "notes/sub/", "notes/sub/s.md"}) EXPECT_TRUE(listed.contains(name)) << name;
+  for (const std::string& name : names) {
+    for (const char* left_out : {"notes/out", "top-out", "notes/alias.md", "notes/in", "notes/dangling.md"}) {
+      EXPECT_FALSE(name.starts_with(left_out)) << name;
+    }
+  }
+  EXPECT_EQ(read_file(archive).find("secret"), std::string::npos);
+
+  // The notes folder may live elsewhere, as the tree takes it.
+  const fs::path moved = root.path() / "notes-elsewhere";
+  fs::rename(workspace / "notes", moved);
+  fs::create_directory_symlink(moved, workspace / "notes");
+  const fs::path linked = root.path() / "linked.zip";
+  ASSERT_TRUE(backup_to(linked));
+  const auto linked_names = entry_names(linked);
+  EXPECT_EQ(std::set<std::string>(linked_names.begin(), linked_names.end()), listed);
+
+  // One leading back to the workspace ends the walk there.
+  fs::remove(workspace / "notes");
+  fs::create_directory_symlink(".", workspace / "notes");
+  const fs::path looped = root.path() / "looped.zip";
+  ASSERT_TRUE(backup_to(looped));
+  const auto looped_names = entry_names(looped);
+  EXPECT_EQ(std::count(looped_names.begin(), looped_names.end(), "settings.json"), 1);
+  EXPECT_EQ(std::count(looped_names.begin(), looped_names.end(), "notes/"), 0);
+}
+
+// What the walk saw may be replaced by a link before the archive reads it: a file is then
+// opened where it still lies inside, or not at all.
+TEST_F(WriterFixture, FilesAreOpenedOnlyWhereTheyStillLieInside) {
+  struct Recorder final : ZipWriter {
+    std::vector<std::pair<std::string, FileOpener>> files;
+    Status add_folder(const std::string&, const commands::backup::EntryOptions&) override { return {}; }
+    Status add_file(const std::string& name, FileOpener open, uint64_t, const commands::backup::EntryOptions&) override {
+      files.emplace_back(name, std::move(open));
+      return {};
+    }
+    uint64_t entry_count() const override { return files.size(); }
+    Status close() override { return {}; }
+  };
+  const fs::path outside = root.path() / "outside";
+  write_file(outside / "s.md", "outside");
+  const fs::path file = workspace / "notes/sub/s.md";
+  struct Swap {
+    const char* what;
+    fs::path replaced;  // by a link to the same name in `outside`
+    std::string error;
+  };
+  const Swap swaps[] = {
+      {"the file", file, "Too many levels of symbolic links (os error 40)"},
+      {"its folder", file.parent_path(), outside_link_text(LinkUse::Read, file, outside / "s.md")},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    fs::remove_all(file.parent_path());
+    write_file(file, "s");
+    Recorder recorder;
+    ASSERT_TRUE(commands::backup::add_dir_to_zip(recorder, workspace, workspace, {},
+                                                 commands::backup::backup_entry_options(0)));
+    const auto found = std::find_if(recorder.files.begin(), recorder.files.end(),
+                                    [](const auto& entry) { return entry.first == "notes/sub/s.md"; });
+    ASSERT_NE(found, recorder.files.end());
+    ASSERT_TRUE(found->second());  // as the walk left it
+
+    fs::remove_all(swap.replaced);
+    fs::create_symlink(swap.replaced == file ? outside / "s.md" : outside, swap.replaced);
+    auto opened = found->second();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), swap.error);
+  }
 }
 
 TEST(DosTime, UtcCalendarTimeWithinTheDosRange) {

@@ -23,6 +23,7 @@ struct RawEntry {
   uint32_t size = 0;
   uint16_t flags = 0;
   uint64_t zip64_size = 0;  // when set: the declared size, written in a ZIP64 extra field
+  uint32_t external = 0;    // the central directory's external attributes (Unix mode << 16)
 };
 
 inline uint32_t crc_of(const std::string& text) {
@@ -149,7 +150,7 @@ inline std::string build_zip(const std::vector<RawEntry>& entries) {
     put16(central, 0);
     put16(central, 0);
     put16(central, 0);
-    put32(central, 0);
+    put32(central, e.external);
     put32(central, offset);
     central += e.name + extra;
   }

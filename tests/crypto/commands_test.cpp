@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/crypto/lock_note.h"
 #include "commands/crypto/unlock_note.h"
+#include "commands/file/note_files.h"
 #include "lib/atomic_file.h"
+#include "lib/file_descriptor.h"
 #include "support/process.h"
 
 namespace vardik_lib::commands::crypto {
@@ -258,6 +262,49 @@ TEST(NoteEncryptionCommands, FailedWriteKeepsTheOriginal) {
     struct stat info {};
     ::stat(ws.note("n.md").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << step;
+  }
+}
+
+// Another program's write between the command's read and its replacement is kept: the
+// command swaps back and answers that the note changed.
+TEST(NoteEncryptionCommands, WriteMeanwhileIsKept) {
+  const std::string theirs = "theirs\n";
+  using Command = Status (*)(std::string_view, std::string_view, std::string_view);
+  const std::pair<const char*, Command> commands[] = {{"lock", lock_note}, {"decrypt", permanently_decrypt_note}};
+  enum class Write { InPlace, ByRename, AppendedAfterSwap };  // the last through a descriptor opened before
+  const std::pair<const char*, Write> races[] = {
+      {"in place", Write::InPlace}, {"by a rename", Write::ByRename}, {"after the swap", Write::AppendedAfterSwap}};
+  for (const bool no_exchange : {false, true}) {
+    for (const auto& [name, command] : commands) {
+      for (const auto& [what, race] : races) {
+        if (no_exchange && race == Write::AppendedAfterSwap) continue;  // the gap only a swap closes
+        SCOPED_TRACE(std::string(name) + ", " + what + (no_exchange ? ", no exchange" : ""));
+        Workspace ws;
+        write_file(ws.note("n.md"), "---\nid: 1\n---\nbody\n");
+        if (command == permanently_decrypt_note) {
+          ASSERT_TRUE(lock_note(ws.root(), "n.md", "pw"));
+        }
+        const std::string before = read_file(ws.note("n.md"));
+        FileDescriptor held(::open(ws.note("n.md").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        WriteFaults seam{.no_exchange = no_exchange};
+        if (race == Write::InPlace) seam.before_rename = [&] { write_file(ws.note("n.md"), theirs); };
+        if (race == Write::ByRename) {
+          seam.before_rename = [&] {
+            write_file(ws.note(".theirs"), theirs);
+            std::filesystem::rename(ws.note(".theirs"), ws.note("n.md"));
+          };
+        }
+        if (race == Write::AppendedAfterSwap) {
+          seam.after_swap = [&] { ASSERT_EQ(::write(held.get(), theirs.data(), theirs.size()), 7); };
+        }
+        set_write_faults(seam);
+        const Status answer = command(ws.root(), "n.md", "pw");
+        clear_write_faults();
+        EXPECT_EQ(answer, fail(std::string(file::kNoteChangedOnDisk)));
+        EXPECT_EQ(read_file(ws.note("n.md")), race == Write::AppendedAfterSwap ? before + theirs : theirs);
+        EXPECT_EQ(test::list_names(ws.note("")), std::vector<std::string>{"n.md"});
+      }
+    }
   }
 }
 

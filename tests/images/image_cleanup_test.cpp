@@ -67,6 +67,19 @@ TEST(OrphanedAssets, ExtensionsCaseAndReferences) {
   EXPECT_NE(again->front().id, orphans->front().id);
 }
 
+TEST(OrphanedAssets, ImagesLinkedFromOutsideAreNotListed) {
+  TempDir dir;
+  write_file(dir.path() / "outside" / "o.png", "o");
+  write_file(dir.path() / "ws" / "other" / "i.png", "i");
+  const fs::path images = dir.path() / "ws" / "images";
+  write_file(images / "own.png", "own");
+  fs::create_symlink(dir.path() / "outside" / "o.png", images / "out.png");
+  fs::create_symlink("../other/i.png", images / "in.png");
+  auto listed = get_orphaned_assets((dir.path() / "ws").string());
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(storage_paths(*listed), (std::vector<std::string>{"images/in.png", "images/own.png"}));
+}
+
 TEST(OrphanedAssets, UnreadableNoteFailsInsteadOfListing) {
   TempDir dir;
   write_file(dir.path() / "images" / "used.png", "u");

@@ -1,6 +1,7 @@
 #include "assets/image_references.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -107,6 +108,36 @@ TEST(ImageReferences, WalksNotesOnly) {
   auto found = Scanner().scan(ws);
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(sorted(*found), (std::vector<std::string>{"images/deep.png", "images/top.png"}));
+}
+
+// A note or folder reached through a link is read only where the link stays in the workspace;
+// the notes folder itself may lie elsewhere.
+TEST(ImageReferences, LinksLeadingOutAreNotRead) {
+  TempDir dir;
+  const fs::path ws = dir.path() / "ws";
+  const fs::path outside = dir.path() / "outside";
+  write_file(outside / "o.md", "![a](images/out-file.png)");
+  write_file(outside / "dir" / "d.md", "![a](images/out-folder.png)");
+  write_file(ws / "other" / "in.md", "![a](images/in-file.png)");
+  write_file(ws / "other" / "dir" / "d.md", "![a](images/in-folder.png)");
+  write_file(ws / "notes" / "own.md", "![a](images/own.png)");
+  fs::create_symlink(outside / "o.md", ws / "notes" / "out.md");
+  fs::create_directory_symlink(outside / "dir", ws / "notes" / "out");
+  fs::create_symlink("../other/in.md", ws / "notes" / "in.md");
+  fs::create_directory_symlink(ws / "other" / "dir", ws / "notes" / "in");
+  ASSERT_EQ(::mkfifo((ws / "notes" / "pipe.md").c_str(), 0600), 0);
+  const std::vector<std::string> expected = {"images/in-file.png", "images/in-folder.png", "images/own.png"};
+  auto found = Scanner().scan(ws);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(sorted(*found), expected);
+
+  fs::rename(ws / "notes", dir.path() / "notes-elsewhere");
+  fs::create_directory_symlink(dir.path() / "notes-elsewhere", ws / "notes");
+  fs::remove(dir.path() / "notes-elsewhere" / "in.md");
+  fs::create_symlink(ws / "other" / "in.md", dir.path() / "notes-elsewhere" / "in.md");
+  found = Scanner().scan(ws);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(sorted(*found), expected);
 }
 
 TEST(ImageReferences, LongNoteWithAnOpenLink) {

@@ -1,6 +1,9 @@
 #pragma once
 // Writes a folder's files and subfolders into an open archive, depth first in the order the
 // system lists them, leaving out the top-level `backups` folder and the archive's own files.
+// A workspace may come from someone else: no link is followed (what one leads to inside is
+// archived where it lies) but the workspace's own `notes` folder, and only regular files are
+// opened, at the moment the archive is written, where they still lie inside.
 #include <sys/types.h>
 
 #include <filesystem>

@@ -5,7 +5,6 @@
 #include "commands/file/note_bounds.h"
 #include "commands/file/note_path.h"
 #include "crypto/secret.h"
-#include "lib/atomic_file.h"
 
 namespace vardik_lib::commands::crypto {
 namespace {
@@ -77,7 +76,7 @@ Status lock_note(std::string_view workspace_path, std::string_view file_path, st
   if (!sealed) return fail(sealed.error());
   auto locked = locked_note_text(note, *sealed);
   if (!locked) return fail(locked.error());
-  return write_file_atomic(*path, *locked, bounds.write_place(*path));
+  return bounds.replace_unchanged(*path, *text, *locked);
 }
 
 }  // namespace vardik_lib::commands::crypto

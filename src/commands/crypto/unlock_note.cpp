@@ -7,13 +7,13 @@
 #include "commands/file/note_path.h"
 #include "crypto/content_cipher.h"
 #include "crypto/secret.h"
-#include "lib/atomic_file.h"
 
 namespace vardik_lib::commands::crypto {
 namespace {
 
 struct OpenedNote {
   std::filesystem::path path;
+  std::string read;  // the file's bytes, so that a write over it can see whether they changed
   std::string mark;
   std::string block;
   std::string plaintext;
@@ -37,7 +37,8 @@ Result<OpenedNote> open_locked_note(std::string_view workspace_path, std::string
   const vardik_lib::crypto::EncryptedData data{*meta->salt, *meta->nonce, std::string(trim_end(note.body))};
   auto plaintext = vardik_lib::crypto::decrypt_content(data, password);
   if (!plaintext) return fail(plaintext.error());
-  return OpenedNote{std::move(*path), std::move(note.mark), std::move(note.block), std::move(*plaintext)};
+  return OpenedNote{std::move(*path), std::move(*text), std::move(note.mark), std::move(note.block),
+                    std::move(*plaintext)};
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ Status permanently_decrypt_note(std::string_view workspace_path, std::string_vie
   std::string text = opened->mark + decrypted_note_text(opened->block, opened->plaintext);
   vardik_lib::crypto::WipeOnExit wipe_text(text);
   const file::NoteBounds bounds{std::filesystem::path(workspace_path)};
-  return write_file_atomic(opened->path, text, bounds.write_place(opened->path));
+  return bounds.replace_unchanged(opened->path, opened->read, text);
 }
 
 }  // namespace vardik_lib::commands::crypto

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "commands/file/note_files.h"
 #include "commands/file/whole_file.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
@@ -69,6 +70,14 @@ Result<std::string> NoteBounds::read_text(const fs::path& full) const {
   auto bytes = read_bytes(full);
   if (bytes && !is_valid_utf8(*bytes)) return fail(std::string(kNotUtf8));
   return bytes;
+}
+
+Status NoteBounds::replace_unchanged(const fs::path& full, std::string_view read, std::string_view content) const {
+  auto replaced = replace_file_if(full, content, [read](std::string_view held) -> Result<bool> { return held == read; },
+                                  write_place(full));
+  if (!replaced) return fail(replaced.error());
+  if (!*replaced) return fail(std::string(kNoteChangedOnDisk));
+  return {};
 }
 
 Result<FileDescriptor> NoteBounds::open_folder_of(const fs::path& full) const {

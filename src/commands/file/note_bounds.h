@@ -6,6 +6,7 @@
 // made on what was opened, so that a link put in place after a look leads nowhere.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "lib/atomic_file.h"
 #include "lib/file_descriptor.h"
@@ -27,6 +28,11 @@ class NoteBounds {
   // A note's bytes (UTF-8 text only, for the second), refused where the file opened lies outside.
   Result<std::string> read_bytes(const std::filesystem::path& full) const;
   Result<std::string> read_text(const std::filesystem::path& full) const;
+
+  // Replaces the note `full`, whose bytes were `read`, by `content`, unless another program
+  // wrote it since: then "The note was changed on disk since it was last read", and the file
+  // is as that program left it.
+  Status replace_unchanged(const std::filesystem::path& full, std::string_view read, std::string_view content) const;
 
   // The folder an entry lies in, opened and refused where it lies outside. What deletes and
   // renames act on is the entry itself, a link included, by its name in that folder.

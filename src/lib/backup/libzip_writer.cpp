@@ -1,5 +1,4 @@
 // The backup archive's writer over libzip (in the zip module).
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -20,9 +19,9 @@ using commands::backup::EntryOptions;
 constexpr uint64_t kMaxEntrySize = 4293656963ull;
 
 struct FileSource {
-  std::filesystem::path path;
+  FileOpener open;
   uint64_t size = 0;
-  int fd = -1;
+  FileDescriptor fd;
   zip_error_t error{};
   std::shared_ptr<std::string> read_failure;
 
@@ -33,26 +32,21 @@ struct FileSource {
   }
 };
 
-bool is_regular(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* source = static_cast<FileSource*>(state);
   switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      // O_NONBLOCK: should a pipe have taken the file's place since the walk, the open does not hang.
-      source->fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-      if (source->fd < 0) return source->failed(ZIP_ER_OPEN, errno);
-      if (!is_regular(source->fd)) {
-        if (source->read_failure->empty()) *source->read_failure = "Not a regular file: " + source->path.string();
+    case ZIP_SOURCE_OPEN: {
+      auto opened = source->open();
+      if (!opened) {
+        if (source->read_failure->empty()) *source->read_failure = opened.error();
         return source->failed(ZIP_ER_OPEN, EINVAL);
       }
+      source->fd = std::move(*opened);
       return 0;
+    }
     case ZIP_SOURCE_READ: {
       for (;;) {
-        const ssize_t n = ::read(source->fd, data, len);
+        const ssize_t n = ::read(source->fd.get(), data, len);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return 0;
@@ -60,8 +54,7 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
       }
     }
     case ZIP_SOURCE_CLOSE:
-      if (source->fd >= 0) ::close(source->fd);
-      source->fd = -1;
+      source->fd.reset();
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &source->error);
@@ -74,7 +67,6 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&source->error, data, len);
     case ZIP_SOURCE_FREE:
-      if (source->fd >= 0) ::close(source->fd);
       zip_error_fini(&source->error);
       delete source;
       return 0;
@@ -103,10 +95,9 @@ class LibzipWriter final : public ZipWriter {
     return finish_entry(index, S_IFDIR, options);
   }
 
-  Status add_file(const std::string& name, const std::filesystem::path& source_path, uint64_t size,
-                  const EntryOptions& options) override {
+  Status add_file(const std::string& name, FileOpener open, uint64_t size, const EntryOptions& options) override {
     if (size > kMaxEntrySize) return fail("File too large for a backup archive (over 4 GiB): " + name);
-    auto* state = new FileSource{source_path, size, -1, {}, read_failure_};
+    auto* state = new FileSource{std::move(open), size, FileDescriptor(), {}, read_failure_};
     zip_error_init(&state->error);
     zip_error_t error;
     zip_error_init(&error);

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commands/file/note_bounds.h"
 #include "lib/atomic_file.h"
 #include "lib/backup/entry_name.h"
 #include "lib/backup/file_moves.h"
@@ -63,14 +64,19 @@ OnDisk look(const fs::path& path) {
 }
 
 // Checks, before anything is written, that every entry can take its place: its folders are
-// folders (or missing) on disk and in the archive, a file never meets a folder, and a file
-// replaces only a regular file (a pipe or a device is never read or written over).
+// folders (or missing) on disk and in the archive, a file never meets a folder, a file
+// replaces only a regular file (a pipe or a device is never read or written over), and no
+// link in the workspace leads a write outside it.
 class Plan {
  public:
-  explicit Plan(const fs::path& workspace) : workspace_(workspace) {}
+  // Without `bounds` (a workspace not there yet) nothing can lead out.
+  Plan(const fs::path& workspace, const commands::file::NoteBounds* bounds) : workspace_(workspace), bounds_(bounds) {}
 
   Status add(Planned& entry) {
     const fs::path& relative = entry.relative;
+    if (bounds_ != nullptr && relative != ".") {
+      if (auto inside = bounds_->check_write(workspace_ / relative); !inside) return inside;
+    }
     const Node* parent = &root_;
     fs::path at;
     if (relative != ".") {
@@ -146,6 +152,7 @@ class Plan {
   }
 
   const fs::path& workspace_;
+  const commands::file::NoteBounds* bounds_;
   Node root_;
   std::unordered_map<std::string, Node> nodes_;
   std::unordered_map<std::string, Planned*> last_file_;
@@ -330,7 +337,9 @@ Status restore_entries(ZipReader& archive, const fs::path& workspace, const std:
   if (count <= 0) return {};
 
   std::vector<Planned> entries(static_cast<size_t>(count));
-  Plan plan(workspace);
+  const bool workspace_there = path_present(workspace);
+  const commands::file::NoteBounds planned_bounds(workspace);
+  Plan plan(workspace, workspace_there ? &planned_bounds : nullptr);
   uint64_t needed = 0;
   bool any_file = false;
   for (uint64_t i = 0; i < static_cast<uint64_t>(count); ++i) {
@@ -403,6 +412,7 @@ Status restore_entries(ZipReader& archive, const fs::path& workspace, const std:
   if (auto committed = staging.commit(moves); !committed) return give_up(committed.error());
 
   // Everything is checked: move it into place, the new folders whole.
+  const commands::file::NoteBounds bounds(workspace);
   Journal journal;
   journal.folders = made_for_staging;
   const auto undo = [&](const Status& step) {
@@ -414,6 +424,8 @@ Status restore_entries(ZipReader& archive, const fs::path& workspace, const std:
   for (const NewTree& tree : plan.trees()) {
     const fs::path target = workspace / tree.relative;
     const fs::path staged = staging.file(tree.number);
+    // Looked at again: a link may have been put on the way since the plan.
+    if (auto inside = bounds.check_write(target); !inside) return undo(inside);
     if (::rename(staged.c_str(), target.c_str()) != 0) return undo(fail(os_error_text(errno)));
     journal.moved(target, staged);
   }
@@ -421,6 +433,7 @@ Status restore_entries(ZipReader& archive, const fs::path& workspace, const std:
   for (const Planned& entry : entries) {
     if (!moves_alone(entry)) continue;
     const fs::path target = workspace / entry.relative;
+    if (auto inside = bounds.check_write(target); !inside) return undo(inside);
     Status step;
     if (entry.place == Place::New) {
       step = move_file(staging.file(entry.index), target);

@@ -3,7 +3,9 @@
 // is first extracted, size- and CRC-checked, into a staging folder inside the workspace; only
 // then are the files (and folders the workspace lacks, whole) moved into place, and a failure
 // while moving puts back what was there.
-// Files the archive lacks are left alone; names that would leave the workspace are skipped.
+// Files the archive lacks are left alone; names that would leave the workspace are skipped. A
+// link in the workspace is written through only where it stays inside (the notes folder may
+// lie elsewhere); one leading outside refuses the restore before anything is written.
 #include <filesystem>
 #include <functional>
 

@@ -10,9 +10,13 @@
 #include <string>
 
 #include "commands/backup/entry_options.h"
+#include "lib/file_descriptor.h"
 #include "lib/result.h"
 
 namespace vardik_lib::backup_commands {
+
+// Opens a file for reading when the archive is written; its failure is the archive's.
+using FileOpener = std::function<Result<FileDescriptor>()>;
 
 // An archive being written. File contents are streamed from disk when it is closed, so memory
 // stays small whatever the size of the files. Dropped unwritten unless closed.
@@ -21,7 +25,7 @@ class ZipWriter {
   virtual ~ZipWriter() = default;
   // `name` without the final "/"; the entry is stored, with the folder bit in its mode.
   virtual Status add_folder(const std::string& name, const commands::backup::EntryOptions& options) = 0;
-  virtual Status add_file(const std::string& name, const std::filesystem::path& source, uint64_t size,
+  virtual Status add_file(const std::string& name, FileOpener open, uint64_t size,
                           const commands::backup::EntryOptions& options) = 0;
   virtual uint64_t entry_count() const = 0;
   // Writes the archive out. A failure answers the first read failure of a file, else libzip's text.

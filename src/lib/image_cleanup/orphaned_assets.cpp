@@ -10,9 +10,11 @@
 #include "lib/ascii_text.h"
 #include "assets/image_references.h"
 #include "commands/file/folder_walk.h"
+#include "commands/file/note_bounds.h"
 #include "lib/backup/uuid_v4.h"
 #include "lib/os_error.h"
 #include "lib/path_text.h"
+#include "lib/real_path.h"
 #include "lib/time_text.h"
 
 namespace vardik_lib::image_cleanup_commands {
@@ -32,12 +34,16 @@ struct FileFacts {
   timespec created{};
 };
 
-// What the entry leads to. The listing already knows a plain file; a link is asked again.
-Result<FileFacts> facts_of(const FolderEntry& entry) {
+// What the entry leads to. The listing already knows a plain file; a link is asked again,
+// unless it leads outside the workspace: that is no image of it.
+Result<FileFacts> facts_of(const commands::file::NoteBounds& bounds, const FolderEntry& entry) {
   if (entry.own_kind == OwnKind::File) {
     return FileFacts{true, static_cast<int64_t>(entry.size), from_ns(entry.created_ns)};
   }
   if (entry.own_kind != OwnKind::Link) return FileFacts{};
+  auto destination = where_path_leads(entry.path);
+  if (!destination) return fail(destination.error());
+  if (!bounds.contains(*destination)) return FileFacts{};
   struct statx info {};
   if (::statx(AT_FDCWD, entry.path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0) {
     // A dangling link is no file; anything else is a failure to read what is there.
@@ -75,9 +81,10 @@ Result<std::vector<assets::Asset>> get_orphaned_assets(const std::string& worksp
   auto entries = commands::file::list_folder(images, wanted);
   if (!entries) return fail(entries.error());
 
+  const commands::file::NoteBounds bounds(root);
   std::vector<assets::Asset> orphans;
   for (const FolderEntry& entry : *entries) {
-    auto facts = facts_of(entry);
+    auto facts = facts_of(bounds, entry);
     if (!facts) return fail(facts.error());
     if (!facts->regular) continue;
     const std::string name = path_text(entry.name);
