@@ -1,4 +1,5 @@
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { App } from './components/App';
 import { installLockKeyGuard } from './components/lock/keyGuard';
@@ -13,9 +14,14 @@ installLockKeyGuard();
 
 const root = document.getElementById('root');
 if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
+  const view = createRoot(root);
+  // Rendered at once, not in a later task: the splash hand-over then comes with the page's first
+  // frame, and the start-up, which waits for a frame, does not wait for a second one.
+  flushSync(() =>
+    view.render(
+      <StrictMode>
+        <App />
+      </StrictMode>,
+    ),
   );
 }
