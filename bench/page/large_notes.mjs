@@ -7,7 +7,7 @@
 //                same schema, laid out, to the next frame (printed beside it: the web view's
 //                own floor, the same HTML as innerHTML, laid out);
 //   typing       key at the note's end until the next frame, against the small note's keys;
-//   saving       one key typed, then Ctrl+S until the file on disk holds it, against the floor
+//   saving       one key typed, then Ctrl+S until the file on disk holds it (median of three), against the floor
 //                of a save checked against the file: save_note of the same file with the digest
 //                of what it holds, straight through the command channel from the page (read_note
 //                of it is printed beside); and the part of the save spent waiting for that
@@ -152,35 +152,68 @@ async function typeAtEnd() {
   return script('return window.__keyTimes');
 }
 
-async function saveToDisk(note, notesDir) {
-  const file = path.join(notesDir, note.file);
+// One key, then Ctrl+S, until the file holds the key. Also stamped: when the page sent the save's
+// save_note, so that the save splits into the page's part and the command's.
+async function saveOnce(note, file) {
   await session.driver.actions().sendKeys('y').perform();
   const before = fs.readFileSync(file, 'utf8');
-  await script(`window.__saveAt = null; window.addEventListener('keydown', function stamp(e) {
+  await script(`window.__saveAt = null; window.__savePosted = null; window.__saveAnswered = null; window.addEventListener('keydown', function stamp(e) {
     if (e.key !== 's' || !e.ctrlKey) return;
     window.__saveAt = Date.now();
-    window.removeEventListener('keydown', stamp, true); }, true);`);
-  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+    window.removeEventListener('keydown', stamp, true); }, true);
+    const ipc = window.webkit.messageHandlers.ipc;
+    if (!window.__postSave) {
+      window.__postSave = ipc.postMessage.bind(ipc);
+      ipc.postMessage = (message) => {
+        const reply = window.__postSave(message);
+        if (window.__savePosted === null && message.startsWith('{"cmd":"save_note"')) {
+          window.__savePosted = Date.now();
+          Promise.resolve(reply).finally(() => { window.__saveAnswered = Date.now(); });
+        }
+        return reply;
+      };
+    }`);
+  // The file is watched while the driver still types: its answer to the key comes only well
+  // after the page has handled the key, and often after the save has written.
+  const typing = session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
   let written = null;
+  let text = before;
   for (const deadline = Date.now() + 30000; Date.now() < deadline; await sleep(1)) {
-    const text = fs.readFileSync(file, 'utf8');
+    text = fs.readFileSync(file, 'utf8');
     if (text !== before) {
       written = Date.now();
       if (!text.trimEnd().endsWith('y')) throw new Error(`${note.file}: the key typed before Ctrl+S is not in the file`);
       break;
     }
   }
+  await typing;
   if (written === null) throw new Error(`${note.file} was not written`);
-  const pressed = await script('return window.__saveAt');
+  const { pressed, posted, answered } = await script('return { pressed: window.__saveAt, posted: window.__savePosted, answered: window.__saveAnswered }');
   const measure = (name) => script(`const [m] = performance.getEntriesByName('${name}'); return m ? m.duration : null;`);
   const serialised = await measure('vardik: note serialised');
   // Of the digest the write is checked against, what the save still waited for.
   const checked = await measure('vardik: note checked');
-  const text = fs.readFileSync(file, 'utf8');
   // The key went into the last line: a save that writes more has rewritten what was not edited.
   const beyondEdit = linesBeyondOne(before, text);
   if (beyondEdit > 0) throw new Error(`${note.file}: the save rewrote ${beyondEdit} lines beyond the one typed into`);
-  return { toDisk: written - pressed, serialised, checked, read: await floor('read_note', note, text), floor: await floor('save_note', note, text) };
+  const since = (at) => (at === null ? null : at - pressed);
+  return { toDisk: written - pressed, sent: since(posted), answered: since(answered), serialised, checked, text };
+}
+
+// A few saves, as one is a noisy figure on a shared machine; medians.
+const SAVES = 3;
+
+async function saveToDisk(note, notesDir) {
+  const file = path.join(notesDir, note.file);
+  const saves = [];
+  for (let i = 0; i < SAVES; i += 1) {
+    saves.push(await saveOnce(note, file));
+    await sleep(300);
+  }
+  const mid = (key) => median(saves.map((save) => save[key]));
+  const { text } = saves[saves.length - 1];
+  return { toDisk: mid('toDisk'), sent: mid('sent'), answered: mid('answered'), serialised: mid('serialised'), checked: mid('checked'),
+           read: await floor('read_note', note, text), floor: await floor('save_note', note, text) };
 }
 
 // The same file through the command channel: what reading or writing it costs without the page's
@@ -236,7 +269,7 @@ async function main() {
       console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; bare view ${bare.map(ms).join(', ')}; ` +
         `innerHTML ${html.map(ms).join(', ')}; ` +
         `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
-        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (serialised in ${ms(saved.serialised)}, then waited ${ms(saved.checked)} for the check), read_note alone ${ms(saved.read)}, checked save_note alone ${ms(saved.floor)}` : ''));
+        (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (save_note sent after ${ms(saved.sent)}: serialised in ${ms(saved.serialised)}, then waited ${ms(saved.checked)} for the check; answered after ${ms(saved.answered)}), read_note alone ${ms(saved.read)}, checked save_note alone ${ms(saved.floor)}` : ''));
     }
     const finds = [];
     for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {

@@ -80,8 +80,12 @@ const WAIT_FOR_TREE = `
       const navigation = performance.getEntriesByType('navigation')[0];
       const paint = performance.getEntriesByName('first-contentful-paint')[0];
       const at = (offset) => (offset === undefined ? null : performance.timeOrigin + offset);
+      const script = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/assets/index-') && entry.name.endsWith('.js'));
+      const marks = Object.fromEntries(performance.getEntriesByType('mark')
+        .filter((mark) => mark.name.startsWith('vardik: ')).map((mark) => [mark.name.slice(8), at(mark.startTime)]));
       done({ treeAt, late, splashAt: Date.now(), rows: document.querySelectorAll('.file-tree-item').length,
-             pageAt: at(0), loadedAt: at(navigation?.loadEventEnd), paintAt: at(paint?.startTime) });
+             pageAt: at(0), loadedAt: at(navigation?.loadEventEnd), paintAt: at(paint?.startTime),
+             shellAt: at(navigation?.responseEnd), scriptAt: at(script?.responseEnd), marks });
     }));
   }));
 `;
@@ -112,6 +116,11 @@ const CLOSE_SETTINGS = `
   gone();
 `;
 
+// The page's own marks on the way to the tree (its workspace store makes them), as
+// [result key, mark name].
+const STEPS = [['evaluatedMs', 'script evaluated'], ['taskMs', 'started'], ['indexMs', 'init_db'],
+               ['loadedDataMs', 'All data loaded']];
+
 async function startProgram(launch, folders) {
   const session = await startSession({ binary: launch.command(), env: { HOME: home }, timeoutMs: 60000 });
   try {
@@ -128,9 +137,10 @@ async function startProgram(launch, folders) {
       await session.driver.executeAsyncScript(CLOSE_SETTINGS);
     }
     const since = (at) => (at === null ? null : Math.round(at - startMs));
+    const steps = Object.fromEntries(STEPS.map(([key, mark]) => [key, since(shown.marks[mark] ?? null)]));
     return { ms: since(shown.treeAt), splashMs: since(shown.splashAt), late: shown.late, rows: shown.rows,
              pageMs: since(shown.pageAt), loadedMs: since(shown.loadedAt), paintMs: since(shown.paintAt),
-             memory, settings };
+             shellMs: since(shown.shellAt), scriptMs: since(shown.scriptAt), ...steps, memory, settings };
   } finally {
     await session.close();
   }
@@ -213,7 +223,10 @@ const ourPrivate = median(ours.map((r) => r.memory.privateKb));
 const names = (memory) => `PSS each: ${memory.names.join(', ')}`;
 
 const each = (list, key = 'ms') => list.map((r) => r[key]).join(' ');
-const part = (key) => median(ours.map((r) => r[key] ?? NaN));
+const part = (key) => {
+  const known = ours.map((r) => r[key]).filter((value) => value !== null && value !== undefined);
+  return known.length ? median(known) : NaN;
+};
 console.log(`workspace: ${notes} notes in ${folders} folders; window 1200x800; rounds: ${rounds} (medians), ` +
             'after one unmeasured start of each');
 console.log(`machine: ${os.cpus().length} cores, load average ${loadBefore} before, ${loadAfter} after`);
@@ -223,9 +236,24 @@ console.log(`  vardik-automation, tree shown (${ours[0].rows} rows): ${ourMs} ms
 console.log(`  vardik-automation, splash overlay gone too:  ${splashMs} ms   (adds the page's 100 ms pause and 500 ms fade)`);
 console.log(`  vardik-automation on the way: navigation start ${part('pageMs')} ms, first contentful paint ` +
             `${part('paintMs')} ms, load event ${part('loadedMs')} ms`);
+// Where the time after the bare window's first frame goes: each step of the way, from the
+// process start, and what it adds.
+const timeline = [['navigation start', 'pageMs'], ['page shell fetched', 'shellMs'], ['main script fetched', 'scriptMs'],
+                  ['main script evaluated', 'evaluatedMs'], ['start-up task begins', 'taskMs'],
+                  ['workspace and index open', 'indexMs'], ['tree and lists answered', 'loadedDataMs'],
+                  ['tree shown, two frames later', 'ms']];
+let previous = 0;
+const steps = [];
+for (const [label, key] of timeline) {
+  const value = part(key);
+  if (Number.isNaN(value)) continue;
+  steps.push(`${label} ${value} (+${value - previous})`);
+  previous = value;
+}
+console.log(`  vardik-automation step by step (ms from process start, medians): ${steps.join(', ')}`);
 if (late) console.log(`  (in ${late} of ${rounds} starts the tree was up before the driver attached: upper bounds)`);
 const verdict = (value, target) => `${value.toFixed(2)}, target <= ${target}: ${value <= target ? 'met' : 'not met'}`;
-console.log(`time ratio, tree shown / bare first frame:  ${verdict(ourMs / refMs, 3)}`);
+console.log(`time ratio, tree shown / bare first frame:  ${verdict(ourMs / refMs, 2)}`);
 console.log(`memory of the process and all its descendants, ${settleMs} ms after that frame (from smaps_rollup):`);
 console.log(`  bare window:        PSS ${mb(refPss)} MB, RSS ${mb(refRss)} MB, private ${mb(refPrivate)} MB ` +
             `(first round, ${names(refs[0].memory)})`);

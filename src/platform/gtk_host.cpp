@@ -400,6 +400,10 @@ void build_window(Host& host) {
   // leave only the compositing to GL. Set before the web context spawns its processes, which
   // inherit it; a value the caller set is kept.
   if (host.options.automation && !has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The web processes paint into buffers of a megabyte and more, which glibc's heap keeps once
+  // freed (the splash's fade alone left some 10 MB): a fixed threshold maps each on its own and
+  // gives it back when freed. Inherited by the processes the web context spawns.
+  g_setenv("MALLOC_MMAP_THRESHOLD_", "131072", FALSE);
   host.web_context = webkit_web_context_new_ephemeral();
   register_host_schemes(host.web_context, host.context, host.folders);
   if (host.options.automation) {

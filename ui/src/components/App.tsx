@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { warmFirstScreenFonts } from './fontWarmup';
 import { MainLayout } from './MainLayout';
 import { useNotesFollow } from './notesFollow';
 import { StartupSplash } from './StartupSplash';
@@ -27,6 +28,8 @@ export function App() {
           initWorkspace().then(
             () => {
               setInitialized(true);
+              // In the pause before the layout shows, which then finds its fonts ready.
+              setTimeout(warmFirstScreenFonts);
               setTimeout(() => {
                 setPhase('fading');
                 setTimeout(() => setPhase('hidden'), 500);

@@ -1,4 +1,5 @@
 import { Suspense, useEffect } from 'react';
+import { NoNoteSelected } from '../editor/NoNoteSelected';
 import { useLanguage } from '../i18n/useLanguage';
 import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
@@ -23,7 +24,7 @@ const { Component: SettingsDialog } = settingsDialog;
 const { Component: ExportDialog } = exportDialog;
 const { Component: BackupDialog } = backupDialog;
 // In the order a first click is likely to want them.
-const FETCH_AHEAD = [settingsDialog, outline, exportDialog, backupDialog, editor].map((module) => module.fetch);
+const FETCH_AHEAD = [settingsDialog, editor, outline, exportDialog, backupDialog].map((module) => module.fetch);
 
 function DialogSlot() {
   const activeDialog = useUiStore((s) => s.activeDialog);
@@ -112,12 +113,16 @@ export function MainLayout({ initialized, entering = false }: { initialized: boo
       <div className="app-main">
         <Sidebar />
         {/* Keyed by the opening: every note gets a fresh editor, and one that failed comes back
-            with the next note. */}
-        <LazyBoundary key={openGeneration} name="editor" fallback={<div className="editor-container" />}>
-          <Suspense fallback={<EditorLoading />}>
-            <Editor />
-          </Suspense>
-        </LazyBoundary>
+            with the next note. Without a note the editor's module is not needed yet. */}
+        {hasNote ? (
+          <LazyBoundary key={openGeneration} name="editor" fallback={<div className="editor-container" />}>
+            <Suspense fallback={<EditorLoading />}>
+              <Editor />
+            </Suspense>
+          </LazyBoundary>
+        ) : (
+          <NoNoteSelected />
+        )}
         {hasNote && showOutline && (
           <LazyBoundary name="outline">
             <Suspense fallback={<OutlineLoading />}>

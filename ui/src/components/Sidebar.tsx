@@ -4,6 +4,7 @@ import { useLanguage } from '../i18n/useLanguage';
 import { useNoteStore } from '../stores/noteStore';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import type { NoteFile } from '../stores/workspaceTypes';
 import { DeleteConfirmDialog, type DeleteRequest } from './DeleteConfirmDialog';
 import { FileTree, type RenameTarget } from './FileTree';
 import { MoveNoteDialog, type MoveRequest } from './MoveNoteDialog';
@@ -23,14 +24,21 @@ import { filterTree } from './tree/filterTree';
 import { emptySelection, selectionCountText, shiftSelect, toggleSelect, type Selection } from './tree/selection';
 import { folderAndAncestors, foldersDepthFirst, notePathsDepthFirst, parentPath } from './tree/treePaths';
 
+const folderPaths = (tree: NoteFile[]) => foldersDepthFirst(tree).map((folder) => folder.path);
+
 function useExpandedFolders() {
   const fileTree = useWorkspaceStore((s) => s.fileTree);
-  const [expandedPaths, setExpandedPaths] = useState<ReadonlySet<string>>(new Set());
-  const known = useRef<ReadonlySet<string>>(new Set());
+  // The tree that is there at the first display opens in that render: built once, and opened.
+  const [first] = useState(() => autoExpand(new Set(), new Set(), folderPaths(fileTree)));
+  const [expandedPaths, setExpandedPaths] = useState<ReadonlySet<string>>(first.expanded);
+  const known = useRef<ReadonlySet<string>>(first.known);
+  const expandedFor = useRef(fileTree);
 
   // Before paint, so a tree never shows its folders closed for one frame.
   useLayoutEffect(() => {
-    const folders = foldersDepthFirst(fileTree).map((folder) => folder.path);
+    if (expandedFor.current === fileTree) return;
+    expandedFor.current = fileTree;
+    const folders = folderPaths(fileTree);
     setExpandedPaths((expanded) => {
       const next = autoExpand(known.current, expanded, folders);
       known.current = next.known;

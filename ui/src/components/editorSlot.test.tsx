@@ -43,3 +43,18 @@ it('an editor that failed on one note comes back when the next note opens', asyn
   open('good.md');
   expect((await screen.findByText('good.md')).className).toBe('editor-area');
 });
+
+it('without an open note the layout shows its placeholder, where Ctrl+S is still kept from the page', async () => {
+  useWorkspaceStore.setState({ workspacePath: '/w' });
+  render(<MainLayout initialized />);
+  // The placeholder is the layout's own: no editor, and no wait for its module.
+  expect(document.querySelector('.editor-placeholder')).not.toBeNull();
+  expect(document.querySelector('.lazy-loading')).toBeNull();
+  const save = new KeyboardEvent('keydown', { key: 's', ctrlKey: true, cancelable: true });
+  window.dispatchEvent(save);
+  expect(save.defaultPrevented).toBe(true);
+  expect(host.names()).not.toContain('save_note');
+  open('good.md');
+  expect((await screen.findByText('good.md')).className).toBe('editor-area');
+  expect(document.querySelector('.editor-placeholder')).toBeNull();
+});

@@ -13,34 +13,22 @@ import { useMenuState } from './menus/useMenuState';
 import { EditorToolbar } from './toolbar/EditorToolbar';
 import { useEditorTick, useNoteEditor } from './useNoteEditor';
 import { FindBar, FindMarkers } from './find/FindBar';
-import { useFindBar, useFindRedirect } from './find/useFindBar';
+import { useFindBar } from './find/useFindBar';
 import { ImageContextMenu, useImageMenu, type ImageMenuState } from './images/ImageContextMenu';
 import { insertImageFromFile } from './images/insertImage';
 import { usePasteImage } from './images/usePasteImage';
+import { NoNoteSelected } from './NoNoteSelected';
 import './editor.css';
 
 export default function Editor() {
   const hasNote = useNoteStore((s) => s.currentNote !== null);
-  // While the Editor is shown at all, Ctrl+S is the note's save and never the page's.
-  useSaveShortcut();
   return hasNote ? <NoteEditor /> : <NoNoteSelected />;
-}
-
-function NoNoteSelected() {
-  const { t } = useLanguage();
-  useFindRedirect();
-  return (
-    <div className="editor-area">
-      <div className="editor-placeholder">
-        <h3>{t('noNoteSelected')}</h3>
-        <p>{t('searchNotes')}</p>
-      </div>
-    </div>
-  );
 }
 
 function NoteEditor() {
   const { t } = useLanguage();
+  // While a note is shown, Ctrl+S is its save and never the page's.
+  useSaveShortcut();
   const workspacePath = useWorkspaceStore((s) => s.workspacePath);
   const readOnly = useNoteStore((s) => s.isLocked);
   const container = useRef<HTMLDivElement>(null);

@@ -5,7 +5,7 @@ import { invokeCommand } from '../host';
 import { titleFromPath } from '../note/frontmatter';
 import { isoNow } from '../note/time';
 import { useNoteStore } from './noteStore';
-import { debugTrace } from './trace';
+import { debugTrace, startupMark } from './trace';
 import { backupKeepCount, defaultSettings, normalizeSettings, type WorkspaceSettings } from './workspaceSettings';
 import type { BackupInfo, NoteFile, NoteMetadata, TagInfo } from './workspaceTypes';
 
@@ -91,7 +91,11 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   async initWorkspace(path) {
     set({ isLoading: true, error: null });
     const start = performance.now();
-    const trace = (label: string) => debugTrace(`[WorkspaceInit] ${label}: ${elapsed(start)}`);
+    const trace = (label: string) => {
+      startupMark(label);
+      debugTrace(`[WorkspaceInit] ${label}: ${elapsed(start)}`);
+    };
+    trace('started');
     try {
       const workspacePath = path ?? (await invokeCommand<string>('get_default_workspace'));
       trace('get_default_workspace');

@@ -3,7 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { TextSelection, type Transaction } from '@tiptap/pm/state';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../../windowEvents';
+import { FIND_IN_NOTE } from '../../windowEvents';
 import { needleOf } from './findMatches';
 import { MatchList } from './matchList';
 import { MatchTracker } from './matchTracker';
@@ -11,15 +11,6 @@ import { replaceAllTransaction } from './replaceAll';
 import { replaceMatchTransaction } from './replaceMatches';
 import { useFindHighlights } from './useFindHighlights';
 import { useFindMarkers } from './useFindMarkers';
-
-/** With no note open, a find request goes to the global search instead. */
-export function useFindRedirect(): void {
-  useEffect(() => {
-    const onFind = () => window.dispatchEvent(new Event(FOCUS_GLOBAL_SEARCH));
-    window.addEventListener(FIND_IN_NOTE, onFind);
-    return () => window.removeEventListener(FIND_IN_NOTE, onFind);
-  }, []);
-}
 
 // Below this size (about 250 KB of text) a note is searched on every key, which then costs less
 // than the time between two keys; above it, once the typing pauses.
