@@ -71,7 +71,9 @@ export function Toolbar() {
   };
 
   const switchLanguage = () => {
-    toggleLanguage().catch((error: unknown) => console.error('Failed to switch language:', error));
+    void toggleLanguage().then((saved) => {
+      if (!saved.ok) console.error('Failed to switch language:', saved.error);
+    });
   };
 
   return (

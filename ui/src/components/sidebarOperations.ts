@@ -33,8 +33,8 @@ export async function openNoteFromTree(notePath: string): Promise<void> {
 export async function createCategory(typed: string): Promise<void> {
   const name = sanitizeEntryName(typed);
   if (name === '') return;
-  const failure = await useWorkspaceStore.getState().createFolder(name);
-  if (failure !== undefined) alertFailure('Failed to create folder:', failure);
+  const made = await useWorkspaceStore.getState().createFolder(name);
+  if (!made.ok) alertFailure('Failed to create folder:', made.error);
 }
 
 /**
@@ -57,7 +57,9 @@ export function commitRename(path: string, typed: string): void {
     alertText('noteAlreadyExistsInTarget', { name });
     return;
   }
-  renameNote(entry.path, newPath).catch((error: unknown) => reportFailure('Failed to rename:', error));
+  void renameNote(entry.path, newPath).then((renamed) => {
+    if (!renamed.ok) reportFailure('Failed to rename:', renamed.error);
+  });
 }
 
 export type MoveOutcome = 'close' | 'keep-open';
@@ -81,7 +83,7 @@ export async function moveNoteTo(
   const { currentNote, isDirty } = useNoteStore.getState();
   if (currentNote?.file_path === notePath && isDirty) await saveNote(workspacePath);
   // The store logs the reason of a refused move; the user learns which note stayed.
-  if (!(await useWorkspaceStore.getState().moveNote(notePath, target))) {
+  if (!(await useWorkspaceStore.getState().moveNote(notePath, target)).ok) {
     alertFailure('Failed to move note:', notePath);
     return 'close';
   }
@@ -110,10 +112,10 @@ export async function deleteItem(path: string, isDir: boolean, onDeleted: () => 
   const workspacePath = useWorkspaceStore.getState().workspacePath;
   if (!workspacePath) return;
   const wasOpen = affects(useNoteStore.getState().currentNote?.file_path, path, isDir);
-  const failure = await useWorkspaceStore.getState().deleteNote(path);
+  const deleted = await useWorkspaceStore.getState().deleteNote(path);
   onDeleted();
-  if (failure !== undefined) {
-    alertFailure('Failed to delete note:', failure);
+  if (!deleted.ok) {
+    alertFailure('Failed to delete note:', deleted.error);
     return;
   }
   if (!wasOpen) return;
@@ -126,10 +128,11 @@ export async function deleteTicked(paths: string[], onDeleted: () => void): Prom
   const workspacePath = useWorkspaceStore.getState().workspacePath;
   if (!workspacePath || paths.length === 0) return;
   const openPath = useNoteStore.getState().currentNote?.file_path;
-  const { successCount, failedPaths } = await useWorkspaceStore.getState().deleteNotesBatch(paths);
+  const deleted = await useWorkspaceStore.getState().deleteNotesBatch(paths);
   onDeleted();
-  if (failedPaths.length > 0) {
-    console.error('Failed to delete:', failedPaths, 'success:', successCount);
+  const failedPaths = deleted.ok ? [] : deleted.failedPaths;
+  if (!deleted.ok) {
+    console.error('Failed to delete:', failedPaths, 'success:', deleted.successCount);
     alertFailure('Failed to delete:', failedPaths.join(', '));
   }
   // Only a note that is gone is closed; one whose deletion failed stays open with its edits.

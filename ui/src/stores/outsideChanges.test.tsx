@@ -8,6 +8,7 @@ import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fa
 import BackupDialog from '../components/dialogs/BackupDialog';
 import { GONE_GRACE_MS, NOTES_CHANGED, NOTES_WATCH_FAILED, useNotesFollow } from '../components/notesFollow';
 import { caretAfter, installLayoutStubs, typeText } from '../test-support/editorHarness';
+import { succeeded } from './actionResult';
 import { useNoteStore } from './noteStore';
 import { saveNote } from './noteSaving';
 import { defaultFrontmatter } from '../note/frontmatter';
@@ -533,7 +534,7 @@ describe('a restore from the Backup dialog', () => {
   async function restore(restored: string) {
     host.on('get_backup_list', () => [BACKUP]);
     host.on('restore_backup', () => void files.set(PATH, restored));
-    useWorkspaceStore.setState((state) => ({ initWorkspace: vi.fn(async () => {}), settings: { ...state.settings, language: 'en' } }));
+    useWorkspaceStore.setState((state) => ({ initWorkspace: vi.fn(async () => succeeded()), settings: { ...state.settings, language: 'en' } }));
     render(<BackupDialog />);
     fireEvent.click((await screen.findAllByRole('option'))[0]);
     fireEvent.click(screen.getByRole('button', { name: 'Restore Selected' }));

@@ -3,12 +3,14 @@ import { deferred, installFakeHost, type FakeHost } from '../host/fakeHost';
 import { useNoteStore } from './noteStore';
 import { resetStores } from './resetStores';
 import { autoSaveSeconds, backupKeepCount, normalizeSettings } from './workspaceSettings';
-import { useWorkspaceStore } from './workspaceStore';
+import { NO_WORKSPACE, SAME_PATH, useWorkspaceStore } from './workspaceStore';
 import type { NoteMetadata } from './workspaceTypes';
 
 const W = '/home/u/vardik-workspace';
 const store = () => useWorkspaceStore.getState();
 let host: FakeHost;
+const ok = (value?: unknown) => ({ ok: true, value });
+const refused = (error: string, more: object = {}) => ({ ok: false, error, ...more });
 
 const openingHost = (stored: unknown = {}) => ({
   get_default_workspace: () => W,
@@ -97,7 +99,7 @@ describe('initWorkspace', () => {
         throw 'expected value at line 1 column 1';
       });
       host.calls.length = 0;
-      await store().initWorkspace();
+      expect(await store().initWorkspace()).toEqual(refused('expected value at line 1 column 1'));
       expect(store()).toMatchObject({ error: 'expected value at line 1 column 1', isLoading: false, workspacePath: W });
       expect(host.names()).not.toContain('get_file_tree');
     },
@@ -105,8 +107,11 @@ describe('initWorkspace', () => {
 
   it('does not fail when the lists fail to load', async () => {
     host = installFakeHost({ ...openingHost(), get_file_tree: () => Promise.reject('tree'), get_all_tags: () => Promise.reject('tags') });
-    await store().initWorkspace();
+    expect(await store().initWorkspace()).toEqual(ok());
     expect(store()).toMatchObject({ workspacePath: W, error: null, fileTree: [] });
+    expect(console.error).toHaveBeenCalledWith('Failed to load file tree:', 'tree');
+    expect(console.error).toHaveBeenCalledWith('Failed to load tags:', 'tags');
+    expect(await store().loadTags()).toEqual(refused('tags'));
   });
 
   it('is loading until the index is open', async () => {
@@ -141,38 +146,38 @@ describe('actions', () => {
 
   it.each<[string, () => Promise<unknown>, [string, object][], unknown]>([
     ['createFolder', () => store().createFolder('Linux/net'),
-      [['create_folder', { workspacePath: W, folderPath: 'Linux/net' }], ['get_file_tree', { workspacePath: W }]], undefined],
+      [['create_folder', { workspacePath: W, folderPath: 'Linux/net' }], ['get_file_tree', { workspacePath: W }]], ok()],
     ['deleteNote', () => store().deleteNote('a.md'),
-      [['delete_note', { workspacePath: W, filePath: 'a.md' }], ['get_file_tree', { workspacePath: W }], ['get_all_notes', {}]], undefined],
+      [['delete_note', { workspacePath: W, filePath: 'a.md' }], ['get_file_tree', { workspacePath: W }], ['get_all_notes', {}]], ok()],
     ['deleteNotesBatch', () => store().deleteNotesBatch(['a.md', 'b.md']),
       [['delete_notes_batch', { workspacePath: W, filePaths: ['a.md', 'b.md'] }], ['get_file_tree', { workspacePath: W }], ['get_all_notes', {}]],
-      { successCount: 1, failedPaths: ['b.md'] }],
+      refused('b.md', { successCount: 1, failedPaths: ['b.md'] })],
     ['renameNote', () => store().renameNote('a.md', 'b.md'),
-      [['rename_note', { workspacePath: W, oldPath: 'a.md', newPath: 'b.md' }], ['get_file_tree', { workspacePath: W }]], undefined],
-    ['getBackupList', () => store().getBackupList(), [['get_backup_list', { workspacePath: W }]], []],
-    ['getBackupDir', () => store().getBackupDir(), [['get_backup_dir', { workspacePath: W }]], `${W}/backups`],
-    ['getDefaultImageDir', () => store().getDefaultImageDir(), [['get_default_image_dir', {}]], `${W}/images`],
-    ['ensureImageDir', () => store().ensureImageDir('/x'), [['ensure_image_dir', { imagePath: '/x' }]], undefined],
+      [['rename_note', { workspacePath: W, oldPath: 'a.md', newPath: 'b.md' }], ['get_file_tree', { workspacePath: W }]], ok()],
+    ['getBackupList', () => store().getBackupList(), [['get_backup_list', { workspacePath: W }]], ok([])],
+    ['getBackupDir', () => store().getBackupDir(), [['get_backup_dir', { workspacePath: W }]], ok(`${W}/backups`)],
+    ['getDefaultImageDir', () => store().getDefaultImageDir(), [['get_default_image_dir', {}]], ok(`${W}/images`)],
+    ['ensureImageDir', () => store().ensureImageDir('/x'), [['ensure_image_dir', { imagePath: '/x' }]], ok()],
     ['saveClipboardImage', () => store().saveClipboardImage('/x'),
-      [['save_clipboard_image', { workspacePath: W, imageDir: '/x' }]], 'images/p.png'],
+      [['save_clipboard_image', { workspacePath: W, imageDir: '/x' }]], ok('images/p.png')],
     ['importImage', () => store().importImage('/x', '/s.png'),
-      [['import_image', { workspacePath: W, imageDir: '/x', sourcePath: '/s.png' }]], 'images/i.png'],
+      [['import_image', { workspacePath: W, imageDir: '/x', sourcePath: '/s.png' }]], ok('images/i.png')],
     ['updateSettings', () => store().updateSettings({ language: 'en' }),
       [['save_workspace_settings', { workspacePath: W, settings: { theme: 'sakura-spring', language: 'en', autoSaveInterval: 30, backupCount: 10 } }]],
-      undefined],
+      ok()],
   ])('%s sends its commands', async (_name, run, expected, answer) => {
-    expect(await run()).toEqual(answer);
+    expect(await run()).toStrictEqual(answer);
     expect(host.calls.map((c) => [c.cmd, c.args])).toEqual(expected);
   });
 
   it.each<[string, () => Promise<unknown>, unknown]>([
-    ['createFolder', () => store().createFolder('x'), undefined],
-    ['deleteNotesBatch', () => store().deleteNotesBatch(['a.md']), { successCount: 0, failedPaths: [] }],
-    ['moveNote', () => store().moveNote('a.md', 'b.md'), false],
-    ['getBackupList', () => store().getBackupList(), []],
-    ['getBackupDir', () => store().getBackupDir(), ''],
-    ['createBackup', () => store().createBackup().catch((e) => `rejected: ${e}`), 'rejected: No workspace'],
-    ['saveClipboardImage', () => store().saveClipboardImage('/x').catch((e) => `rejected: ${e}`), 'rejected: No workspace'],
+    ['createFolder', () => store().createFolder('x'), ok()],
+    ['deleteNotesBatch', () => store().deleteNotesBatch(['a.md']), ok(0)],
+    ['moveNote', () => store().moveNote('a.md', 'b.md'), refused(NO_WORKSPACE)],
+    ['getBackupList', () => store().getBackupList(), ok([])],
+    ['getBackupDir', () => store().getBackupDir(), ok('')],
+    ['createBackup', () => store().createBackup(), refused(NO_WORKSPACE)],
+    ['saveClipboardImage', () => store().saveClipboardImage('/x'), refused(NO_WORKSPACE)],
   ])('%s without a workspace sends nothing', async (_name, run, answer) => {
     useWorkspaceStore.setState({ workspacePath: null });
     expect(await run()).toEqual(answer);
@@ -185,7 +190,7 @@ describe('actions', () => {
     const outcome = await store().createBackup();
     vi.useRealTimers();
     const backupPath = `${W}/backups/backup-2026-03-01T08-05-09-042Z.zip`;
-    expect(outcome).toEqual({ backupPath, pruneError: null });
+    expect(outcome).toStrictEqual(ok(backupPath));
     expect(host.calls.map((c) => [c.cmd, c.args])).toEqual([
       ['create_backup', { workspacePath: W, backupPath }],
       ['clean_old_backups', { workspacePath: W, keepCount: 2 }],
@@ -196,17 +201,18 @@ describe('actions', () => {
     host.on('clean_old_backups', () => {
       throw 'Permission denied (os error 13)';
     });
-    const outcome = await store().createBackup();
-    expect(outcome.backupPath).toMatch(/backup-.*Z\.zip$/);
-    expect(outcome.pruneError).toBe('Permission denied (os error 13)');
+    expect(await store().createBackup()).toStrictEqual(
+      refused('Permission denied (os error 13)', { backupPath: expect.stringMatching(/backup-.*Z\.zip$/) }),
+    );
+    expect(console.error).toHaveBeenCalledWith('Failed to clean old backups:', 'Permission denied (os error 13)');
     host.on('create_backup', () => {
       throw 'No space left on device (os error 28)';
     });
-    await expect(store().createBackup()).rejects.toBe('No space left on device (os error 28)');
+    expect(await store().createBackup()).toStrictEqual(refused('No space left on device (os error 28)'));
   });
 
   it('moves a note and its index record', async () => {
-    expect(await store().moveNote('Linux/grep.md', 'grep.md')).toBe(true);
+    expect(await store().moveNote('Linux/grep.md', 'grep.md')).toEqual(ok());
     const update = host.calls.find((c) => c.cmd === 'update_note_in_db')!;
     const meta = update.args.meta as NoteMetadata;
     expect({ ...meta, updated: 'T' }).toEqual({ ...record, file_path: 'grep.md', updated: 'T' });
@@ -214,20 +220,20 @@ describe('actions', () => {
     expect(host.names().slice(2).sort()).toEqual(['get_all_notes', 'get_file_tree', 'get_recent_notes']);
   });
 
-  it.each<[string, string, string, string[], boolean]>([
-    ['to its own path', 'a.md', 'a.md', [], false],
-    ['without an index record', 'a.md', 'b.md', ['rename_note', 'get_file_tree', 'get_all_notes', 'get_recent_notes'], true],
+  it.each<[string, string, string, string[], object]>([
+    ['to its own path', 'a.md', 'a.md', [], refused(SAME_PATH)],
+    ['without an index record', 'a.md', 'b.md', ['rename_note', 'get_file_tree', 'get_all_notes', 'get_recent_notes'], ok()],
   ])('moves a note %s', async (_name, from, to, names, answer) => {
-    expect(await store().moveNote(from, to)).toBe(answer);
+    expect(await store().moveNote(from, to)).toEqual(answer);
     expect(host.names()).toEqual(names);
   });
 
-  it('answers false for a refused move and passes a refused rename on', async () => {
+  it('answers the refusal of a move and of a rename, and reloads nothing', async () => {
     host.on('rename_note', () => {
       throw 'Device or resource busy (os error 16)';
     });
-    expect(await store().moveNote('a.md', 'b.md')).toBe(false);
-    await expect(store().renameNote('a.md', 'b.md')).rejects.toBe('Device or resource busy (os error 16)');
+    expect(await store().moveNote('a.md', 'b.md')).toEqual(refused('Device or resource busy (os error 16)'));
+    expect(await store().renameNote('a.md', 'b.md')).toEqual(refused('Device or resource busy (os error 16)'));
     expect(host.names()).toEqual(['rename_note', 'rename_note']);
   });
 
@@ -238,7 +244,7 @@ describe('actions', () => {
     host.on(command, () => {
       throw 'Permission denied (os error 13)';
     });
-    expect(await run()).toBe('Permission denied (os error 13)');
+    expect(await run()).toEqual(refused('Permission denied (os error 13)'));
     expect(host.names()).toEqual([command]);
     expect(console.error).toHaveBeenCalledWith(line, 'Permission denied (os error 13)');
   });
@@ -247,14 +253,14 @@ describe('actions', () => {
     host.on('delete_notes_batch', () => {
       throw 'boom';
     });
-    expect(await store().deleteNotesBatch(['a.md', 'b.md'])).toEqual({ successCount: 0, failedPaths: ['a.md', 'b.md'] });
+    expect(await store().deleteNotesBatch(['a.md', 'b.md'])).toEqual(refused('boom', { successCount: 0, failedPaths: ['a.md', 'b.md'] }));
   });
 
   it('keeps the old settings when saving them fails', async () => {
     host.on('save_workspace_settings', () => {
       throw 'Read-only file system (os error 30)';
     });
-    await expect(store().updateSettings({ language: 'en' })).rejects.toBe('Read-only file system (os error 30)');
+    expect(await store().updateSettings({ language: 'en' })).toEqual(refused('Read-only file system (os error 30)'));
     expect(store().settings.language).toBe('zh');
   });
 
@@ -272,7 +278,7 @@ describe('actions', () => {
     host.on('restore_backup', () => {
       throw 'Invalid zip archive';
     });
-    await expect(store().restoreBackup('/b/x.zip')).rejects.toBe('Invalid zip archive');
+    expect(await store().restoreBackup('/b/x.zip')).toEqual(refused('Invalid zip archive'));
     expect(useNoteStore.getState().isDirty).toBe(true);
     expect(host.names()).toEqual(['restore_backup']);
   });

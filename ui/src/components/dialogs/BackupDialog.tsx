@@ -4,6 +4,7 @@ import { Fragment, useEffect, useState } from 'react';
 import { invokeCommand, openDialog } from '../../host';
 import { useLanguage } from '../../i18n/useLanguage';
 import { useUiStore } from '../../stores/uiStore';
+import type { ActionResult } from '../../stores/actionResult';
 import type { BackupInfo } from '../../stores/workspaceTypes';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { DialogFrame } from '../DialogFrame';
@@ -33,15 +34,17 @@ export default function BackupDialog() {
   const [creating, setCreating] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
 
-  const reload = async () => setBackups(await useWorkspaceStore.getState().getBackupList());
+  // The store logs a list that could not be read; the dialog shows none.
+  const listed = (result: ActionResult<BackupInfo[]>) => (result.ok ? result.value : []);
+  const reload = async () => setBackups(listed(await useWorkspaceStore.getState().getBackupList()));
 
   useEffect(() => {
     let current = true;
     void useWorkspaceStore
       .getState()
       .getBackupList()
-      .then((list) => {
-        if (current) setBackups(list);
+      .then((result) => {
+        if (current) setBackups(listed(result));
       });
     return () => {
       current = false;
@@ -52,38 +55,36 @@ export default function BackupDialog() {
     if (!useWorkspaceStore.getState().workspacePath) return;
     setCreating(true);
     setMessage(null);
-    try {
-      const { backupPath, pruneError } = await useWorkspaceStore.getState().createBackup();
+    const result = await useWorkspaceStore.getState().createBackup();
+    const created = async (backupPath: string) => {
       await reload();
-      const created = t('backupCreated', { path: backupPath });
-      // The archive is written either way; a failed clean-up of older ones is told beside it.
-      setMessage(
-        pruneError === null
-          ? { kind: 'success', text: created }
-          : { kind: 'error', text: `${created}\n${t('error')}: ${pruneError}` },
-      );
-    } catch (error) {
-      console.error('Backup failed:', error);
-      setMessage({ kind: 'error', text: t('backupFailed', { error: String(error) }) });
-    } finally {
-      setCreating(false);
+      return t('backupCreated', { path: backupPath });
+    };
+    // The archive is written either way where it has a path; a failed clean-up of older ones is told beside it.
+    if (result.ok) {
+      setMessage({ kind: 'success', text: await created(result.value) });
+    } else if (result.backupPath !== undefined) {
+      setMessage({ kind: 'error', text: `${await created(result.backupPath)}\n${t('error')}: ${result.error}` });
+    } else {
+      console.error('Backup failed:', result.error);
+      setMessage({ kind: 'error', text: t('backupFailed', { error: result.error }) });
     }
+    setCreating(false);
   };
 
   const restoreFrom = async (path: string, done: string, consoleText: string, failedKey: string) => {
     setBusy(true);
     setMessage(null);
-    try {
-      await useWorkspaceStore.getState().restoreBackup(path);
+    const restored = await useWorkspaceStore.getState().restoreBackup(path);
+    if (restored.ok) {
       // The restored notes are a change made outside: the open note is joined with an unsaved edit, or shown as restored.
       followNotes(null);
       setMessage({ kind: 'success', text: t(done) });
-    } catch (error) {
-      console.error(consoleText, error);
-      setMessage({ kind: 'error', text: t(failedKey, { error: String(error) }) });
-    } finally {
-      setBusy(false);
+    } else {
+      console.error(consoleText, restored.error);
+      setMessage({ kind: 'error', text: t(failedKey, { error: restored.error }) });
     }
+    setBusy(false);
   };
 
   const restoreSelected = () => {
@@ -120,12 +121,17 @@ export default function BackupDialog() {
   };
 
   const openFolder = async () => {
-    try {
-      const dir = await useWorkspaceStore.getState().getBackupDir();
-      if (dir) await invokeCommand('open_path', { path: dir });
-    } catch (error) {
+    const failed = (error: unknown) => {
       console.error('Failed to open backup folder:', error);
       setMessage({ kind: 'error', text: t('couldNotOpenFolder', { error: String(error) }) });
+    };
+    const dir = await useWorkspaceStore.getState().getBackupDir();
+    if (!dir.ok) return failed(dir.error);
+    if (!dir.value) return;
+    try {
+      await invokeCommand('open_path', { path: dir.value });
+    } catch (error) {
+      failed(error);
     }
   };
 

@@ -14,10 +14,12 @@ import { themeGroups } from './themeGroups';
 
 function save(partial: Partial<WorkspaceSettings>) {
   // A failed write leaves the store as it was: the selects show the stored value again.
-  useWorkspaceStore
+  void useWorkspaceStore
     .getState()
     .updateSettings(partial)
-    .catch((error: unknown) => console.error('Failed to save settings:', error));
+    .then((saved) => {
+      if (!saved.ok) console.error('Failed to save settings:', saved.error);
+    });
 }
 
 export default function SettingsDialog() {
@@ -38,14 +40,12 @@ export default function SettingsDialog() {
     setImageText(imageSavePath ?? '');
     if (imageSavePath) return;
     let current = true;
-    getDefaultImageDir().then(
-      (dir) => {
-        if (!current) return;
-        setImageText(dir);
-        save({ imageSavePath: dir });
-      },
-      (error: unknown) => console.error('Failed to get default image directory:', error),
-    );
+    void getDefaultImageDir().then((dir) => {
+      if (!dir.ok) return console.error('Failed to get default image directory:', dir.error);
+      if (!current) return;
+      setImageText(dir.value);
+      save({ imageSavePath: dir.value });
+    });
     return () => {
       current = false;
     };
@@ -68,13 +68,10 @@ export default function SettingsDialog() {
   };
 
   const useDefault = async () => {
-    try {
-      const dir = await getDefaultImageDir();
-      setImageText(dir);
-      save({ imageSavePath: dir });
-    } catch (error) {
-      reportFailure('Failed to get default image directory:', error);
-    }
+    const dir = await getDefaultImageDir();
+    if (!dir.ok) return reportFailure('Failed to get default image directory:', dir.error);
+    setImageText(dir.value);
+    save({ imageSavePath: dir.value });
   };
 
   return (

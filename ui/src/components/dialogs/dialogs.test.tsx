@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../host/fakeHost';
+import { succeeded } from '../../stores/actionResult';
 import { useNoteStore } from '../../stores/noteStore';
 import { resetStores } from '../../stores/resetStores';
 import { useUiStore } from '../../stores/uiStore';
@@ -210,6 +211,26 @@ describe('BackupDialog', () => {
     expect(host.names().filter((n) => n === 'get_backup_list')).toHaveLength(2);
   });
 
+  it.each<[string, string, string, string, number]>([
+    ['an archive not written', 'create_backup', 'Backup failed: No space left on device (os error 28)', 'Backup failed:', 1],
+    ['a failed clean-up beside the written archive', 'clean_old_backups', 'Backup created:\n{path}\nError: No space left on device (os error 28)', 'Failed to clean old backups:', 2],
+  ])('tells %s', async (_name, failing, text, line, listings) => {
+    openWorkspace();
+    host.on('create_backup', () => null);
+    host.on('clean_old_backups', () => null);
+    host.on(failing, () => {
+      throw 'No space left on device (os error 28)';
+    });
+    render(<BackupDialog />);
+    fireEvent.click(screen.getByRole('button', { name: 'Create Backup' }));
+    const message = await screen.findByRole('alert');
+    const lines = [...message.childNodes].map((node) => (node.nodeName === 'BR' ? '\n' : node.textContent)).join('');
+    expect(lines).toBe(text.replace('{path}', String(calls('create_backup')[0].backupPath)));
+    expect(console.error).toHaveBeenCalledWith(line, 'No space left on device (os error 28)');
+    expect(host.names().filter((n) => n === 'get_backup_list')).toHaveLength(listings);
+    expect(screen.getByRole('button', { name: 'Create Backup' }).hasAttribute('disabled')).toBe(false);
+  });
+
   it('restores and deletes the selected backup without asking', async () => {
     openWorkspace();
     let list = [backup(2), backup(1)];
@@ -218,7 +239,7 @@ describe('BackupDialog', () => {
     host.on('delete_backup_file', (args) => {
       list = list.filter((b) => b.path !== args.filePath);
     });
-    const initWorkspace = vi.fn(async () => {});
+    const initWorkspace = vi.fn(async () => succeeded());
     useWorkspaceStore.setState({ initWorkspace });
     render(<BackupDialog />);
     const restore = screen.getByRole('button', { name: 'Restore Selected' });

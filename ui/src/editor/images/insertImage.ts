@@ -2,6 +2,7 @@
 // the image folder by the native side, then inserted as image blocks.
 import type { Editor } from '@tiptap/core';
 import { assetUrl, openDialog } from '../../host';
+import { succeeded, type ActionResult } from '../../stores/actionResult';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { errorText } from './errorText';
 import { imageReferencePath } from './imagePaths';
@@ -9,11 +10,12 @@ import { imageReferencePath } from './imagePaths';
 const INSERT_FILTERS = [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'bmp'] }];
 
 /** The folder new image files go to: the setting when set, else the default one (asked each time). */
-async function imageFolder(): Promise<string> {
+async function imageFolder(): Promise<ActionResult<string>> {
   const store = useWorkspaceStore.getState();
-  const folder = store.settings.imageSavePath || (await store.getDefaultImageDir());
-  await store.ensureImageDir(folder);
-  return folder;
+  const folder = store.settings.imageSavePath ? succeeded(store.settings.imageSavePath) : await store.getDefaultImageDir();
+  if (!folder.ok) return folder;
+  const made = await store.ensureImageDir(folder.value);
+  return made.ok ? folder : made;
 }
 
 function canInsert(editor: Editor | null): editor is Editor {
@@ -35,27 +37,31 @@ export function insertImageNode(editor: Editor, reference: string, workspacePath
 
 /** The toolbar's image button. */
 export async function insertImageFromFile(editor: Editor | null): Promise<void> {
-  try {
-    const folder = await imageFolder();
-    const chosen = await openDialog({ title: 'Select Image to Insert', filters: INSERT_FILTERS });
-    if (!chosen || !canInsert(editor)) return;
-    const reference = await useWorkspaceStore.getState().importImage(folder, chosen);
-    // Inserted where the selection is now: the user may have moved on while the file copied.
-    if (canInsert(editor)) insertImageNode(editor, reference, useWorkspaceStore.getState().workspacePath);
-  } catch (error) {
+  const fail = (error: unknown) => {
     console.error('Failed to insert image:', error);
     window.alert(`Failed to insert image: ${errorText(error)}`);
+  };
+  const folder = await imageFolder();
+  if (!folder.ok) return fail(folder.error);
+  let chosen: string | null;
+  try {
+    chosen = await openDialog({ title: 'Select Image to Insert', filters: INSERT_FILTERS });
+  } catch (error) {
+    return fail(error);
   }
+  if (!chosen || !canInsert(editor)) return;
+  const reference = await useWorkspaceStore.getState().importImage(folder.value, chosen);
+  if (!reference.ok) return fail(reference.error);
+  // Inserted where the selection is now: the user may have moved on while the file copied.
+  if (canInsert(editor)) insertImageNode(editor, reference.value, useWorkspaceStore.getState().workspacePath);
 }
 
 /** After every paste: an image on the clipboard is saved and inserted too. No image, no message. */
 export async function pasteClipboardImage(editor: Editor | null): Promise<void> {
   if (!canInsert(editor)) return;
-  try {
-    const folder = await imageFolder();
-    const reference = await useWorkspaceStore.getState().saveClipboardImage(folder);
-    if (canInsert(editor)) insertImageNode(editor, reference, useWorkspaceStore.getState().workspacePath);
-  } catch {
-    // The clipboard holds no image: the framework has pasted the text already.
-  }
+  const folder = await imageFolder();
+  if (!folder.ok) return;
+  const reference = await useWorkspaceStore.getState().saveClipboardImage(folder.value);
+  // A failure means the clipboard holds no image: the framework has pasted the text already.
+  if (reference.ok && canInsert(editor)) insertImageNode(editor, reference.value, useWorkspaceStore.getState().workspacePath);
 }
