@@ -1,0 +1,146 @@
+// A long code block is shown as pieces of a few hundred lines, each its own element around its
+// own text node. The web view's cost of a key grows with the text node it goes into (a second a
+// key in a pasted 1 MB log); split like this it is that of a short block. Only the view is
+// split: the document keeps one code block with its text, so the save, copy, find and undo see
+// what they saw before. The pieces are inline decorations whose boundaries follow the text
+// through edits, so a key changes one piece and the others are left as they are.
+import { Extension } from '@tiptap/core';
+import type { Node as PmNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { CODE_PIECE_CLASS, skipPieceStartAfterKey } from './codePieceCaret';
+
+/** Lines a piece is cut at. */
+export const PIECE_LINES = 200;
+/** A piece grown past this many lines is cut again; one shrunk below the least is joined on. */
+const MOST_LINES = 2 * PIECE_LINES;
+const LEAST_LINES = PIECE_LINES / 4;
+
+export { CODE_PIECE_CLASS };
+const PIECE_ATTRS = { class: CODE_PIECE_CLASS };
+// A key typed at a boundary goes to the end of the piece before it, where the caret is drawn.
+const PIECE_SPEC = { inclusiveStart: false, inclusiveEnd: true };
+
+export const codeBlockPiecesKey = new PluginKey<DecorationSet>('codeBlockPieces');
+
+/**
+ * Where a piece may start: at a line feed that follows text. The piece before then ends with a
+ * line's text, where the web view draws a caret placed at its end; a piece ending in a line feed
+ * would have it drawn at the end of the line before. The line feed a piece starts with is an
+ * empty first line, drawn with no height (see the style sheet).
+ */
+const canStartAt = (text: string, at: number): boolean => at > 0 && at < text.length && text[at] === '\n' && text[at - 1] !== '\n';
+
+/** Starts of pieces in `(from, to)` of `text`, each at least `every` lines after the one before. */
+function cutsBetween(text: string, from: number, to: number, every: number): number[] {
+  const cuts: number[] = [];
+  let lines = 0;
+  for (let at = text.indexOf('\n', from + 1); at !== -1 && at < to; at = text.indexOf('\n', at + 1)) {
+    lines += 1;
+    if (lines >= every && canStartAt(text, at)) {
+      cuts.push(at);
+      lines = 0;
+    }
+  }
+  return cuts;
+}
+
+/** Line feeds in `[from, to)` of `text`, counted up to one past `atMost`. */
+function linesBetween(text: string, from: number, to: number, atMost: number): number {
+  let lines = 0;
+  for (let at = text.indexOf('\n', from); at !== -1 && at < to && lines <= atMost; at = text.indexOf('\n', at + 1)) lines += 1;
+  return lines;
+}
+
+/**
+ * The starts of the pieces of one code block's text, past the first: those kept from before
+ * that still stand where a piece can start, with the pieces that touch `[changedFrom, changedTo)` cut
+ * again or joined on where they grew or shrank.
+ */
+export function pieceStarts(text: string, kept: readonly number[], changedFrom: number, changedTo: number): number[] {
+  const starts = kept.filter((at, i) => canStartAt(text, at) && (i === 0 || kept[i - 1] < at));
+  const edges = [0, ...starts, text.length];
+  const out: number[] = [];
+  for (let i = 0; i + 1 < edges.length; i += 1) {
+    const [from, to] = [edges[i], edges[i + 1]];
+    if (to < changedFrom || from > changedTo) {
+      if (i > 0) out.push(from);
+      continue;
+    }
+    const lines = linesBetween(text, from, to, MOST_LINES);
+    // A piece shrunk too far is joined to the one before it, which is then cut again if need be.
+    const joined = i > 0 && lines < LEAST_LINES;
+    if (i > 0 && !joined) out.push(from);
+    const pieceFrom = joined ? (out.at(-1) ?? 0) : from;
+    if ((joined ? linesBetween(text, pieceFrom, to, MOST_LINES) : lines) > MOST_LINES) out.push(...cutsBetween(text, pieceFrom, to, PIECE_LINES));
+  }
+  return out;
+}
+
+function piecesOf(block: PmNode, contentStart: number, starts: readonly number[]): Decoration[] {
+  const edges = [0, ...starts, block.content.size];
+  const pieces: Decoration[] = [];
+  if (starts.length === 0) return pieces;
+  for (let i = 0; i + 1 < edges.length; i += 1) {
+    pieces.push(Decoration.inline(contentStart + edges[i], contentStart + edges[i + 1], PIECE_ATTRS, PIECE_SPEC));
+  }
+  return pieces;
+}
+
+/** The range of `tr`'s final document that its steps wrote, from the first to the last. */
+function changedSpan(tr: Transaction): [number, number] | null {
+  let span: [number, number] | null = null;
+  tr.mapping.maps.forEach((map, i) => {
+    const rest = tr.mapping.slice(i + 1);
+    map.forEach((_oldFrom, _oldTo, newFrom, newTo) => {
+      const [from, to] = [rest.map(newFrom, -1), rest.map(newTo, 1)];
+      span = span ? [Math.min(span[0], from), Math.max(span[1], to)] : [from, to];
+    });
+  });
+  return span;
+}
+
+/** `set` with the pieces of every code block that `[from, to]` of `doc` touches made anew. */
+function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number): DecorationSet {
+  let out = set;
+  doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node, pos) => {
+    if (node.type.name !== 'codeBlock') return node.isBlock && !node.isTextblock;
+    const start = pos + 1;
+    const old = out.find(start, start + node.content.size).sort((a, b) => a.from - b.from);
+    const text = node.textContent;
+    const kept = old.map((d) => d.from - start);
+    const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start)));
+    const same = fresh.length === old.length && fresh.every((d, i) => d.from === old[i].from && d.to === old[i].to);
+    if (!same) out = out.remove(old).add(doc, fresh);
+    return false;
+  });
+  return out;
+}
+
+export const CodeBlockPieces = Extension.create({
+  name: 'codeBlockPieces',
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<DecorationSet>({
+        key: codeBlockPiecesKey,
+        state: {
+          init: (_config, { doc }) => piecesWithin(DecorationSet.empty, doc, 0, doc.content.size),
+          apply: (tr, set) => {
+            if (!tr.docChanged) return set;
+            const span = changedSpan(tr);
+            const mapped = set.map(tr.mapping, tr.doc);
+            return span ? piecesWithin(mapped, tr.doc, span[0], span[1]) : mapped;
+          },
+        },
+        props: {
+          decorations: (state) => codeBlockPiecesKey.getState(state),
+          handleKeyDown: (view, event) => {
+            if (event.key === 'ArrowDown' && !event.ctrlKey && !event.altKey && !event.metaKey) skipPieceStartAfterKey(view, event.shiftKey);
+            return false;
+          },
+        },
+      }),
+    ];
+  },
+});
