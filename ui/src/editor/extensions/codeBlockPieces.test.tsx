@@ -4,7 +4,7 @@ import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { afterEach, describe, expect, it } from 'vitest';
 import { markdownToEditorHtml } from '../../note/markdownToHtml';
-import { makeEditor as makeBareEditor, typeText } from '../../test-support/editorHarness';
+import { makeEditor as makeBareEditor, pressKey, typeText } from '../../test-support/editorHarness';
 import { useNoteRoundTrip } from '../../test-support/noteRoundTrip';
 import { seededRandom } from '../../test-support/seededRandom';
 import { CODE_PIECE_CLASS, PIECE_LINES } from './codeBlockPieces';
@@ -31,6 +31,8 @@ const codeStart = (editor: Editor) => {
 /** Every piece after the first starts with the line feed before its first line and none ends with one; each holds at most twice the lines it is cut at, and together they are the block's text. */
 function expectPiecesOf(editor: Editor): void {
   const shown = pieces(editor).map((piece) => piece.textContent ?? '');
+  // A block short enough is one element.
+  if (shown.length === 0) shown.push(editor.view.dom.querySelector('pre code')?.textContent ?? '');
   expect(shown.join('')).toBe(codeText(editor));
   shown.forEach((text, i) => {
     if (i > 0) expect(text.startsWith('\n')).toBe(true);
@@ -79,15 +81,36 @@ describe('a long code block', () => {
     expect(saved).toBe(fenced([`${lines[0]} x`, ...lines.slice(1)]));
   });
 
-  it('keeps the elements of the pieces a key does not touch', () => {
-    const editor = makeEditor(markdownToEditorHtml(body));
+  // The view rewrites what it cannot match: a change must leave the later pieces' elements be.
+  it.each<[string, (editor: Editor, start: number) => void]>([
+    ['a key', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('x', start + 3 * PIECE_LINES * 30))],
+    ['a line feed', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('\n', start + 3 * PIECE_LINES * 30))],
+    ['eight pieces deleted', (editor, start) => editor.view.dispatch(editor.state.tr.delete(start + 100, start + 100 + 8 * PIECE_LINES * 30))],
+    ['eight pieces typed over', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('x', start + 100, start + 100 + 8 * PIECE_LINES * 30))],
+  ])('keeps the elements of the pieces after %s', (_case, change) => {
+    const editor = makeEditor(markdownToEditorHtml(fenced(logLines(20 * PIECE_LINES))));
     const before = pieces(editor);
-    const at = codeStart(editor) + before[0].textContent!.length + 3;
-    editor.view.dispatch(editor.state.tr.insertText('x', at));
+    const texts = before.map((piece) => piece.firstChild);
+    change(editor, codeStart(editor));
+    expectPiecesOf(editor);
     const after = pieces(editor);
-    expect(after.length).toBe(before.length);
-    expect(after.filter((piece, i) => piece !== before[i]).length).toBeLessThanOrEqual(1);
-    expect(after[0]).toBe(before[0]);
+    const kept = after.slice(-10);
+    expect(kept).toEqual(before.slice(-10));
+    expect(kept.map((piece) => piece.firstChild)).toEqual(texts.slice(-10));
+  });
+
+  it('takes a character typed over a selection across pieces as typed, and leaves one inside a piece to the web view', () => {
+    const editor = makeEditor(markdownToEditorHtml(body));
+    const start = codeStart(editor);
+    const select = (from: number, to: number) => editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, start + from, start + to)));
+    select(5, 10);
+    expect(pressKey(editor, 'y')).toBe(false);
+    const across = codeText(editor).length - 20;
+    select(10, across);
+    expect(pressKey(editor, 'y')).toBe(true);
+    expect(codeText(editor)).toBe(`${lines.join('\n').slice(0, 10)}y${lines.join('\n').slice(across)}`);
+    expect(editor.state.selection.head).toBe(start + 11);
+    expectPiecesOf(editor);
   });
 
   it('stays in whole lines of bounded size through edits anywhere in it', () => {

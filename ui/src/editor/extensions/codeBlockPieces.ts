@@ -1,4 +1,4 @@
-// A long code block is shown as pieces of a few hundred lines, each its own element around its
+// A long code block is shown as pieces of a hundred lines or so, each its own element around its
 // own text node. The web view's cost of a key grows with the text node it goes into (a second a
 // key in a pasted 1 MB log); split like this it is that of a short block. Only the view is
 // split: the document keeps one code block with its text, so the save, copy, find and undo see
@@ -8,10 +8,10 @@ import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
-import { CODE_PIECE_CLASS, skipPieceStartAfterKey } from './codePieceCaret';
+import { CODE_PIECE_CLASS, skipPieceStartAfterKey, typeOverPieces } from './codePieceKeys';
 
 /** Lines a piece is cut at. */
-export const PIECE_LINES = 200;
+export const PIECE_LINES = 100;
 /** A piece grown past this many lines is cut again; one shrunk below the least is joined on. */
 const MOST_LINES = 2 * PIECE_LINES;
 const LEAST_LINES = PIECE_LINES / 4;
@@ -55,9 +55,9 @@ function linesBetween(text: string, from: number, to: number, atMost: number): n
 /**
  * The starts of the pieces of one code block's text, past the first: those kept from before
  * that still stand where a piece can start, with the pieces that touch `[changedFrom, changedTo)` cut
- * again or joined on where they grew or shrank.
+ * again or joined on where they grew or shrank. `vanished`: pieces the change deleted whole.
  */
-export function pieceStarts(text: string, kept: readonly number[], changedFrom: number, changedTo: number): number[] {
+export function pieceStarts(text: string, kept: readonly number[], changedFrom: number, changedTo: number, vanished = 0): number[] {
   const starts = kept.filter((at, i) => canStartAt(text, at) && (i === 0 || kept[i - 1] < at));
   const edges = [0, ...starts, text.length];
   const out: number[] = [];
@@ -74,7 +74,22 @@ export function pieceStarts(text: string, kept: readonly number[], changedFrom: 
     const pieceFrom = joined ? (out.at(-1) ?? 0) : from;
     if ((joined ? linesBetween(text, pieceFrom, to, MOST_LINES) : lines) > MOST_LINES) out.push(...cutsBetween(text, pieceFrom, to, PIECE_LINES));
   }
-  return out;
+  return vanished > 0 ? withStandIns(text, out, changedFrom, vanished) : out;
+}
+
+/**
+ * The editor's view finds the old element of a piece only a few elements on from where it is,
+ * and otherwise gives the next old element the piece's text: once a deletion took more than a
+ * few pieces whole, every piece after it would be written and laid out anew. The piece the
+ * deletion left is cut into one more for each piece it took, so the pieces after it stay.
+ */
+function withStandIns(text: string, starts: readonly number[], at: number, vanished: number): number[] {
+  const edges = [0, ...starts, text.length];
+  let i = 0;
+  while (i + 2 < edges.length && edges[i + 1] <= at) i += 1;
+  const lines = linesBetween(text, edges[i], edges[i + 1], Infinity);
+  const cuts = cutsBetween(text, edges[i], edges[i + 1], Math.max(1, Math.floor(lines / (vanished + 1)))).slice(0, vanished);
+  return [...starts.slice(0, i), ...cuts, ...starts.slice(i)];
 }
 
 function piecesOf(block: PmNode, contentStart: number, starts: readonly number[]): Decoration[] {
@@ -100,8 +115,21 @@ function changedSpan(tr: Transaction): [number, number] | null {
   return span;
 }
 
-/** `set` with the pieces of every code block that `[from, to]` of `doc` touches made anew. */
-function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number): DecorationSet {
+/** Where the pieces of `before` that `tr` deleted whole stood, in its final document. */
+function deletedWhole(tr: Transaction, before: DecorationSet, [from, to]: [number, number]): number[] {
+  const back = tr.mapping.invert();
+  return before
+    .find(back.map(from, -1), back.map(to, 1))
+    .map((d) => [tr.mapping.map(d.from, 1), tr.mapping.map(d.to, 1)])
+    .filter(([start, end]) => end <= start)
+    .map(([start]) => start);
+}
+
+/**
+ * `set` with the pieces of every code block that `[from, to]` of `doc` touches made anew.
+ * `vanished`: where pieces deleted whole stood, in `doc`.
+ */
+function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number, vanished: readonly number[] = []): DecorationSet {
   let out = set;
   doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node, pos) => {
     if (node.type.name !== 'codeBlock') return node.isBlock && !node.isTextblock;
@@ -109,7 +137,8 @@ function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number)
     const old = out.find(start, start + node.content.size).sort((a, b) => a.from - b.from);
     const text = node.textContent;
     const kept = old.map((d) => d.from - start);
-    const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start)));
+    const gone = vanished.filter((at) => at >= start && at <= start + node.content.size).length;
+    const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start), gone));
     const same = fresh.length === old.length && fresh.every((d, i) => d.from === old[i].from && d.to === old[i].to);
     if (!same) out = out.remove(old).add(doc, fresh);
     return false;
@@ -130,14 +159,14 @@ export const CodeBlockPieces = Extension.create({
             if (!tr.docChanged) return set;
             const span = changedSpan(tr);
             const mapped = set.map(tr.mapping, tr.doc);
-            return span ? piecesWithin(mapped, tr.doc, span[0], span[1]) : mapped;
+            return span ? piecesWithin(mapped, tr.doc, span[0], span[1], deletedWhole(tr, set, span)) : mapped;
           },
         },
         props: {
           decorations: (state) => codeBlockPiecesKey.getState(state),
           handleKeyDown: (view, event) => {
             if (event.key === 'ArrowDown' && !event.ctrlKey && !event.altKey && !event.metaKey) skipPieceStartAfterKey(view, event.shiftKey);
-            return false;
+            return typeOverPieces(view, event);
           },
         },
       }),
