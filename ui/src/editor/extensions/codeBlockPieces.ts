@@ -21,7 +21,7 @@ const PIECE_ATTRS = { class: CODE_PIECE_CLASS };
 // A key typed at a boundary goes to the end of the piece before it, where the caret is drawn.
 const PIECE_SPEC = { inclusiveStart: false, inclusiveEnd: true };
 
-export const codeBlockPiecesKey = new PluginKey<DecorationSet>('codeBlockPieces');
+const codeBlockPiecesKey = new PluginKey<DecorationSet>('codeBlockPieces');
 
 /**
  * Where a piece may start: at a line feed that follows text. The piece before then ends with a
@@ -57,7 +57,7 @@ function linesBetween(text: string, from: number, to: number, atMost: number): n
  * that still stand where a piece can start, with the pieces that touch `[changedFrom, changedTo)` cut
  * again or joined on where they grew or shrank. `vanished`: pieces the change deleted whole.
  */
-export function pieceStarts(text: string, kept: readonly number[], changedFrom: number, changedTo: number, vanished = 0): number[] {
+function pieceStarts(text: string, kept: readonly number[], changedFrom: number, changedTo: number, vanished = 0): number[] {
   const starts = kept.filter((at, i) => canStartAt(text, at) && (i === 0 || kept[i - 1] < at));
   const edges = [0, ...starts, text.length];
   const out: number[] = [];
@@ -105,13 +105,14 @@ function piecesOf(block: PmNode, contentStart: number, starts: readonly number[]
 /** The range of `tr`'s final document that its steps wrote, from the first to the last. */
 function changedSpan(tr: Transaction): [number, number] | null {
   let span: [number, number] | null = null;
-  tr.mapping.maps.forEach((map, i) => {
-    const rest = tr.mapping.slice(i + 1);
-    map.forEach((_oldFrom, _oldTo, newFrom, newTo) => {
-      const [from, to] = [rest.map(newFrom, -1), rest.map(newTo, 1)];
-      span = span ? [Math.min(span[0], from), Math.max(span[1], to)] : [from, to];
+  // Step by step, so that a replacement of thousands of matches costs as many steps, not their square.
+  for (const map of tr.mapping.maps) {
+    let next: [number, number] | null = span && [map.map(span[0], -1), map.map(span[1], 1)];
+    map.forEach((_oldFrom, _oldTo, from, to) => {
+      next = next ? [Math.min(next[0], from), Math.max(next[1], to)] : [from, to];
     });
-  });
+    span = next;
+  }
   return span;
 }
 
