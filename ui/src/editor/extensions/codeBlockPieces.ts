@@ -116,21 +116,11 @@ function changedSpan(tr: Transaction): [number, number] | null {
   return span;
 }
 
-/** Where the pieces of `before` that `tr` deleted whole stood, in its final document. */
-function deletedWhole(tr: Transaction, before: DecorationSet, [from, to]: [number, number]): number[] {
-  const back = tr.mapping.invert();
-  return before
-    .find(back.map(from, -1), back.map(to, 1))
-    .map((d) => [tr.mapping.map(d.from, 1), tr.mapping.map(d.to, 1)])
-    .filter(([start, end]) => end <= start)
-    .map(([start]) => start);
-}
-
 /**
  * `set` with the pieces of every code block that `[from, to]` of `doc` touches made anew.
- * `vanished`: where pieces deleted whole stood, in `doc`.
+ * `piecesBefore(start, end)`: how many pieces the block there had before the change.
  */
-function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number, vanished: readonly number[] = []): DecorationSet {
+function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number, piecesBefore?: (start: number, end: number) => number): DecorationSet {
   let out = set;
   doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node, pos) => {
     if (node.type.name !== 'codeBlock') return node.isBlock && !node.isTextblock;
@@ -138,7 +128,8 @@ function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number,
     const old = out.find(start, start + node.content.size).sort((a, b) => a.from - b.from);
     const text = node.textContent;
     const kept = old.map((d) => d.from - start);
-    const gone = vanished.filter((at) => at >= start && at <= start + node.content.size).length;
+    // Mapped through the change, a piece it deleted whole is dropped.
+    const gone = piecesBefore ? Math.max(0, piecesBefore(start, start + node.content.size) - old.length) : 0;
     const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start), gone));
     const same = fresh.length === old.length && fresh.every((d, i) => d.from === old[i].from && d.to === old[i].to);
     if (!same) out = out.remove(old).add(doc, fresh);
@@ -160,7 +151,9 @@ export const CodeBlockPieces = Extension.create({
             if (!tr.docChanged) return set;
             const span = changedSpan(tr);
             const mapped = set.map(tr.mapping, tr.doc);
-            return span ? piecesWithin(mapped, tr.doc, span[0], span[1], deletedWhole(tr, set, span)) : mapped;
+            if (!span) return mapped;
+            const back = tr.mapping.invert();
+            return piecesWithin(mapped, tr.doc, span[0], span[1], (start, end) => set.find(back.map(start, 1), back.map(end, -1)).length);
           },
         },
         props: {
