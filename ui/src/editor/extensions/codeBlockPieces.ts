@@ -6,9 +6,9 @@
 // through edits, so a key changes one piece and the others are left as they are.
 import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
-import { CODE_PIECE_CLASS, skipPieceStartAfterKey, typeOverPieces } from './codePieceKeys';
+import { CODE_PIECE_CLASS, downAcrossPieceStart, typeOverPieces } from './codePieceKeys';
 
 /** Lines a piece is cut at. */
 export const PIECE_LINES = 100;
@@ -138,6 +138,9 @@ function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number,
   return out;
 }
 
+const isPieceStart = (state: EditorState, pos: number): boolean =>
+  codeBlockPiecesKey.getState(state)?.find(pos, pos).some((piece) => piece.from === pos) ?? false;
+
 export const CodeBlockPieces = Extension.create({
   name: 'codeBlockPieces',
 
@@ -159,7 +162,9 @@ export const CodeBlockPieces = Extension.create({
         props: {
           decorations: (state) => codeBlockPiecesKey.getState(state),
           handleKeyDown: (view, event) => {
-            if (event.key === 'ArrowDown' && !event.ctrlKey && !event.altKey && !event.metaKey) skipPieceStartAfterKey(view, event.shiftKey);
+            if (event.key === 'ArrowDown' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+              return downAcrossPieceStart(view, event.shiftKey, (pos) => isPieceStart(view.state, pos));
+            }
             return typeOverPieces(view, event);
           },
         },

@@ -1,38 +1,35 @@
 // Keys at the pieces of a long code block, where the web view's own handling goes wrong or costs.
+import { TextSelection } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 
 export const CODE_PIECE_CLASS = 'code-piece';
 
-/** The text node of a piece after the first, when `node`/`offset` is at its start. */
-function pieceStartText(node: Node | null, offset: number): Text | null {
-  if (!(node instanceof Text) || offset !== 0 || node.data[0] !== '\n') return null;
-  const piece = node.parentElement;
-  return piece?.classList.contains(CODE_PIECE_CLASS) && piece.previousElementSibling?.classList.contains(CODE_PIECE_CLASS) ? node : null;
-}
-
 /**
  * Every piece after the first begins with the line feed that ends the line before it, an empty
  * first line drawn with no height. The web view's own Down key from a piece's last line stops on
- * that line, where the caret is not seen and stands where it stood: after the key it is taken on
- * to the next line, as near the column it left as that line allows.
+ * that line, where the caret is not seen and stands where it stood: from there the caret is taken
+ * to the next line by the editor, as near the column it left as that line allows. Answers
+ * whether it took the key. `isPieceStart(pos)`: whether a piece starts at `pos`.
  */
-export function skipPieceStartAfterKey(view: EditorView, extend: boolean): void {
-  const { head } = view.state.selection;
-  if (view.state.selection.$head.parent.type.name !== 'codeBlock') return;
-  const column = view.coordsAtPos(head).left;
-  setTimeout(() => {
-    const selection = view.dom.ownerDocument.getSelection();
-    const text = selection && pieceStartText(selection.focusNode, selection.focusOffset);
-    if (!text || view.isDestroyed) return;
-    const nextLine = document.createRange();
-    nextLine.setStart(text, 1);
-    nextLine.setEnd(text, Math.min(text.length, 2));
-    const box = nextLine.getBoundingClientRect();
-    const hit = typeof document.caretRangeFromPoint === 'function' ? document.caretRangeFromPoint(column, box.top + box.height / 2) : null;
-    const [node, offset] = hit && text.parentElement!.contains(hit.startContainer) ? [hit.startContainer, hit.startOffset] : [text, 1];
-    if (extend) selection.extend(node, offset);
-    else selection.collapse(node, offset);
-  });
+export function downAcrossPieceStart(view: EditorView, extend: boolean, isPieceStart: (pos: number) => boolean): boolean {
+  const { state } = view;
+  const { head, $head } = state.selection;
+  if ($head.parent.type.name !== 'codeBlock') return false;
+  const lineEnd = $head.parent.textContent.indexOf('\n', $head.parentOffset);
+  const end = $head.start() + lineEnd;
+  if (lineEnd === -1 || !isPieceStart(end)) return false;
+  // On the line's last row: measured alike, by the character before each.
+  if (head !== end && Math.abs(view.coordsAtPos(head, -1).top - view.coordsAtPos(end, -1).top) > 1) return false;
+  const { node, offset } = view.domAtPos(end + 1, 1);
+  if (!(node instanceof Text) || offset !== 1) return false;
+  const firstChar = document.createRange();
+  firstChar.setStart(node, 1);
+  firstChar.setEnd(node, Math.min(node.length, 2));
+  const box = firstChar.getBoundingClientRect();
+  const found = view.posAtCoords({ left: view.coordsAtPos(head).left, top: box.top + box.height / 2 });
+  const to = found && found.pos > end ? found.pos : end + 1;
+  view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, extend ? state.selection.anchor : to, to)).scrollIntoView());
+  return true;
 }
 
 /**
