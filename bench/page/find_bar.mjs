@@ -3,9 +3,9 @@
 // capture phase, before the page's own handlers) to the second animation frame after the
 // count shows the result. A change shown in the frame whose callbacks saw it is painted by
 // that frame, so the stamp is taken in the callbacks of the frame after it.
-// Keys typed in the note with the bar open, at its end and right after the first match, are timed
-// from keydown to the next frame (as large_notes.mjs times them); those after the first match
-// also with the bar closed, before it opens, which is the editor's own cost there.
+// Keys typed in the note with the bar open, in its middle, at its end and right after the first
+// match, are timed from keydown to the next frame (as large_notes.mjs times them); those after the
+// first match also with the bar closed, before it opens, which is the editor's own cost there.
 // Replace all is undone afterwards and the bar closed, so the note can be measured again.
 // Usage (under a display with a window manager): node find_bar.mjs [sections|log|prose] [query] [rounds]
 import fs from 'node:fs';
@@ -14,11 +14,11 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSession, waitFor } from '../../tests/e2e/harness.mjs';
 import { logNote, noteFile, proseNote, sectionsNote } from '../../ui/src/test-support/largeNotes.js';
+import { typeAt } from './typing.mjs';
 
 // The driver's client is installed with the end-to-end tests.
 const { By, Key } = createRequire(new URL('../../tests/e2e/harness.mjs', import.meta.url))('selenium-webdriver');
 const STEPS = 10;
-const KEYS = 12;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Arms a watch on the next keydowns: once `keys` of them have come and `ready()` holds in a
@@ -65,48 +65,6 @@ const pressEnter = (driver, shift) => (shift
   ? driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).perform()
   : driver.actions().sendKeys(Key.ENTER).perform());
 
-// Key down until the next frame, for each key typed.
-const WATCH_KEYS = `
-  window.__findKeyTimes = [];
-  if (window.__findTypeWatch) window.removeEventListener('keydown', window.__findTypeWatch, true);
-  window.__findTypeWatch = () => {
-    const start = performance.now();
-    requestAnimationFrame(() => window.__findKeyTimes.push(performance.now() - start));
-  };
-  window.addEventListener('keydown', window.__findTypeWatch, true);
-`;
-
-// Where the caret goes before keys are typed: the note's end (as large_notes.mjs types there),
-// or just after the first match of the query, where the matches are.
-const PUT_CARET = `
-  const [where, query] = arguments;
-  const editor = document.querySelector('.editor-surface').editor;
-  if (where === 'end') {
-    editor.commands.focus('end');
-  } else {
-    let at = -1;
-    const needle = query.toLowerCase();
-    editor.state.doc.descendants((node, pos) => {
-      if (at === -1 && node.isText && node.text.toLowerCase().includes(needle)) at = pos + node.text.toLowerCase().indexOf(needle) + needle.length;
-    });
-    editor.commands.setTextSelection(at);
-    editor.view.focus();
-  }
-`;
-
-/** Twelve keys typed in the note at `where`, each timed from keydown to the next frame. */
-async function typeInNote(driver, where, query) {
-  await driver.executeScript(PUT_CARET, where, query);
-  await sleep(300);
-  await driver.executeScript(WATCH_KEYS);
-  for (let i = 0; i < KEYS; i += 1) {
-    await driver.actions().sendKeys('x').perform();
-    await waitFor(() => driver.executeScript('return window.__findKeyTimes.length').then((n) => n > i), { timeoutMs: 60000, what: 'the key\'s frame' });
-    await sleep(120);
-  }
-  return driver.executeScript('window.removeEventListener("keydown", window.__findTypeWatch, true); return window.__findKeyTimes');
-}
-
 const countText = (driver) => driver.executeScript('return document.querySelector(".editor-find-count").textContent');
 
 async function openNote(driver, notePath) {
@@ -123,7 +81,7 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   const { driver } = session;
   await openNote(driver, notePath);
   // The editor's own cost of keys typed where the matches are, with the bar closed.
-  const closedMatchKeyMs = await typeInNote(driver, 'match', query);
+  const closedMatchKeyMs = await typeAt(driver, 'match', query);
   await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
   const [input, replace] = await waitFor(async () => {
     const inputs = await driver.findElements(By.css('.editor-find-input'));
@@ -156,8 +114,9 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   for (let i = 0; i < STEPS; i += 1) nextMs.push(await step(false));
   const previousMs = [];
   for (let i = 0; i < STEPS; i += 1) previousMs.push(await step(true));
-  const keyMs = await typeInNote(driver, 'end', query);
-  const matchKeyMs = await typeInNote(driver, 'match', query);
+  const middleKeyMs = await typeAt(driver, 'middle');
+  const keyMs = await typeAt(driver, 'end');
+  const matchKeyMs = await typeAt(driver, 'match', query);
   await waitFor(async () => (await countText(driver)) === `1/${total}`, { timeoutMs: 30000, what: 'the count after typing' });
 
   await replace.sendKeys(replacement);
@@ -171,7 +130,7 @@ export async function measureFindBar(session, { notePath, query = 'restart', rep
   await waitFor(async () => (await countText(driver)) === `1/${total}`, { timeoutMs: 30000, what: 'the matches back after undo' });
   await input.sendKeys(Key.ESCAPE);
   await waitFor(async () => (await driver.findElements(By.css('.editor-find-bar'))).length === 0, { what: 'the find bar closed' });
-  return { total, typeToCountMs, nextMs, previousMs, keyMs, matchKeyMs, closedMatchKeyMs, replaceAllMs };
+  return { total, typeToCountMs, nextMs, previousMs, middleKeyMs, keyMs, matchKeyMs, closedMatchKeyMs, replaceAllMs };
 }
 
 // Each note with a query that finds 1,000, 16,000 and 4,000 matches in it.
@@ -199,7 +158,7 @@ async function main() {
     for (let round = 0; round < Number(roundsText); round += 1) {
       const r = await measureFindBar(session, { notePath: file, query });
       console.log(`${shape}, "${query}" (${r.total} matches): typed to count ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(' ')}; ` +
-        `previous ${r.previousMs.map(ms).join(' ')}; keys at the end ${r.keyMs.map(ms).join(' ')}; ` +
+        `previous ${r.previousMs.map(ms).join(' ')}; keys in the middle ${r.middleKeyMs.map(ms).join(' ')}; keys at the end ${r.keyMs.map(ms).join(' ')}; ` +
         `keys after the first match ${r.matchKeyMs.map(ms).join(' ')} (bar closed: ${r.closedMatchKeyMs.map(ms).join(' ')}); replace all ${ms(r.replaceAllMs)}`);
     }
   } finally {

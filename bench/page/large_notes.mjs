@@ -6,7 +6,9 @@
 //                against the editor's floor: the same HTML in a bare ProseMirror view of the
 //                same schema, laid out, to the next frame (printed beside it: the web view's
 //                own floor, the same HTML as innerHTML, laid out);
-//   typing       key at the note's end until the next frame, against the small note's keys;
+//   typing       keys at the top, in the middle and at the end of the note, key down until the
+//                next frame, against the small note's keys; in a copy of the log, selections of
+//                1,000 lines deleted and typed over;
 //   saving       one key typed, then Ctrl+S until the file on disk holds it (median of three), against the floor
 //                of a save checked against the file: save_note of the same file with the digest
 //                of what it holds, straight through the command channel from the page (read_note
@@ -24,11 +26,11 @@ import { startSessionWithNotes, waitFor } from '../../tests/e2e/harness.mjs';
 import { listNote, logNote, noteFile, proseNote, readmeNote, sectionsNote, smallNote } from '../../ui/src/test-support/largeNotes.js';
 import { BARE_VIEW_SETUP } from './bare_view.mjs';
 import { FIND_QUERIES, measureFindBar } from './find_bar.mjs';
+import { replaceLines, typeAt } from './typing.mjs';
 
 // The driver's client is installed with the end-to-end tests.
 const { By, Key } = createRequire(new URL('../../tests/e2e/harness.mjs', import.meta.url))('selenium-webdriver');
 const rounds = Number(process.argv[2] ?? 3);
-const KEYS = 12;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -48,6 +50,9 @@ const NOTES = [
   { name: 'log, 16,000 lines', file: 'log.md', body: logNote(16000), last: '/api/v1/items/15999 ', save: true },
   { name: 'README with raw HTML, 100 sections', file: 'readme.md', body: readmeNote(100), last: 'That is all', save: true },
 ];
+// A copy of the log for the selections deleted and typed over, which leave it much shorter.
+const LOG_COPY = { name: 'log, 16,000 lines, a copy', file: 'log-copy.md', body: logNote(16000), last: '/api/v1/items/15999 ' };
+const PLACES = ['top', 'middle', 'end'];
 
 // How many lines beyond one a save changed, the front matter's time of the save aside: the lines
 // between what the two files share at their start and at their end, on either side, blank lines
@@ -124,32 +129,27 @@ ${BARE_VIEW_SETUP}  requestAnimationFrame(() => setTimeout(() => requestAnimatio
   }), 50));
 `;
 
-// Key down until the next frame, for each key the driver types.
-const WATCH_KEYS = `
-  window.__keyTimes = [];
-  if (window.__keyWatch) window.removeEventListener('keydown', window.__keyWatch, true);
-  window.__keyWatch = () => {
-    const start = performance.now();
-    requestAnimationFrame(() => window.__keyTimes.push(performance.now() - start));
-  };
-  window.addEventListener('keydown', window.__keyWatch, true);
-`;
-
 async function openNote(note) {
   const row = await session.driver.findElement(By.css(`.file-tree-item[data-path="${note.file}"]`));
   return asyncScript(OPEN, row, note.last);
 }
 
-async function typeAtEnd() {
-  await script(`const e = document.querySelector('.editor-surface').editor; e.commands.focus('end');`);
-  await sleep(300);
-  await script(WATCH_KEYS);
-  for (let i = 0; i < KEYS; i += 1) {
-    await session.driver.actions().sendKeys('x').perform();
-    await waitFor(() => script('return window.__keyTimes.length') .then((n) => n > i), { what: 'the key\'s frame' });
-    await sleep(120);
+// Keys at each place; the note saved (untimed) after those away from its end, so that the timed
+// save after them writes one line.
+async function typeInPlaces(note, notesDir) {
+  const keys = {};
+  for (const where of PLACES) {
+    if (where === 'end' && note.save) await saveUntimed(note, notesDir);
+    keys[where] = await typeAt(session.driver, where);
   }
-  return script('return window.__keyTimes');
+  return keys;
+}
+
+async function saveUntimed(note, notesDir) {
+  const file = path.join(notesDir, note.file);
+  const before = fs.readFileSync(file, 'utf8');
+  await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  await waitFor(() => fs.readFileSync(file, 'utf8') !== before, { timeoutMs: 30000, what: `${note.file} saved` });
 }
 
 // One key, then Ctrl+S, until the file holds the key. Also stamped: when the page sent the save's
@@ -244,7 +244,8 @@ function line(label, value, reference, target, unit = '×') {
 }
 
 async function main() {
-  session = await startSessionWithNotes(Object.fromEntries(NOTES.map((note, i) => [note.file, noteFile(`bench-${i}`, note.name, note.body)])));
+  const files = [...NOTES, LOG_COPY].map((note, i) => [note.file, noteFile(`bench-${i}`, note.name, note.body)]);
+  session = await startSessionWithNotes(Object.fromEntries(files));
   const results = new Map();
   let allMet = true;
   try {
@@ -262,15 +263,19 @@ async function main() {
         if (note !== NOTES[0]) await openNote(NOTES[0]);
       }
       await openNote(note);
-      const keys = await typeAtEnd();
+      const placed = await typeInPlaces(note, notesDir);
+      const keys = placed.end;
       const saved = note.save ? await saveToDisk(note, notesDir) : null;
-      results.set(note, { open: median(open), bare: median(bare), html: median(html), keys, saved });
+      results.set(note, { open: median(open), bare: median(bare), html: median(html), keys, placed, saved });
       const kb = (Buffer.byteLength(note.body) / 1024).toFixed(0);
       console.log(`${note.name} (${kb} KB): open ${open.map(ms).join(', ')}; bare view ${bare.map(ms).join(', ')}; ` +
         `innerHTML ${html.map(ms).join(', ')}; ` +
-        `keys median ${ms(median(keys))}, max ${ms(Math.max(...keys))}` +
+        PLACES.map((where) => `keys at the ${where} median ${ms(median(placed[where]))}, max ${ms(Math.max(...placed[where]))}`).join('; ') +
         (saved ? `; Ctrl+S to disk ${ms(saved.toDisk)} (save_note sent after ${ms(saved.sent)}: serialised in ${ms(saved.serialised)}, then waited ${ms(saved.checked)} for the check; answered after ${ms(saved.answered)}), read_note alone ${ms(saved.read)}, checked save_note alone ${ms(saved.floor)}` : ''));
     }
+    await openNote(LOG_COPY);
+    const replaced = await replaceLines(session.driver);
+    console.log(`${LOG_COPY.name}: 1,000 lines selected, deleted ${replaced.deleted.map(ms).join(', ')}; typed over ${replaced.typedOver.map(ms).join(', ')}`);
     const finds = [];
     for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {
       const note = NOTES.find((n) => n.file === file);
@@ -278,7 +283,7 @@ async function main() {
       const r = await measureFindBar(session, { notePath: file, query });
       finds.push({ note, query, r });
       console.log(`find in ${note.name}: "${query}" to 1/${r.total} ${ms(r.typeToCountMs)}; next ${r.nextMs.map(ms).join(', ')}; ` +
-        `previous ${r.previousMs.map(ms).join(', ')}; keys at the end ${r.keyMs.map(ms).join(', ')}; ` +
+        `previous ${r.previousMs.map(ms).join(', ')}; keys in the middle ${r.middleKeyMs.map(ms).join(', ')}; keys at the end ${r.keyMs.map(ms).join(', ')}; ` +
         `keys after the first match ${r.matchKeyMs.map(ms).join(', ')} (bar closed: ${r.closedMatchKeyMs.map(ms).join(', ')}); ` +
         `replace all ${ms(r.replaceAllMs)}`);
     }
@@ -294,11 +299,13 @@ async function main() {
       console.log(`    (innerHTML of the same HTML, laid out: ${ms(r.html)}; open is ${(r.open / r.html).toFixed(2)}× that, ` +
         `the bare view ${(r.bare / r.html).toFixed(2)}×)`);
       const keyBound = Math.max(50, 3 * smallKeys);
-      const keyMedian = median(r.keys);
-      const keyMax = Math.max(...r.keys);
-      const keysMet = keyMedian <= keyBound && keyMax <= 100;
-      allMet = keysMet && allMet;
-      console.log(`  ${note.name}: key median ${ms(keyMedian)} (target ≤ ${ms(keyBound)}), max ${ms(keyMax)} (target ≤ 100 ms): ${keysMet ? 'met' : 'NOT met'}`);
+      for (const where of PLACES) {
+        const keyMedian = median(r.placed[where]);
+        const keyMax = Math.max(...r.placed[where]);
+        const keysMet = keyMedian <= keyBound && keyMax <= 100;
+        allMet = keysMet && allMet;
+        console.log(`  ${note.name}: key at the ${where} median ${ms(keyMedian)} (target ≤ ${ms(keyBound)}), max ${ms(keyMax)} (target ≤ 100 ms): ${keysMet ? 'met' : 'NOT met'}`);
+      }
       if (r.saved) {
         allMet = line(`${note.name}: a key, then Ctrl+S to disk, against a checked save_note of the same file`, r.saved.toDisk, r.saved.floor, 3) && allMet;
         // What checking the file for a change made outside adds to the save.
@@ -315,6 +322,11 @@ async function main() {
     allMet = endKeyMet && allMet;
     console.log(`  key → next frame at the end of the prose, 4,000 paragraphs: max of ${double.keys.length} keys ${ms(endKeyMax)} ` +
       `(target ≤ 100 ms: ${endKeyMet ? 'met' : 'NOT met'})`);
+    for (const [what, times] of [['deleted', replaced.deleted], ['typed over', replaced.typedOver]]) {
+      const met = median(times) <= 50 && Math.max(...times) <= 100;
+      allMet = met && allMet;
+      console.log(`  ${LOG_COPY.name}: 1,000 selected lines ${what}: median ${ms(median(times))} (target ≤ 50 ms), max ${ms(Math.max(...times))} (target ≤ 100 ms): ${met ? 'met' : 'NOT met'}`);
+    }
     for (const { note, query, r } of finds) {
       const bound = (label, value, target) => {
         const met = value <= target;
@@ -323,7 +335,9 @@ async function main() {
       };
       console.log(`  find in ${note.name}, "${query}", ${r.total} matches: ${bound('typed to count', r.typeToCountMs, 1000)}; ` +
         `${bound('next max', Math.max(...r.nextMs), 50)}; ${bound('previous max', Math.max(...r.previousMs), 50)}; ` +
+        `${bound('key in the middle median', median(r.middleKeyMs), 50)}; ${bound('max', Math.max(...r.middleKeyMs), 100)}; ` +
         `${bound('key at the end median', median(r.keyMs), 50)}; ${bound('max', Math.max(...r.keyMs), 100)}; ` +
+        `${bound('key after the first match median', median(r.matchKeyMs), 50)}; ${bound('max', Math.max(...r.matchKeyMs), 100)}; ` +
         `${bound('replace all', r.replaceAllMs, 1000)}`);
       // Where the matches are, the editor's own cost of a key (the bar closed) is the reference.
       console.log(`    keys after the first match, bar open against closed: median ${ms(median(r.matchKeyMs))} against ` +

@@ -1,7 +1,8 @@
-// The find bar in a pasted log of 16,000 lines in one code block (about 1 MB): the count shows
-// every match, the highlights are ranges in the page's highlight registry (no element of the
-// note changes for them), Enter selects the second match, and Replace All leaves none in the
-// file Ctrl+S writes.
+// A pasted log of 16,000 lines in one code block (about 1 MB). Keys typed near its top, at either
+// side of where the block is shown cut in pieces, and after Down across such a cut land where
+// typed and are saved as typed. The find bar: the count shows every match, the highlights are
+// ranges in the page's highlight registry (no element of the note changes for them), Enter
+// selects the second match, and Replace All leaves none in the file Ctrl+S writes.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -30,6 +31,66 @@ beforeEach(async () => {
     return !!surface?.editor && surface.textContent.includes(arguments[0]);`, `/api/v1/items/${LINES - 1} `), { timeoutMs: 60000, what: 'the log' });
 });
 afterEach(async () => { await session?.close(); session = undefined; });
+
+/** Writes the note with Ctrl+S; answers the file once it differs from `before`. */
+async function saved(before) {
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+  const file = path.join(session.notesDir, FILE);
+  return waitFor(() => {
+    const text = fs.readFileSync(file, 'utf8');
+    return text !== before && text;
+  }, { timeoutMs: 30000, what: 'the file saved' });
+}
+
+test('keys typed at the top, at each side of a cut between pieces and after Down across it are saved where typed', async () => {
+  // The line the second piece shows first, and the caret put at a line and column of the block.
+  const cut = await script(`const pieces = document.querySelectorAll('pre .code-piece');
+    return pieces.length > 1 ? pieces[0].textContent.split('\\n').length : -1;`);
+  assert.ok(cut > 1, 'the block is shown in pieces');
+  const caretAt = (line, column) => script(`const [line, column] = arguments;
+    const editor = document.querySelector('.editor-surface').editor;
+    const text = editor.state.doc.firstChild.textContent;
+    let at = 0;
+    for (let i = 0; i < line; i += 1) at = text.indexOf('\\n', at) + 1;
+    editor.commands.setTextSelection(1 + at + column);
+    editor.view.focus();`, line, column);
+  const type = async (text) => {
+    await driver.actions().sendKeys(text).perform();
+    await waitFor(() => script('return document.querySelector(".editor-surface").editor.state.doc.firstChild.textContent.includes(arguments[0])', text),
+      { what: `${text} in the note` });
+  };
+  const lines = BODY.split('\n');
+  // Line n of the block is line n + 1 of the body, after the fence.
+  const expected = [...lines];
+  const edit = (line, column, text) => {
+    expected[line + 1] = expected[line + 1].slice(0, column) + text + expected[line + 1].slice(column);
+  };
+  await caretAt(0, lines[1].length);
+  await type('AB');
+  edit(0, lines[1].length, 'AB');
+  await caretAt(cut - 1, lines[cut].length);
+  await type('CD');
+  edit(cut - 1, lines[cut].length, 'CD');
+  await caretAt(cut, 0);
+  await type('EF');
+  edit(cut, 0, 'EF');
+  // Down from the last row of the line before the cut goes into the line after it.
+  await caretAt(cut - 1, lines[cut].length - 1);
+  await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+  const caret = () => script(`const { state } = document.querySelector('.editor-surface').editor;
+    const before = state.doc.textBetween(1, state.selection.head);
+    return [before.split('\\n').length - 1, before.length - before.lastIndexOf('\\n') - 1];`);
+  const [, column] = await waitFor(async () => {
+    const [line, at] = await caret();
+    return line === cut && [line, at];
+  }, { what: 'the caret in the line after the cut' });
+  await type('GH');
+  edit(cut, column, 'GH');
+  const file = fs.readFileSync(path.join(session.notesDir, FILE), 'utf8');
+  const written = await saved(file);
+  assert.deepEqual(written.slice(written.indexOf('```')).split('\n').slice(0, cut + 4), expected.slice(0, cut + 4));
+  assert.ok(written.includes(expected.slice(cut + 4).join('\n')), 'the rest of the block as it was');
+});
 
 /** Opens the find bar and types the query; answers its two fields once the count shows every match. */
 async function find() {
