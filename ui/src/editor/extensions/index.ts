@@ -20,6 +20,7 @@ import { NoteLink } from './noteLink';
 import { NoteLoad } from './noteLoad';
 import { NoteTableCell, NoteTableHeader } from './tableCells';
 import { LineEndHeading, LineEndParagraph, SoftLineEnds } from './softLineEnds';
+import { CodeIndent, TabStaysInEditor } from './tabKeys';
 import { ColorTextStyle } from './textColor';
 
 export interface EditorExtensionOptions {
@@ -31,6 +32,8 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
   return [
     NoteLoad,
     EditorShortcuts,
+    CodeIndent,
+    TabStaysInEditor,
     CodeBlockTrailingParagraph,
     // Ahead of the kit's own marks, so that marks nest as before: bold, code, then italic.
     Bold,
