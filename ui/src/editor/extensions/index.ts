@@ -10,6 +10,7 @@ import TextAlign from '@tiptap/extension-text-align';
 import { Color } from '@tiptap/extension-text-style';
 import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
+import { BlockJoins } from './blockJoins';
 import { CodeBlockTrailingParagraph } from './codeBlockTrailingParagraph';
 import { EditorShortcuts } from './editorShortcuts';
 import { EnteringBlocks } from './enteringBlocks';
@@ -33,6 +34,7 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
     NoteLoad,
     EditorShortcuts,
     CodeIndent,
+    BlockJoins,
     TabStaysInEditor,
     CodeBlockTrailingParagraph,
     // Ahead of the kit's own marks, so that marks nest as before: bold, code, then italic.

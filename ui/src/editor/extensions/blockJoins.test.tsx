@@ -1,0 +1,42 @@
+// Delete at a block's end and Backspace at the next one's start, through the real opening and
+// saving: what the save writes opens to the document the editor held.
+import type { Editor } from '@tiptap/core';
+import { describe, expect, it } from 'vitest';
+import { caretAfter, pressKey } from '../../test-support/editorHarness';
+import { useNoteRoundTrip, type Edit } from '../../test-support/noteRoundTrip';
+
+const { openAndSave } = useNoteRoundTrip();
+
+const deleteAfter = (text: string): Edit => (editor) => {
+  caretAfter(editor, text);
+  pressKey(editor, 'Delete');
+};
+/** Backspace at the start of the first text block that starts with `text`. */
+const backspaceBefore = (text: string): Edit => (editor: Editor) => {
+  let at = -1;
+  editor.state.doc.descendants((node, pos) => {
+    if (at < 0 && node.isTextblock && node.textContent.startsWith(text)) at = pos + 1;
+    return at < 0;
+  });
+  editor.commands.setTextSelection(at);
+  pressKey(editor, 'Backspace');
+};
+
+const CODE = '```\na\n  b\n\nc\n```';
+
+const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
+  { name: 'Delete after a heading: the code gives its first line', body: `## Title\n\n${CODE}`, edit: deleteAfter('Title'), saved: '## Titlea\n\n```\n  b\n\nc\n```' },
+  { name: 'Backspace at the start of code after a heading', body: `## Title\n\n${CODE}`, edit: backspaceBefore('a\n'), saved: '## Titlea\n\n```\n  b\n\nc\n```' },
+  { name: 'Delete after a paragraph before code', body: `Para\n\n${CODE}\n\nEnd`, edit: deleteAfter('Para'), saved: 'Paraa\n\n```\n  b\n\nc\n```\n\nEnd' },
+  { name: 'code of one line joins whole', body: 'Para\n\n```\none\n```\n\nEnd', edit: deleteAfter('Para'), saved: 'Paraone\n\nEnd' },
+  { name: 'a heading takes wrapped lines with spaces', body: '## Title\n\nwrapped *one*\nline two\n\nEnd', edit: deleteAfter('Title'), saved: '## Titlewrapped *one* line two\n\nEnd' },
+];
+
+describe('a join of two blocks', () => {
+  it.each(ROWS)('$name', async ({ body, edit, saved }) => {
+    const first = await openAndSave(body, edit);
+    expect(first.saved).toBe(saved);
+    const again = await openAndSave('', undefined, first.written);
+    expect(again.opened).toEqual(first.edited);
+  });
+});
