@@ -2,10 +2,13 @@
 // framework's join moves all of the second block in, which makes what a note cannot hold: a
 // heading with line ends in it, or a paragraph holding a code block's indents and blank lines.
 // So a code block gives only its first line, as joining two lines of text would, and the rest
-// stays code; a heading takes a paragraph's wrapped lines with a space for each line end.
+// stays code; a heading takes a paragraph's wrapped lines with a space for each line end. Any
+// other edit that leaves a heading with more line ends than the headings it changed had (a
+// selection deleted from a heading into code) has them made spaces.
 import { Extension } from '@tiptap/core';
+import { NOTE_LOAD } from './noteLoad';
 import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
-import { TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
+import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 
 type Dispatch = ((tr: Transaction) => void) | undefined;
 
@@ -46,6 +49,31 @@ function backspaceAtStart(state: EditorState, dispatch: Dispatch): boolean {
   return previous !== null && join(state, dispatch, previous, $from.before() - 1, $from.parent);
 }
 
+/** The most line ends any heading between `from` and `to` holds. */
+function headingLineEnds(doc: DocNode, from: number, to: number): number {
+  let most = 0;
+  doc.nodesBetween(from, to, (node) => {
+    if (node.type.name === 'heading') most = Math.max(most, node.textContent.split('\n').length - 1);
+    return !node.isTextblock;
+  });
+  return most;
+}
+
+/** A transaction making the line ends of the headings the change left between `from` and `to` spaces, or null. */
+function flattenHeadings(state: EditorState, from: number, to: number, allowed: number): Transaction | null {
+  const tr = state.tr;
+  state.doc.nodesBetween(from, to, (node, pos) => {
+    if (node.type.name !== 'heading' || node.textContent.split('\n').length - 1 <= allowed) return !node.isTextblock;
+    node.forEach((child, offset) => {
+      if (!child.isText || !child.text!.includes('\n')) return;
+      const at = tr.mapping.map(pos + 1 + offset);
+      tr.replaceWith(at, at + child.nodeSize, state.schema.text(child.text!.replace(/\n[ \t]*/g, ' '), child.marks));
+    });
+    return false;
+  });
+  return tr.docChanged ? tr : null;
+}
+
 export const BlockJoins = Extension.create({
   name: 'blockJoins',
   priority: 10000,
@@ -55,5 +83,23 @@ export const BlockJoins = Extension.create({
       Delete: () => deleteAtEnd(this.editor.state, this.editor.view.dispatch),
       Backspace: () => backspaceAtStart(this.editor.state, this.editor.view.dispatch),
     };
+  },
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        key: new PluginKey('headingLineEnds'),
+        appendTransaction: (transactions, old, state) => {
+          if (!transactions.some((tr) => tr.docChanged) || transactions.some((tr) => tr.getMeta(NOTE_LOAD))) return null;
+          const start = old.doc.content.findDiffStart(state.doc.content);
+          const end = old.doc.content.findDiffEnd(state.doc.content);
+          if (start === null || !end) return null;
+          const endNew = Math.max(start, end.b);
+          const endOld = Math.max(start, end.a);
+          if (headingLineEnds(state.doc, start, endNew) === 0) return null;
+          return flattenHeadings(state, start, endNew, headingLineEnds(old.doc, start, endOld));
+        },
+      }),
+    ];
   },
 });
