@@ -104,19 +104,17 @@ const READ_DOC = `
 const INSTRUMENT = `
   const ed = document.querySelector('.editor-surface').editor;
   const K = window.__keys = { orig: ed.state.doc, maps: [], touched: [], seen: 0 };
+  // A range of the document now, in the document as opened.
+  const back = (a, b) => {
+    let x = a, y = b;
+    for (let k = K.maps.length - 1; k >= 0; k--) { const inv = K.maps[k].invert(); x = inv.map(x, -1); y = inv.map(y, 1); }
+    return [x, y];
+  };
   ed.on('transaction', ({ transaction: tr }) => {
     if (window.__keys !== K || !tr.docChanged) return;
     tr.steps.forEach((step) => {
-      step.getMap().forEach((a, b) => {
-        let x = a, y = b;
-        for (let k = K.maps.length - 1; k >= 0; k--) { const inv = K.maps[k].invert(); x = inv.map(x, -1); y = inv.map(y, 1); }
-        K.touched.push([x, y]);
-      });
-      if (typeof step.from === 'number') {
-        let x = step.from, y = step.to;
-        for (let k = K.maps.length - 1; k >= 0; k--) { const inv = K.maps[k].invert(); x = inv.map(x, -1); y = inv.map(y, 1); }
-        K.touched.push([x, y]);
-      }
+      step.getMap().forEach((a, b) => K.touched.push(back(a, b)));
+      if (typeof step.from === 'number') K.touched.push(back(step.from, step.to));
       K.maps.push(step.getMap());
     });
   });

@@ -23,14 +23,10 @@ const backspaceBefore = (text: string): Edit => (editor: Editor) => {
   pressKey(editor, 'Backspace');
 };
 
-/** Deletes from the first text block's `from`th character to the `to`th of the code block. */
-const deleteIntoCode = (from: number, to: number): Edit => (editor) => {
-  let code = -1;
-  editor.state.doc.descendants((node, pos) => {
-    if (code < 0 && node.type.name === 'codeBlock') code = pos + 1;
-    return code < 0;
-  });
-  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 1 + from, code + to)));
+/** Deletes from the first block's `from`th character to the `to`th of the second block. */
+const deleteAcross = (from: number, to: number): Edit => (editor) => {
+  const second = 1 + editor.state.doc.child(0).nodeSize;
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 1 + from, second + to)));
   pressKey(editor, 'Delete');
 };
 
@@ -41,7 +37,8 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   { name: 'Backspace at the start of code after a heading', body: `## Title\n\n${CODE}`, edit: backspaceBefore('a\n'), saved: '## Titlea\n\n```\n  b\n\nc\n```' },
   { name: 'Delete after a paragraph before code', body: `Para\n\n${CODE}\n\nEnd`, edit: deleteAfter('Para'), saved: 'Paraa\n\n```\n  b\n\nc\n```\n\nEnd' },
   { name: 'code of one line joins whole', body: 'Para\n\n```\none\n```\n\nEnd', edit: deleteAfter('Para'), saved: 'Paraone\n\nEnd' },
-  { name: 'a selection deleted from a heading into code: the code left joins with spaces', body: `## Title\n\n${CODE}`, edit: deleteIntoCode(3, 1), saved: '## Tit b  c' },
+  { name: 'a selection deleted from a heading into code: the code left stays code', body: `## Title\n\n${CODE}`, edit: deleteAcross(3, 1), saved: '## Tit\n\n```\n  b\n\nc\n```' },
+  { name: 'a selection deleted from a heading into wrapped lines: their line ends are spaces', body: '## Title\n\nwrapped one\n  line two', edit: deleteAcross(2, 2), saved: '## Tiapped one line two' },
   { name: 'a heading takes wrapped lines with spaces', body: '## Title\n\nwrapped *one*\nline two\n\nEnd', edit: deleteAfter('Title'), saved: '## Titlewrapped *one* line two\n\nEnd' },
 ];
 

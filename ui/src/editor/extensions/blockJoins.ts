@@ -4,7 +4,7 @@
 // So a code block gives only its first line, as joining two lines of text would, and the rest
 // stays code; a heading takes a paragraph's wrapped lines with a space for each line end. Any
 // other edit that leaves a heading with more line ends than the headings it changed had (a
-// selection deleted from a heading into code) has them made spaces.
+// selection deleted from a heading into code) is mended the same way.
 import { Extension } from '@tiptap/core';
 import { NOTE_LOAD } from './noteLoad';
 import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
@@ -49,25 +49,42 @@ function backspaceAtStart(state: EditorState, dispatch: Dispatch): boolean {
   return previous !== null && join(state, dispatch, previous, $from.before() - 1, $from.parent);
 }
 
-/** The most line ends any heading between `from` and `to` holds. */
-function headingLineEnds(doc: DocNode, from: number, to: number): number {
-  let most = 0;
+/** The most line ends any heading between `from` and `to` holds, and whether code stands there. */
+function headingsThere(doc: DocNode, from: number, to: number): { lineEnds: number; code: boolean } {
+  let lineEnds = 0;
+  let code = false;
   doc.nodesBetween(from, to, (node) => {
-    if (node.type.name === 'heading') most = Math.max(most, node.textContent.split('\n').length - 1);
+    if (node.type.name === 'heading') lineEnds = Math.max(lineEnds, node.textContent.split('\n').length - 1);
+    code ||= Boolean(node.type.spec.code);
     return !node.isTextblock;
   });
-  return most;
+  return { lineEnds, code };
 }
 
-/** A transaction making the line ends of the headings the change left between `from` and `to` spaces, or null. */
-function flattenHeadings(state: EditorState, from: number, to: number, allowed: number): Transaction | null {
+/**
+ * A transaction mending the headings between `from` and `to` that hold more than `allowed` line
+ * ends: where code was joined in, the heading keeps its first line and the rest stays code; else
+ * each line end is a space. Null where none needs it.
+ */
+function mendHeadings(state: EditorState, from: number, to: number, allowed: number, fromCode: boolean): Transaction | null {
   const tr = state.tr;
+  const { schema } = state;
   state.doc.nodesBetween(from, to, (node, pos) => {
     if (node.type.name !== 'heading' || node.textContent.split('\n').length - 1 <= allowed) return !node.isTextblock;
+    const start = tr.mapping.map(pos + 1);
+    if (fromCode) {
+      // A leaf stands for one place, as it takes one position.
+      const shown = node.textBetween(0, node.content.size, undefined, '\uFFFC');
+      const cut = shown.indexOf('\n');
+      const rest = shown.slice(cut + 1).replace(/\uFFFC/g, '');
+      tr.delete(start + cut, start + node.content.size);
+      tr.insert(start + cut + 1, schema.nodes.codeBlock.create(null, rest ? schema.text(rest) : null));
+      return false;
+    }
     node.forEach((child, offset) => {
       if (!child.isText || !child.text!.includes('\n')) return;
       const at = tr.mapping.map(pos + 1 + offset);
-      tr.replaceWith(at, at + child.nodeSize, state.schema.text(child.text!.replace(/\n[ \t]*/g, ' '), child.marks));
+      tr.replaceWith(at, at + child.nodeSize, schema.text(child.text!.replace(/[ \t]*\n\s*/g, ' '), child.marks));
     });
     return false;
   });
@@ -95,9 +112,9 @@ export const BlockJoins = Extension.create({
           const end = old.doc.content.findDiffEnd(state.doc.content);
           if (start === null || !end) return null;
           const endNew = Math.max(start, end.b);
-          const endOld = Math.max(start, end.a);
-          if (headingLineEnds(state.doc, start, endNew) === 0) return null;
-          return flattenHeadings(state, start, endNew, headingLineEnds(old.doc, start, endOld));
+          if (headingsThere(state.doc, start, endNew).lineEnds === 0) return null;
+          const before = headingsThere(old.doc, start, Math.max(start, end.a));
+          return mendHeadings(state, start, endNew, before.lineEnds, before.code);
         },
       }),
     ];
