@@ -86,11 +86,19 @@ function placesFor(shown: Read, htmlLength: number, start: number, removed: numb
   return [...new Set([...opened.slice(-1), low, high, ...between])].slice(0, 8).map((at) => [at, at]);
 }
 
-/** The changes that turned `before` into `after`, each a run of the text before it, where the text holds edits at several places. */
-function changesApart(before: string, after: string): TextChange[] {
+// Edits at several places are looked for up to this many characters typed and removed in all.
+const MAX_EDIT_LENGTH = 256;
+
+/**
+ * The changes, each a run of the text before them, that turned the text `removed` starting at
+ * `head` into `inserted` (the one run that holds them all): null where they are more than a few.
+ */
+function changesApart({ head, removed, inserted }: TextChange): TextChange[] | null {
+  const parts = diffChars(removed, inserted, { maxEditLength: MAX_EDIT_LENGTH });
+  if (!parts) return null;
   const changes: TextChange[] = [];
-  let at = 0;
-  for (const part of diffChars(before, after)) {
+  let at = head;
+  for (const part of parts) {
     const last = changes[changes.length - 1];
     const joins = last !== undefined && last.head + last.removed.length === at;
     if (!part.added && !part.removed) {
@@ -136,7 +144,8 @@ export function editShownText(html: string, before: string, after: string): stri
     const once = placesFor(shown, html.length, place, removed.length).map(([from, to]) => html.slice(0, from) + typed + html.slice(to));
     if (once.length) return once;
   }
-  return aligned ? editedApart(html, shown, changesApart(before, after)) : [];
+  const changes = aligned && changesApart(change);
+  return changes ? editedApart(html, shown, changes) : [];
 }
 
 /** `html` with each of `changes` made where it stands: the first way of each, then the others of one at a time. */
