@@ -461,7 +461,13 @@ function standsAt(nodes: Fragment, doc: DocNode, at: number, end: number): boole
 function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node: number, nodes: number, readAlone: ReadAlone): [number, number, number, boolean][] {
   if (i === j) return [[i, j, nodes, true]];
   const { lines, spans } = reading;
-  const alone = (k: number) => readAlone(readerText(lines.slice(spans[k].first, spans[k].end)));
+  // Each block is read alone once: the last one left is looked at from both ends and again whole.
+  const readings = new Map<number, Fragment>();
+  const alone = (k: number) => {
+    let read = readings.get(k);
+    if (!read) readings.set(k, (read = readAlone(readerText(lines.slice(spans[k].first, spans[k].end)))));
+    return read;
+  };
   const head: [number, number, number, boolean][] = [];
   const tail: [number, number, number, boolean][] = [];
   let start = node;
