@@ -77,6 +77,21 @@ const ICONS = ['- First item.', '- Browse the icons:', '  <div class="icon-searc
 const HTML_TABLE = ['<table>', '  <tr><td>one</td><td>two</td></tr>', '  <tr><td>three</td><td>four</td></tr>', '</table>', ''].join('\n');
 const IMAGE_BLOCK = ['- first', '- ![img](x.png)', '\t- child one', '\t- child two', '- last', ''].join('\n');
 
+// Anchors of every form, one left open, and a definition among them.
+const ANCHORS = [
+  '# Title', '', 'Middle para.', '', '<a name="namedlink"></a>', '', '<a id = idlink></a>', '', '<a id="myident" name="myname"/>', '',
+  '<A href="https://example.com" id="HREFandID">Text</A>', '', '<p id="id-for-other-element"></p>', '', '<p name="name-for-other-element"></p>', '',
+  '<input name="n" id="i">', '', '<a data-id="d">', '', '[goodref]: #namedlink', '', '## Invalid', '', '[Invalid](#x) text', '',
+].join('\n');
+// A docs page: cards in a div read as Markdown, a code annotation with definitions indented under it.
+const DOCS = [
+  '# Getting started', '', '<div class="grid cards" markdown>', '', '-   :material-clock:{ .lg .middle } __Set up in 5 minutes__', '', '    ---', '',
+  '    Install with [`pip`](#) and get up', '    and running in minutes', '', '    [:octicons-arrow-right-24: Getting started][start]', '',
+  '-   __It\'s just Markdown__', '', '    Focus on your content', '', '</div>', '', '``` yaml', 'theme:', '    - content.code.annotate # (1)!', '```', '',
+  '1.  :man_raising_hand: I\'m a code annotation! I can contain `code`, __formatted', '    text__, images, ... basically anything.', '',
+  '    [start]: getting-started.md', '    [other]: other.md', '', 'Last para.', '',
+].join('\n');
+
 const ROWS: Row[] = [
   {
     name: 'a line break alone in raw HTML, typed into',
@@ -150,6 +165,24 @@ const ROWS: Row[] = [
     edit: typeAfter('Last', ' NEW'),
     written: `\uFEFF${['---', 'id: X', 'title: note', 'verified: false', 'favorite: false', 'created: X', 'updated: X', '---', ''].join('\r\n')}Intro.\r\n\r\n- ### Arrays\r\n    - [ ] \`sort\`\r\n    - [x] \`uniq\`\r\n- ### Strings\r\n    - [ ] \`pad\`\r\n\r\nLast NEW.\r\n`,
   },
+  {
+    name: 'anchors of every form: a word typed in the paragraph above them',
+    file: withBlock(ANCHORS),
+    edit: typeAfter('Middle', ' NEW'),
+    written: withBlock(ANCHORS.replace('Middle', 'Middle NEW')),
+  },
+  {
+    name: 'anchors of every form: a word typed in the link among them',
+    file: withBlock(ANCHORS),
+    edit: typeAfter('Te', 'W'),
+    written: withBlock(ANCHORS.replace('>Text<', '>TeWxt<')),
+  },
+  ...['Focus', 'basically', 'Last'].map((word) => ({
+    name: `a docs page with cards and a code annotation: typed after ${word}`,
+    file: withBlock(DOCS),
+    edit: typeAfter(word, ' NEW'),
+    written: withBlock(DOCS.replace(word, `${word} NEW`)),
+  })),
   {
     name: 'a details block: typing in its text',
     file: withBlock('<details>\n<summary>More</summary>\n\nHidden text.\n\n</details>\n\nAfter.\n'),
@@ -254,6 +287,30 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     body: '<p align="center">\n  Small &amp; handy.\n</p>\n',
     edit: [typeAt('Small', ' A'), typeAt('A', ' B')],
     saved: '<p align="center">\n  Small A B &amp; handy.\n</p>\n',
+  },
+  {
+    name: 'raw HTML with line ends, an entity and a line break before the caret',
+    body: "<p align='center'>\nfirst &amp; line\n<br>\nZed line\n</p>\n",
+    edit: typeAt('Zed', 'W'),
+    saved: "<p align='center'>\nfirst &amp; line\n<br>\nZedW line\n</p>\n",
+  },
+  {
+    name: 'raw HTML typed into at three places before one save',
+    body: '<p>\n<b>bold</b> first\n<br/>\nZed line &copy; x\n<br>\nlast\n</p>\n',
+    edit: (editor) => ['Zed', 'last', 'first'].forEach((word) => typeAt(word, 'W')(editor)),
+    saved: '<p>\n<b>bold</b> firstW\n<br/>\nZedW line &copy; x\n<br>\nlastW\n</p>\n',
+  },
+  {
+    name: 'raw HTML holding Markdown-looking text: a table the text falls out of',
+    body: '<table>\n  <br/> {x}\n</table>\n\nAfter.\n',
+    edit: typeAt('{x', 'W'),
+    saved: '<table>\n  <br/> {xW}\n</table>\n\nAfter.\n',
+  },
+  {
+    name: 'raw HTML holding Markdown-looking text: rules with text after them',
+    body: '<hr/> {x}\n<hr/> {y}\n<hr/> {z}\n\nAfter.\n',
+    edit: typeAt('{y', 'W'),
+    saved: '<hr/> {x}\n<hr/> {yW}\n<hr/> {z}\n\nAfter.\n',
   },
 ];
 

@@ -4,10 +4,11 @@
 // and quotes whose inside maps one token to one node are then split further, so that an edit in
 // one item or one quoted paragraph touches only its own lines.
 import { Parser, type Token, type Tokens, type TokensList } from 'marked';
-import type { Fragment, Node as DocNode } from '@tiptap/pm/model';
+import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
 import { lexBlockTokens, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { contentIndentOf } from './listMarkers';
 import { EMPTY_PARAGRAPH, finishEditorHtml, lexNote, markdownParser, withEmptyParagraphs } from './markdownToHtml';
+import { readsTheSame } from './sameReading';
 import { blockEnd, readerText, splitLines, type Line } from './sourceLines';
 import { newUuid } from './time';
 
@@ -437,6 +438,12 @@ export function outlineBody(
   return { kind: 'doc', lead: lines.slice(0, spans[0].first), blocks, marker: '', indent: '' };
 }
 
+function childrenOf(doc: DocNode, from: number, to: number): Fragment {
+  const nodes: DocNode[] = [];
+  for (let k = from; k < to; k++) nodes.push(doc.child(k));
+  return Fragment.fromArray(nodes);
+}
+
 /** Whether `nodes` are the children of `doc` from `at` on. */
 function standsAt(nodes: Fragment, doc: DocNode, at: number, end: number): boolean {
   if (at + nodes.childCount > end) return false;
@@ -454,7 +461,13 @@ function standsAt(nodes: Fragment, doc: DocNode, at: number, end: number): boole
 function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node: number, nodes: number, readAlone: ReadAlone): [number, number, number, boolean][] {
   if (i === j) return [[i, j, nodes, true]];
   const { lines, spans } = reading;
-  const alone = (k: number) => readAlone(readerText(lines.slice(spans[k].first, spans[k].end)));
+  // Each block is read alone once: the last one left is looked at from both ends and again whole.
+  const readings = new Map<number, Fragment>();
+  const alone = (k: number) => {
+    let read = readings.get(k);
+    if (!read) readings.set(k, (read = readAlone(readerText(lines.slice(spans[k].first, spans[k].end)))));
+    return read;
+  };
   const head: [number, number, number, boolean][] = [];
   const tail: [number, number, number, boolean][] = [];
   let start = node;
@@ -469,11 +482,16 @@ function tieGroup(reading: BodyReading, i: number, j: number, doc: DocNode, node
   }
   for (; b >= a; b--) {
     const read = alone(b);
-    if (!standsAt(read, doc, end - read.childCount, end)) break;
+    // Not into the nodes tied from the head: an empty block reads as one the head took.
+    if (end - read.childCount < start || !standsAt(read, doc, end - read.childCount, end)) break;
     tail.unshift([b, b, read.childCount, true]);
     end -= read.childCount;
   }
-  return a <= b ? [...head, [a, b, end - start, false], ...tail] : [...head, ...tail];
+  if (a > b) return [...head, ...tail];
+  // One block left between reads alone as its nodes but for blanks at an edge (the blocks after
+  // it ended its text): it stands for them alone too, and an edit in it is made in its own lines.
+  const left = a === b && readsTheSame(alone(a), childrenOf(doc, start, end));
+  return [...head, [a, b, end - start, left], ...tail];
 }
 
 function emptyOutline(lines: Line[], doc: DocNode): Container {

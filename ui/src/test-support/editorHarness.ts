@@ -33,9 +33,9 @@ export function makeEditor(html: string, placeholder = 'Start typing...'): Edito
 export function caretAfter(editor: Editor, text: string): void {
   let at = -1;
   editor.state.doc.descendants((node, pos) => {
-    if (at < 0 && node.isTextblock && node.textContent.includes(text)) {
-      at = pos + 1 + node.textContent.indexOf(text) + text.length;
-    }
+    // A node without text (a line break, an image) takes a place too.
+    const shown = node.isTextblock ? node.textBetween(0, node.content.size, '', '\uFFFC') : '';
+    if (at < 0 && shown.includes(text)) at = pos + 1 + shown.indexOf(text) + text.length;
   });
   if (at < 0) throw new Error(`no block holds ${text}`);
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at)));

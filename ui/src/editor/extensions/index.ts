@@ -10,6 +10,7 @@ import TextAlign from '@tiptap/extension-text-align';
 import { Color } from '@tiptap/extension-text-style';
 import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
+import { BlockJoins } from './blockJoins';
 import { CodeBlockPieces } from './codeBlockPieces';
 import { CodeBlockTrailingParagraph } from './codeBlockTrailingParagraph';
 import { EditorShortcuts } from './editorShortcuts';
@@ -21,6 +22,7 @@ import { NoteLink } from './noteLink';
 import { NoteLoad } from './noteLoad';
 import { NoteTableCell, NoteTableHeader } from './tableCells';
 import { LineEndHeading, LineEndParagraph, SoftLineEnds } from './softLineEnds';
+import { CodeIndent, TabStaysInEditor } from './tabKeys';
 import { ColorTextStyle } from './textColor';
 
 export interface EditorExtensionOptions {
@@ -32,6 +34,9 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
   return [
     NoteLoad,
     EditorShortcuts,
+    CodeIndent,
+    BlockJoins,
+    TabStaysInEditor,
     CodeBlockTrailingParagraph,
     CodeBlockPieces,
     // Ahead of the kit's own marks, so that marks nest as before: bold, code, then italic.

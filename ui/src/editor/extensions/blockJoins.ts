@@ -1,0 +1,122 @@
+// Delete at the end of a block, or Backspace at the start of the next one, joins the two. The
+// framework's join moves all of the second block in, which makes what a note cannot hold: a
+// heading with line ends in it, or a paragraph holding a code block's indents and blank lines.
+// So a code block gives only its first line, as joining two lines of text would, and the rest
+// stays code; a heading takes a paragraph's wrapped lines with a space for each line end. Any
+// other edit that leaves a heading with more line ends than the headings it changed had (a
+// selection deleted from a heading into code) is mended the same way.
+import { Extension } from '@tiptap/core';
+import { NOTE_LOAD } from './noteLoad';
+import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
+
+type Dispatch = ((tr: Transaction) => void) | undefined;
+
+/** Joins `second` into the text block `first`, whose content ends at `end`; false where the framework's join is sound. */
+function join(state: EditorState, dispatch: Dispatch, first: DocNode, end: number, second: DocNode): boolean {
+  if (!first.isTextblock || !second.isTextblock || first.type.spec.code || first.content.size === 0) return false;
+  if (!second.textContent.includes('\n')) return false;
+  const code = Boolean(second.type.spec.code);
+  if (!code && first.type.name !== 'heading') return false;
+  if (!dispatch) return true;
+  const start = end + 2; // past the first block's end and the second's start
+  const tr = state.tr;
+  if (code) {
+    const line = second.textContent.slice(0, second.textContent.indexOf('\n'));
+    tr.delete(start, start + line.length + 1);
+    if (line) tr.insert(end, state.schema.text(line));
+  } else {
+    const inline: DocNode[] = [];
+    second.content.forEach((node) => inline.push(node.isText ? state.schema.text(node.text!.replace(/\n/g, ' '), node.marks) : node));
+    tr.delete(end + 1, end + 1 + second.nodeSize);
+    tr.insert(end, Fragment.fromArray(inline));
+  }
+  dispatch(tr.setSelection(TextSelection.create(tr.doc, end)).scrollIntoView());
+  return true;
+}
+
+function deleteAtEnd(state: EditorState, dispatch: Dispatch): boolean {
+  const { $from, empty } = state.selection;
+  if (!empty || !$from.parent.isTextblock || $from.parentOffset !== $from.parent.content.size) return false;
+  const next = state.doc.resolve($from.after()).nodeAfter;
+  return next !== null && join(state, dispatch, $from.parent, $from.pos, next);
+}
+
+function backspaceAtStart(state: EditorState, dispatch: Dispatch): boolean {
+  const { $from, empty } = state.selection;
+  if (!empty || !$from.parent.isTextblock || $from.parentOffset !== 0) return false;
+  const previous = state.doc.resolve($from.before()).nodeBefore;
+  return previous !== null && join(state, dispatch, previous, $from.before() - 1, $from.parent);
+}
+
+/** The most line ends any heading between `from` and `to` holds, and whether code stands there. */
+function headingsThere(doc: DocNode, from: number, to: number): { lineEnds: number; code: boolean } {
+  let lineEnds = 0;
+  let code = false;
+  doc.nodesBetween(from, to, (node) => {
+    if (node.type.name === 'heading') lineEnds = Math.max(lineEnds, node.textContent.split('\n').length - 1);
+    code ||= Boolean(node.type.spec.code);
+    return !node.isTextblock;
+  });
+  return { lineEnds, code };
+}
+
+/**
+ * A transaction mending the headings between `from` and `to` that hold more than `allowed` line
+ * ends: where code was joined in, the heading keeps its first line and the rest stays code; else
+ * each line end is a space. Null where none needs it.
+ */
+function mendHeadings(state: EditorState, from: number, to: number, allowed: number, fromCode: boolean): Transaction | null {
+  const tr = state.tr;
+  const { schema } = state;
+  state.doc.nodesBetween(from, to, (node, pos) => {
+    if (node.type.name !== 'heading' || node.textContent.split('\n').length - 1 <= allowed) return !node.isTextblock;
+    const start = tr.mapping.map(pos + 1);
+    if (fromCode) {
+      // A leaf stands for one place, as it takes one position.
+      const shown = node.textBetween(0, node.content.size, undefined, '\uFFFC');
+      const cut = shown.indexOf('\n');
+      const rest = shown.slice(cut + 1).replace(/\uFFFC/g, '');
+      tr.delete(start + cut, start + node.content.size);
+      tr.insert(start + cut + 1, schema.nodes.codeBlock.create(null, rest ? schema.text(rest) : null));
+      return false;
+    }
+    node.forEach((child, offset) => {
+      if (!child.isText || !child.text!.includes('\n')) return;
+      const at = tr.mapping.map(pos + 1 + offset);
+      tr.replaceWith(at, at + child.nodeSize, schema.text(child.text!.replace(/[ \t]*\n\s*/g, ' '), child.marks));
+    });
+    return false;
+  });
+  return tr.docChanged ? tr : null;
+}
+
+export const BlockJoins = Extension.create({
+  name: 'blockJoins',
+  priority: 10000,
+
+  addKeyboardShortcuts() {
+    return {
+      Delete: () => deleteAtEnd(this.editor.state, this.editor.view.dispatch),
+      Backspace: () => backspaceAtStart(this.editor.state, this.editor.view.dispatch),
+    };
+  },
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        key: new PluginKey('headingLineEnds'),
+        appendTransaction: (transactions, old, state) => {
+          if (!transactions.some((tr) => tr.docChanged) || transactions.some((tr) => tr.getMeta(NOTE_LOAD))) return null;
+          const start = old.doc.content.findDiffStart(state.doc.content);
+          const end = old.doc.content.findDiffEnd(state.doc.content);
+          if (start === null || !end) return null;
+          const endNew = Math.max(start, end.b);
+          if (headingsThere(state.doc, start, endNew).lineEnds === 0) return null;
+          const before = headingsThere(old.doc, start, Math.max(start, end.a));
+          return mendHeadings(state, start, endNew, before.lineEnds, before.code);
+        },
+      }),
+    ];
+  },
+});
