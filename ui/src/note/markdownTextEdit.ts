@@ -22,10 +22,25 @@ export function shownOfNodes(nodes: readonly DocNode[]): string {
 // text as typed reads otherwise.
 const MAY_NEED_ESCAPE = /[\\`*_[\]<>#!|~&]/g;
 
-/** Forms of the typed text to try: as typed, then with backslashes before what may be syntax, fewest first. */
+// A line break typed: the tag reads as one inside any line, a table row's included.
+const LINE_BREAK = '<br>';
+
+/** The line breaks among nodes, and their other leaves (images). */
+function leaves(nodes: readonly DocNode[]): { breaks: number; others: number } {
+  const count = { breaks: 0, others: 0 };
+  for (const node of nodes) {
+    node.descendants((leaf) => {
+      if (leaf.isLeaf && !leaf.isText) count[leaf.type.name === 'hardBreak' ? 'breaks' : 'others'] += 1;
+    });
+  }
+  return count;
+}
+
+/** Forms of the typed text to try: as typed, then with backslashes before what may be syntax (not in a line break's tag), fewest first. */
 function* typedForms(text: string, reads: (inserted: string) => boolean): Generator<string> {
   yield text;
-  const places = [...text.matchAll(MAY_NEED_ESCAPE)].map((m) => m.index);
+  const tags = new Set([...text.matchAll(new RegExp(LINE_BREAK, 'g'))].flatMap((m) => [...LINE_BREAK].map((_, i) => m.index + i)));
+  const places = [...text.matchAll(MAY_NEED_ESCAPE)].map((m) => m.index).filter((i) => !tags.has(i));
   if (places.length === 0 || places.length > 8) return;
   const keep = new Set(places);
   const written = () => text.split('').map((c, i) => (keep.has(i) ? `\\${c}` : c)).join('');
@@ -53,8 +68,15 @@ export function editMarkdownText(
   after: readonly DocNode[],
   reads: (source: string) => boolean,
 ): string | null {
-  const change = textChange(shownOfNodes(before), shownOfNodes(after));
-  if (!change || change.inserted.includes(OBJECT) || change.removed.includes(OBJECT)) return null;
+  const found = textChange(shownOfNodes(before), shownOfNodes(after));
+  if (!found || found.removed.includes(OBJECT)) return null;
+  // The only objects typed may be line breaks, each written as the tag.
+  const typedBreaks = found.inserted.split(OBJECT).length - 1;
+  if (typedBreaks > 0) {
+    const [was, now] = [leaves(before), leaves(after)];
+    if (now.others !== was.others || now.breaks - was.breaks !== typedBreaks) return null;
+  }
+  const change = typedBreaks > 0 ? { ...found, inserted: found.inserted.split(OBJECT).join(LINE_BREAK) } : found;
   const reading = readSource(source, links);
   const shown = reading && alignShown(reading.shown, shownOfNodes(before));
   if (!reading || !shown) return null;

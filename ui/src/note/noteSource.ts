@@ -24,13 +24,15 @@ export interface SourceSave {
 
 const BYTE_ORDER_MARK = '\uFEFF';
 
-/** The empty paragraphs of a document as the editor loaded it, with the node each stands in: the editor's, never the note's. */
-function emptyParagraphs(doc: DocNode): Map<DocNode, NodeType> {
-  const found = new Map<DocNode, NodeType>();
-  doc.descendants((node, _pos, parent) => {
-    if (isEmptyParagraph(node)) found.set(node, (parent ?? doc).type);
-    return !node.isTextblock;
-  });
+/** The empty paragraphs of a document as the editor loaded it, with where each stands: the editor's, never the note's. */
+function emptyParagraphs(doc: DocNode): Artefacts {
+  const found = new Map<DocNode, { parent: NodeType; next: NodeType | null }>();
+  const visit = (parent: DocNode) =>
+    parent.forEach((node, _offset, i) => {
+      if (isEmptyParagraph(node)) found.set(node, { parent: parent.type, next: parent.maybeChild(i + 1)?.type ?? null });
+      else if (!node.isTextblock) visit(node);
+    });
+  visit(doc);
   return found;
 }
 

@@ -77,6 +77,9 @@ const EDIT_CHECKED_SIZE = 512 * 1024;
 const LARGE_EDIT_TRIES = 2;
 
 const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
+// What stands between two lists that would read as one: a comment shows nothing, and ends a list.
+const LIST_END = '<!-- -->';
+const endsWithList = (entry: { nodes: readonly DocNode[] }) => entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[entry.nodes.length - 1].type.name);
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
 const textOf = (lines: readonly Line[]) => lines.map((line) => line.text).join('\n');
 
@@ -110,8 +113,11 @@ function startsBelowText(list: DocNode): boolean {
   return first?.type.name === 'paragraph' && first.childCount > 0;
 }
 
-/** The empty paragraphs the editor added when a note opened, with the type of the node each stood in. */
-export type Artefacts = ReadonlyMap<DocNode, NodeType>;
+/**
+ * The empty paragraphs the editor added when a note opened: for each, the type of the node it
+ * stood in and of the sibling after it (null: none).
+ */
+export type Artefacts = ReadonlyMap<DocNode, { parent: NodeType; next: NodeType | null }>;
 
 /** Whether `drop` leaves out a node: given its parent's type, the sibling after it, and whether it comes first. */
 type Drop = (node: DocNode, parent: NodeType | null, next: DocNode | null, first: boolean) => boolean;
@@ -199,8 +205,12 @@ export class Writer {
     private readonly artefacts: Artefacts,
   ) {}
 
-  private readonly isArtefact: Drop = (node, parent, next, first) =>
-    (parent !== null && this.artefacts.get(node) === parent) || standsWhereOpeningAdds(node, parent, next, first);
+  // One the editor added stays its own while it stands where it was added, before a block of the
+  // kind it stood before; once that block is gone (an image taken out), the paragraph is the user's.
+  private readonly isArtefact: Drop = (node, parent, next, first) => {
+    const added = this.artefacts.get(node);
+    return (parent !== null && added?.parent === parent && (next === null || added.next === next.type)) || standsWhereOpeningAdds(node, parent, next, first);
+  };
 
   /**
    * Nodes, children of a node of type `parent`, converted as lines written anew with the line
@@ -230,17 +240,28 @@ export class Writer {
 
   /** A container's lines for its node `now`; null when its blocks cannot stand as read. */
   container(c: Container, base: DocNode, now: DocNode): Written | null {
-    const placed = placeBlocks(c, base, now);
+    const placed = placeBlocks(c, base, now, (node) => this.artefacts.has(node));
     if (!placed) return null;
     const { placements, startOf } = placed;
+    // The block with blocks of its own that the nodes after it were last split from, in this run of nodes written anew.
+    let splitFrom: SourceBlock | null = null;
     const entries =
       c.kind === 'list'
         ? this.writeItems(c, placements, base, now, startOf)
-        : placements.map((p, i) => {
-            if (p.kind !== 'written') return this.asRead(p);
+        : placements.flatMap((p, i): Entry | Entry[] => {
+            if (p.kind !== 'written') {
+              if (p.kind === 'kept') splitFrom = null;
+              return this.asRead(p);
+            }
             // The tail of empty paragraphs at the end of a note has no lines.
             if (!p.block && c.kind === 'doc' && p.nodes.every(isEmptyParagraph) && i === placements.length - 1) return { ...p, lines: [] };
-            return this.writeBlock(c, p, base, startOf);
+            if (p.block) {
+              splitFrom = p.block.inner ? p.block : null;
+              const next = placements[i + 1];
+              const joined = next?.kind === 'removed' && c.kind === 'doc' ? this.joined(p, next.block!, base.type) : null;
+              return joined ? { ...p, ...joined } : this.writeBlock(c, p, base, startOf);
+            }
+            return splitFrom ? this.splitOff(c, splitFrom, p, base.child(startOf(splitFrom)), base.type) : this.writeBlock(c, p, base, startOf);
           });
     const joined = this.join(c, entries, now.type);
     if (c.kind === 'item') return this.markItem(c, joined, now);
@@ -273,6 +294,54 @@ export class Writer {
       if (edited) return { ...p, ...edited };
     }
     return this.converted({ ...p, lines: [] }, base.type);
+  }
+
+  /**
+   * A block the next one was joined to (Delete at its end, Backspace at the start of the next):
+   * the two blocks' lines, the last of the first and the first of the next made one, with any
+   * text typed since made in them; null where that does not read as the node the editor holds.
+   */
+  private joined(p: Placement, next: SourceBlock, parent: NodeType): Pick<Entry, 'lines' | 'edited'> | null {
+    const first = p.block!;
+    const plain = (b: SourceBlock) => b.nodes === 1 && b.lines.length > 0 && !b.inner && !b.html && !b.readWhole && !b.reader && !b.synthetic;
+    if (p.nodes.length !== 1 || !plain(first) || !plain(next)) return null;
+    const last = first.lines[first.lines.length - 1];
+    const lines = [...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)];
+    const source = textOf(lines);
+    if (source.length > EDIT_CHECKED_SIZE) return null;
+    const reads = this.readsBack(p.nodes, parent, source.length);
+    if (reads(source)) return { lines, edited: true };
+    const read: DocNode[] = [];
+    this.io.toNodes(source, this.links).forEach((node) => void read.push(node));
+    const edited = editMarkdownText(source, this.links, read, p.nodes, reads);
+    if (edited === null || /^\s*$/.test(edited)) return null;
+    const now = onSourceLines(lines, lines.map((line) => line.text), edited.split('\n'), false);
+    return now && { lines: now, edited: true };
+  }
+
+  /**
+   * Nodes written anew after a block that was split (a list with an item lifted out of it): a
+   * node of the block's kind is written through the block's own blocks, keeping those it still
+   * holds as read; the others are converted.
+   */
+  private splitOff(c: Container, from: SourceBlock, p: Placement, before: DocNode, parent: NodeType): Entry[] {
+    const out: Entry[] = [];
+    let run: DocNode[] = [];
+    const flush = () => {
+      if (run.length) out.push(this.converted({ kind: 'written', nodes: run, lines: [] }, parent));
+      run = [];
+    };
+    for (const node of p.nodes) {
+      const inner = node.type === before.type ? this.through(from.inner!, before, node, c.kind === 'doc' ? parent : null, true) : null;
+      if (!inner) {
+        run.push(node);
+        continue;
+      }
+      flush();
+      out.push({ kind: 'written', nodes: [node], lines: inner.lines, inner: inner.shape });
+    }
+    flush();
+    return out;
   }
 
   /**
@@ -315,9 +384,11 @@ export class Writer {
   }
 
   /** A block through its own blocks; in a node of type `checkIn` (the note's), read back and compared before it is trusted. */
-  private through(inner: Container, before: DocNode, now: DocNode, checkIn: NodeType | null): Written | null {
+  private through(inner: Container, before: DocNode, now: DocNode, checkIn: NodeType | null, split = false): Written | null {
     if (before.type !== now.type) return null;
-    if (inner.kind === 'list' && JSON.stringify(before.attrs) !== JSON.stringify(now.attrs)) return null;
+    // A part split off a list starts where it now does; its items keep their markers.
+    const attrs = (node: DocNode) => JSON.stringify(split ? { ...node.attrs, start: null } : node.attrs);
+    if (inner.kind === 'list' && attrs(before) !== attrs(now)) return null;
     const written = this.container(inner, before, now);
     if (!written || !checkIn) return written;
     const text = textOf(written.lines);
@@ -453,6 +524,14 @@ export class Writer {
           sep = [...sep, freshLine('')];
           apart = true;
         }
+        if (apart === false && endsWithList(before) && entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name)) {
+          // Two lists that meet only now read as one: a comment between them ends the first.
+          const parted = [...(hasBlank(sep) ? sep : [...sep, freshLine('')]), freshLine(LIST_END), freshLine('')];
+          if (this.readApart(before, parted, entry, parent)) {
+            sep = parted;
+            apart = true;
+          }
+        }
         if (apart === false) {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
           // paragraph): the later one, or else the earlier, is written anew.
@@ -513,7 +592,7 @@ export class Writer {
     // What shows nothing now has no nodes, also the definitions of a block taken out.
     const nodes = entry.nodes.length;
     // Kept, or hidden as read: the block itself, with the separator it now has.
-    if (block && entry.lines === block.lines) return { lines: entry.lines.length, sep: 0, nodes, kept: block };
+    if (block && entry.lines === block.lines) return { lines: entry.lines.length, sep: 0, nodes, kept: nodes === block.nodes ? block : { ...block, nodes } };
     return {
       lines: entry.lines.length,
       sep: 0,

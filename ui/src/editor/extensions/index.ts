@@ -18,6 +18,7 @@ import { NoteCode } from './noteCode';
 import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
 import { NoteLoad } from './noteLoad';
+import { OrderedListSplit } from './orderedListSplit';
 import { NoteTableCell, NoteTableHeader } from './tableCells';
 import { LineEndHeading, LineEndParagraph, SoftLineEnds } from './softLineEnds';
 import { ColorTextStyle } from './textColor';
@@ -60,6 +61,7 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
       alignments: ['left', 'center', 'right', 'justify'],
       defaultAlignment: null,
     }),
+    OrderedListSplit,
     TaskList,
     TaskItem.configure({ nested: true }),
     NoteImage,
