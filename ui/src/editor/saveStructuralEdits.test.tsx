@@ -1,0 +1,96 @@
+// Edits across blocks through the real opening, keys and Ctrl+S: each saves the blocks it touched
+// alone, in the note's own forms, and what it saves reopens to the document the editor held.
+import type { Editor as TiptapEditor, JSONContent } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
+import { describe, expect, it } from 'vitest';
+import { pressKey, typeText } from '../test-support/editorHarness';
+import { useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
+
+const { openAndSave } = useNoteRoundTrip();
+
+/** The caret at the start or the end of `text`, in the first text block that holds it. */
+const caretAt = (text: string, side: 'start' | 'end') => (editor: TiptapEditor) => {
+  let at = -1;
+  editor.state.doc.descendants((node, pos) => {
+    if (at < 0 && node.isTextblock && node.textContent.includes(text)) at = pos + 1 + node.textContent.indexOf(text) + (side === 'end' ? text.length : 0);
+  });
+  if (at < 0) throw new Error(`no block holds ${text}`);
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at)));
+};
+const press = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key);
+const type = (text: string) => (editor: TiptapEditor) => typeText(editor, text);
+const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
+
+const isEmpty = (node: JSONContent | undefined) => node?.type === 'paragraph' && !node.content;
+
+/**
+ * The document as the note holds it: without the empty paragraphs the editor adds (before an
+ * image, at the end), and the empty-line marker's no-break space as the empty paragraph it stands for.
+ */
+function seen(doc: JSONContent): JSONContent[] {
+  const blocks = (doc.content ?? [])
+    .map((node) => (node.type === 'paragraph' && node.content?.length === 1 && node.content[0].text === '\u00a0' ? { type: 'paragraph', attrs: node.attrs } : node))
+    .filter((node, i, all) => !(isEmpty(node) && all[i + 1]?.type === 'image'));
+  while (isEmpty(blocks[blocks.length - 1])) blocks.pop();
+  return blocks;
+}
+
+const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
+  {
+    name: 'two lists around a paragraph joined by Backspace: still two lists, the second as read',
+    body: '- a1\n- b1\n\nPara\n\n- c1\n- d1\n\nend',
+    edit: steps(caretAt('Para', 'start'), press('Backspace')),
+    saved: '- a1\n- b1Para\n\n<!-- -->\n\n- c1\n- d1\n\nend',
+  },
+  {
+    name: 'two lists around a heading joined by Backspace',
+    body: '- a1\n- b1\n\n## Head\n\n- c1\n- d1\n\nend',
+    edit: steps(caretAt('Head', 'start'), press('Backspace')),
+    saved: '- a1\n- b1Head\n\n<!-- -->\n\n- c1\n- d1\n\nend',
+  },
+  {
+    name: 'an item lifted out of a loose numbered list: the items after it keep their lines and numbers',
+    body: '1. one __b__\n\n2. two\n\n3. three __c__ [ref]\n\n4. four\n\n[ref]: http://x.invalid/',
+    edit: steps(caretAt('two', 'start'), press('Backspace')),
+    saved: '1. one __b__\n\ntwo\n\n3. three __c__ [ref]\n\n4. four\n\n[ref]: http://x.invalid/',
+  },
+  {
+    name: 'a paragraph joined to the one before: both as written, two spaces beside bold kept',
+    body: 'one\n\ntwo **x**,  and three',
+    edit: steps(caretAt('one', 'end'), press('Delete')),
+    saved: 'onetwo **x**,  and three',
+  },
+  {
+    name: 'a joined paragraph typed into: its wrapped, indented line and reference link as written',
+    body: 'one\n\ntwo\n   wrapped [a] _x_\n\n[a]: http://a.invalid/',
+    edit: steps(caretAt('one', 'end'), press('Delete'), type('Z')),
+    saved: 'oneZtwo\n   wrapped [a] _x_\n\n[a]: http://a.invalid/',
+  },
+  {
+    name: 'an image taken out by Backspace, then a word: the empty paragraph left is kept',
+    body: 'A para\n\n![alt](http://x.invalid/a.png)\n\nB para',
+    edit: steps(caretAt('B para', 'start'), press('Backspace'), type('zq20a')),
+    saved: 'A para\n\n<!-- vardik-empty-line -->\n\nzq20aB para',
+  },
+  {
+    name: 'Delete at the end of a paragraph before an image, which changes nothing shown',
+    body: 'A para\n\n![](http://x.invalid/a.png)\n\nB para',
+    edit: steps(caretAt('A para', 'end'), press('Delete')),
+    saved: 'A para\n\n![](http://x.invalid/a.png)\n\nB para',
+  },
+  {
+    name: 'Enter in a pipe table cell, then a word: the line break in its row, the other rows as read',
+    body: '| a | b |\n|:--|--:|\n| c1 | `d` |\n|  e1 | f1 |',
+    edit: steps(caretAt('c1', 'end'), press('Enter'), type('word')),
+    saved: '| a | b |\n|:--|--:|\n| c1<br>word | `d` |\n|  e1 | f1 |',
+  },
+];
+
+describe('an edit across blocks', () => {
+  it.each(ROWS)('$name', async ({ body, edit, saved }) => {
+    const first = await openAndSave(body, edit);
+    expect(first.saved).toBe(saved);
+    const again = await openAndSave(first.saved);
+    expect(seen(again.opened)).toEqual(seen(first.edited));
+  });
+});
