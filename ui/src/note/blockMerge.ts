@@ -9,9 +9,9 @@
 // the block, and writes the user's new or changed blocks with the file's line ends.
 import { diffArrays } from 'diff';
 import { cutAlong, cutBody, type BodyCut } from './bodyCut';
+import { BYTE_ORDER_MARK } from './byteOrderMark';
 import type { Line } from './sourceLines';
 
-const BOM = '\uFEFF';
 
 /** The base's blocks [start, end) that one side replaced with its blocks [from, to). */
 interface Hunk {
@@ -147,7 +147,7 @@ let prepared: { body: string; cut: BodyCut } | null = null;
 
 /** Reads `base` ahead of a join from it; only the last one read is kept. */
 export function prepareJoin(base: string): void {
-  const body = base.startsWith(BOM) ? base.slice(1) : base;
+  const body = base.startsWith(BYTE_ORDER_MARK) ? base.slice(1) : base;
   if (prepared?.body !== body) prepared = { body, cut: cutBody(body) };
 }
 
@@ -155,7 +155,7 @@ export function prepareJoin(base: string): void {
 export function mergeBodies(base: string, ours: string, theirs: string): string | null {
   if (ours === base || ours === theirs) return theirs;
   if (theirs === base) return ours;
-  const marks = [base, ours, theirs].map((text) => text.startsWith(BOM));
+  const marks = [base, ours, theirs].map((text) => text.startsWith(BYTE_ORDER_MARK));
   const [b, o, t] = [base, ours, theirs].map((text, i) => (marks[i] ? text.slice(1) : text));
   const baseCut = prepared?.body === b ? prepared.cut : cutBody(b);
   const [vb, vo, vt] = [baseCut, cutAlong(baseCut, o), cutAlong(baseCut, t)].map(version);
@@ -163,7 +163,7 @@ export function mergeBodies(base: string, ours: string, theirs: string): string 
   if (!placed) return null;
   const mark = marks[1] !== marks[0] ? marks[1] : marks[2];
   const finalEnd = endsLine(vo.cut.lines) !== endsLine(vb.cut.lines) ? endsLine(vo.cut.lines) : endsLine(vt.cut.lines);
-  return (mark ? BOM : '') + writeJoin(placed, vb.cut, vo.cut, vt.cut, finalEnd);
+  return (mark ? BYTE_ORDER_MARK : '') + writeJoin(placed, vb.cut, vo.cut, vt.cut, finalEnd);
 }
 
 function writeJoin(placed: readonly Placed[], base: BodyCut, ours: BodyCut, theirs: BodyCut, finalEnd: boolean): string {

@@ -4,6 +4,7 @@
 // keep it in a repository or a synced folder where every line rewritten is a change.
 import type { Node as DocNode, NodeType } from '@tiptap/pm/model';
 import { isEmptyParagraph } from './blockPlacement';
+import { markOf } from './byteOrderMark';
 import { commonLineEnd, type Line } from './sourceLines';
 import { outlineBody, readBody, type BodyReading, type Container } from './sourceOutline';
 import { outlineOf, Writer, type Artefacts, type SourceIO } from './sourceWriter';
@@ -21,8 +22,6 @@ export interface SourceSave {
   /** Makes what was written the base of the next save, once the file holds it. */
   commit(): void;
 }
-
-const BYTE_ORDER_MARK = '\uFEFF';
 
 /** The empty paragraphs of a document as the editor loaded it, with where each stands: the editor's, never the note's. */
 function emptyParagraphs(doc: DocNode): Artefacts {
@@ -57,7 +56,7 @@ export class NoteSource {
   ) {}
 
   static read(body: string): NoteSource {
-    const mark = body.startsWith(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK : '';
+    const mark = markOf(body);
     let reading: BodyReading | null = null;
     try {
       reading = readBody(body.slice(mark.length));

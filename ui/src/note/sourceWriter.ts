@@ -8,8 +8,8 @@ import { editShownText } from './htmlTextEdit';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
-import { editedLine, freshLine, type Line, type OutLine } from './sourceLines';
-import type { Container, ItemMarker, SourceBlock } from './sourceOutline';
+import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
+import { ITEM_TYPES, LIST_TYPES, type Container, type ItemMarker, type SourceBlock } from './sourceOutline';
 
 /** What the writer needs of the editor: the converter, and a reader to check what it wrote. */
 export interface SourceIO {
@@ -76,17 +76,19 @@ const CHECKED_SIZE = 16 * 1024;
 const EDIT_CHECKED_SIZE = 512 * 1024;
 const LARGE_EDIT_TRIES = 2;
 
-const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
-// What stands between two lists that would read as one: a comment shows nothing, and ends a list.
-const LIST_END = '<!-- -->';
-const endsWithList = (entry: { nodes: readonly DocNode[] }) => entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[entry.nodes.length - 1].type.name);
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
+const withBlank = (sep: readonly OutLine[]): OutLine[] => (hasBlank(sep) ? [...sep] : [...sep, freshLine('')]);
+// Between two lists that would read as one: a comment shows nothing, and ends the first list.
+const withListEnd = (sep: readonly OutLine[]): OutLine[] => [...withBlank(sep), freshLine('<!-- -->'), freshLine('')];
+const endsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[entry.nodes.length - 1].type.name);
+const startsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[0].type.name);
+/** What stands between two blocks where nothing was read there: a blank line, none between the items of a tight list. */
+const defaultSep = (c: Container): OutLine[] => (c.kind !== 'list' || c.loose ? [freshLine('')] : []);
 const textOf = (lines: readonly Line[]) => lines.map((line) => line.text).join('\n');
 
-/** The line end most of a block's lines have: what lines written in its place get. */
+/** The line end most of a block's lines have: what lines written in its place get; none where it has none. */
 function endOf(block: SourceBlock | undefined): string {
-  const first = block?.lines.find((line) => line.end !== '');
-  return first?.end ?? '';
+  return block?.lines.some((line) => line.end !== '') ? commonLineEnd(block.lines) : '';
 }
 
 /** Gives a container's fresh lines its markers: the first line its marker, the others its indent. */
@@ -106,9 +108,48 @@ function endsOnItsOwn(lines: readonly Line[]): boolean {
   return fence !== undefined && lines[lines.length - 1].text === fence;
 }
 
+/**
+ * How two blocks read where they meet in a save:
+ * - `as read`: as they met when read, neither written anew and nothing removed between them;
+ * - `apart`: as the two, with the lines read between them (or a blank line where none were);
+ * - `unchecked`: not read back here (inside a container, or too large);
+ * - `apart with a blank line`: as the two only with a blank line between them;
+ * - `apart with a comment`: two lists, that read as two only with a comment between them;
+ * - `as one`: read as one block, so one of them is written anew.
+ */
+type Meeting = 'as read' | 'apart' | 'unchecked' | 'apart with a blank line' | 'apart with a comment' | 'as one';
+
+const keepsItsLines = (e: Entry) => e.kind !== 'written' || e.edited === true;
+
+/**
+ * What stands between two blocks that meet as `meeting` tells, given the lines read before the
+ * later one (null: it is new). Case by case:
+ * 1. as read: the lines read;
+ * 2. apart with a blank line, or a comment: the lines read with those added;
+ * 3. apart, the earlier block kept or ending on its own line (a heading, a closed fence): the
+ *    lines read, so a heading over its text stays without a blank line; raw HTML written anew
+ *    ends only at a blank line;
+ * 4. apart or unchecked, one with the user's text edit made in its lines, the other as read too:
+ *    the lines read, the block ends where it ended;
+ * 5. else, where one of them is written anew: a blank line at least, but between the items of a
+ *    list and before a list (which may stand right below a line);
+ * 6. else the lines read.
+ */
+function separator(c: Container, meeting: Meeting, before: Entry, after: Entry, read: readonly OutLine[] | null): OutLine[] {
+  const sep = read ? [...read] : defaultSep(c);
+  if (meeting === 'as read') return sep;
+  if (meeting === 'apart with a blank line') return withBlank(sep);
+  if (meeting === 'apart with a comment') return withListEnd(sep);
+  if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines))) return sep;
+  const edited = before.edited === true || after.edited === true;
+  if (read && meeting !== 'as one' && edited && keepsItsLines(before) && keepsItsLines(after)) return sep;
+  const touched = before.kind === 'written' || after.kind === 'written';
+  return touched && c.kind !== 'list' && !startsWithList(after) ? withBlank(sep) : sep;
+}
+
 /** A list that may stand right below a line of text: one whose first item has text, and, numbered, starts at 1. */
 function startsBelowText(list: DocNode): boolean {
-  if (!LIST_NODES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
+  if (!LIST_TYPES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
   const first = list.firstChild?.firstChild;
   return first?.type.name === 'paragraph' && first.childCount > 0;
 }
@@ -142,8 +183,6 @@ function withoutNodes(nodes: Fragment, parent: NodeType | null, drop: Drop): Fra
   });
   return changed ? Fragment.fromArray(kept) : nodes;
 }
-
-const ITEM_TYPES = new Set(['listItem', 'taskItem']);
 
 /**
  * An empty paragraph where opening a note puts one of its own: right before an image (lifted out
@@ -515,24 +554,10 @@ export class Writer {
       let sep: OutLine[] = [];
       if (previous !== null) {
         let before = placed[previous].entry;
-        const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
-        sep = read ? [...read] : c.kind !== 'list' || c.loose ? [freshLine('')] : [];
-        const meetsAnew = entry.kind === 'written' || before.kind === 'written' || removedSep !== null;
-        let apart = meetsAnew && c.kind === 'doc' ? this.readApart(before, sep, entry, parent) : null;
-        if (apart === false && !hasBlank(sep) && this.readApart(before, [...sep, freshLine('')], entry, parent)) {
-          // A blank line between them is all they need: neither is written anew for it.
-          sep = [...sep, freshLine('')];
-          apart = true;
-        }
-        if (apart === false && endsWithList(before) && entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name)) {
-          // Two lists that meet only now read as one: a comment between them ends the first.
-          const parted = [...(hasBlank(sep) ? sep : [...sep, freshLine('')]), freshLine(LIST_END), freshLine('')];
-          if (this.readApart(before, parted, entry, parent)) {
-            sep = parted;
-            apart = true;
-          }
-        }
-        if (apart === false) {
+        // What stood before the block as read: after the blocks removed there, if the block before has no blank line after it.
+        const read = entry.block ? [...(removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter ?? [])] : null;
+        const meeting = this.meeting(c, before, entry, read ?? defaultSep(c), removedSep !== null, parent);
+        if (meeting === 'as one') {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
           // paragraph): the later one, or else the earlier, is written anew.
           if (entry.kind !== 'written' && entry.nodes.length) {
@@ -540,25 +565,12 @@ export class Writer {
           } else if (before.kind !== 'written' && before.nodes.length) {
             // A code fence left open at the end of the note is closed, the code as read.
             const closed = withFenceClosed(before);
-            before = closed && this.readApart(closed, sep, entry, parent) ? closed : this.converted(before, parent);
+            before = closed && this.readApart(closed, read ?? defaultSep(c), entry, parent) ? closed : this.converted(before, parent);
             const at = placed[previous];
-            placed[previous] = { entry: before, sep: previous > 0 && !hasBlank(at.sep) ? [...at.sep, freshLine('')] : at.sep };
+            placed[previous] = { entry: before, sep: previous > 0 ? withBlank(at.sep) : at.sep };
           }
         }
-        const touched = entry.kind === 'written' || before.kind === 'written';
-        const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
-        // Two blocks that read apart as they meet keep the lines read between them: a heading
-        // over its text stays without a blank line. Not after a block written anew that could
-        // run on past the next one (raw HTML ends only at a blank line): only a heading or a
-        // fenced code block of the converter's ends on its own line.
-        // Nor where one of them is a block with the user's text edit made in its lines as read,
-        // which read apart or were not checked here: the block ends where it ended.
-        const asRead = (e: Entry) => e.kind !== 'written' || e.edited === true;
-        const keptApart =
-          read !== null &&
-          ((apart === true && (before.kind !== 'written' || endsOnItsOwn(before.lines))) ||
-            (apart !== false && asRead(before) && asRead(entry) && (before.edited === true || entry.edited === true)));
-        if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, freshLine('')];
+        sep = separator(c, meeting, before, entry, read);
       }
       previous = placed.length;
       placed.push({ entry, sep });
@@ -585,6 +597,18 @@ export class Writer {
     }
     const { lead: _lead, blocks: _blocks, ...container } = c;
     return { lines, shape: { container, lead: c.lead.length, blocks } };
+  }
+
+  /** How two blocks read where they meet, with `sep` between them (see `Meeting`). */
+  private meeting(c: Container, before: Entry, after: Entry, sep: readonly OutLine[], removedBetween: boolean, parent: NodeType): Meeting {
+    if (before.kind !== 'written' && after.kind !== 'written' && !removedBetween) return 'as read';
+    // Only the note's own blocks are read back here; a container's, with the whole block.
+    if (c.kind !== 'doc') return 'unchecked';
+    const apart = this.readApart(before, sep, after, parent);
+    if (apart !== false) return apart ? 'apart' : 'unchecked';
+    if (!hasBlank(sep) && this.readApart(before, withBlank(sep), after, parent)) return 'apart with a blank line';
+    if (endsWithList(before) && startsWithList(after) && this.readApart(before, withListEnd(sep), after, parent)) return 'apart with a comment';
+    return 'as one';
   }
 
   private blockShape(entry: Entry): BlockShape {
