@@ -19,6 +19,14 @@ const caretAt = (text: string, side: 'start' | 'end') => (editor: TiptapEditor) 
 };
 const press = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key);
 const type = (text: string) => (editor: TiptapEditor) => typeText(editor, text);
+/** Selects from the start of `from` to the end of `to`, each in the first text block that holds it. */
+const select = (from: string, to: string) => (editor: TiptapEditor) => {
+  caretAt(from, 'start')(editor);
+  const anchor = editor.state.selection.from;
+  caretAt(to, 'end')(editor);
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
+};
+const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
 const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
 
 const isEmpty = (node: JSONContent | undefined) => node?.type === 'paragraph' && !node.content;
@@ -83,6 +91,24 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: '| a | b |\n|:--|--:|\n| c1 | `d` |\n|  e1 | f1 |',
     edit: steps(caretAt('c1', 'end'), press('Enter'), type('word')),
     saved: '| a | b |\n|:--|--:|\n| c1<br>word | `d` |\n|  e1 | f1 |',
+  },
+  {
+    name: 'Ctrl+I across several blocks: their reference links, indented wrapped lines, line break and definitions as written, the emphasis a block uses',
+    body: 'First [a] para\nwrapped here.\n\n[a]: http://a.invalid/\n\nSecond para\n  indented wrap.\n\nThird<br>\nafter _break_.\n\nFourth.',
+    edit: steps(select('First', 'Third'), shortcut('i')),
+    saved: '*First [a] para\nwrapped here.*\n\n[a]: http://a.invalid/\n\n*Second para\n  indented wrap.*\n\n_Third_<br>\nafter _break_.\n\nFourth.',
+  },
+  {
+    name: 'Ctrl+B on bold text takes its own delimiters off',
+    body: 'Keep __this__ and *that* [a].\n\n[a]: http://a.invalid/',
+    edit: steps(select('this', 'this'), shortcut('b')),
+    saved: 'Keep this and *that* [a].\n\n[a]: http://a.invalid/',
+  },
+  {
+    name: 'a paragraph split by Enter, then typed into: both parts keep the forms they were written in',
+    body: 'one __b__ and more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
+    edit: steps(caretAt('and', 'end'), press('Enter'), type('Y')),
+    saved: 'one __b__ and\n\nY more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
   },
 ];
 

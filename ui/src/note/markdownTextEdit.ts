@@ -3,6 +3,7 @@
 // block stay as the user wrote them, where the converter would write them its own way.
 import type { Node as DocNode } from '@tiptap/pm/model';
 import type { LinkDefinitions } from './lexerAtPosition';
+import { editMarks } from './markdownMarkEdit';
 import { readSource } from './markdownShown';
 import { alignShown, OBJECT, textChange } from './shownText';
 
@@ -69,7 +70,8 @@ export function editMarkdownText(
   reads: (source: string) => boolean,
 ): string | null {
   const found = textChange(shownOfNodes(before), shownOfNodes(after));
-  if (!found || found.removed.includes(OBJECT)) return null;
+  if (!found) return marksEdited(source, links, before, after, reads);
+  if (found.removed.includes(OBJECT)) return null;
   // The only objects typed may be line breaks, each written as the tag.
   const typedBreaks = found.inserted.split(OBJECT).length - 1;
   if (typedBreaks > 0) {
@@ -161,6 +163,15 @@ export function editMarkdownText(
     }
   }
   return null;
+}
+
+/** `source` with a mark put on or taken off in it, where the nodes show the same text (see `editMarks`). */
+function marksEdited(source: string, links: LinkDefinitions, before: readonly DocNode[], after: readonly DocNode[], reads: (source: string) => boolean): string | null {
+  const reading = readSource(source, links);
+  const shown = reading && alignShown(reading.shown, shownOfNodes(before));
+  if (!reading || !shown) return null;
+  const open = openTags(source);
+  return editMarks(source, reading, shown, before, after, (result) => openTags(result) === open && reads(result));
 }
 
 const TAG = /(\\?)<(\/?)([A-Za-z][A-Za-z0-9-]*)\b(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g;

@@ -7,7 +7,9 @@ import { onSourceLines } from './editedLines';
 import { editShownText } from './htmlTextEdit';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
+import { readSource } from './markdownShown';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
+import { alignShown } from './shownText';
 import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
 import { ITEM_TYPES, LIST_TYPES, type Container, type ItemMarker, type SourceBlock } from './sourceOutline';
 
@@ -294,13 +296,17 @@ export class Writer {
             }
             // The tail of empty paragraphs at the end of a note has no lines.
             if (!p.block && c.kind === 'doc' && p.nodes.every(isEmptyParagraph) && i === placements.length - 1) return { ...p, lines: [] };
+            const before = placements[i - 1];
             if (p.block) {
               splitFrom = p.block.inner ? p.block : null;
               const next = placements[i + 1];
               const joined = next?.kind === 'removed' && c.kind === 'doc' ? this.joined(p, next.block!, base.type) : null;
               return joined ? { ...p, ...joined } : this.writeBlock(c, p, base, startOf);
             }
-            return splitFrom ? this.splitOff(c, splitFrom, p, base.child(startOf(splitFrom)), base.type) : this.writeBlock(c, p, base, startOf);
+            if (splitFrom) return this.splitOff(c, splitFrom, p, base.child(startOf(splitFrom)), base.type);
+            const rest = before?.kind === 'written' && before.block && c.kind === 'doc' ? this.restOfSplit(before, p, base.child(startOf(before.block)), base.type) : null;
+            if (rest) return [rest, ...(p.nodes.length > 1 ? [this.writeBlock(c, { kind: 'written', nodes: p.nodes.slice(1) }, base, startOf)] : [])];
+            return this.writeBlock(c, p, base, startOf);
           });
     const joined = this.join(c, entries, now.type);
     if (c.kind === 'item') return this.markItem(c, joined, now);
@@ -356,6 +362,42 @@ export class Writer {
     if (edited === null || /^\s*$/.test(edited)) return null;
     const now = onSourceLines(lines, lines.map((line) => line.text), edited.split('\n'), false);
     return now && { lines: now, edited: true };
+  }
+
+  /**
+   * The first of nodes written anew after a block that was split in two (Enter in its text):
+   * the block's own lines from where it was split, with any text typed since made in them;
+   * null where the block before does not show the start of the block as read.
+   */
+  private restOfSplit(first: Placement, p: Placement, read: DocNode, parent: NodeType): Entry | null {
+    const block = first.block!;
+    const node = p.nodes[0];
+    if (block.nodes !== 1 || block.inner || block.html || block.readWhole || block.reader || block.synthetic || first.nodes.length !== 1) return null;
+    if (!node.isTextblock || node.type !== read.type || first.nodes[0].type !== read.type) return null;
+    const source = textOf(block.lines);
+    if (source.length > EDIT_CHECKED_SIZE) return null;
+    const [whole, head] = [shownOfNodes([read]), shownOfNodes([first.nodes[0]])];
+    const reading = head.length > 0 && whole.startsWith(head) ? readSource(source, this.links) : null;
+    const shown = reading && alignShown(reading.shown, whole);
+    if (!shown) return null;
+    // The lines from the one the split stands in, that line from the split on, its blanks off.
+    const cut = shown.to[head.length - 1];
+    let at = 0;
+    let line = 0;
+    while (line < block.lines.length && at + block.lines[line].text.length < cut) at += block.lines[line++].text.length + 1;
+    if (line >= block.lines.length) return null;
+    const tail = block.lines[line].text.slice(cut - at).trimStart();
+    const lines = [...(tail === '' ? [] : [editedLine(tail, block.lines[line].end, block.lines[line])]), ...block.lines.slice(line + 1)];
+    if (lines.length === 0) return null;
+    const text = textOf(lines);
+    const reads = this.readsBack([node], parent, text.length);
+    const entry = (out: readonly OutLine[]): Entry => ({ kind: 'written', nodes: [node], lines: out, edited: true });
+    if (reads(text)) return entry(lines);
+    const nodes: DocNode[] = [];
+    this.io.toNodes(text, this.links).forEach((n) => void nodes.push(n));
+    const edited = editMarkdownText(text, this.links, nodes, [node], reads);
+    const now = edited === null || /^\s*$/.test(edited) ? null : onSourceLines(lines, lines.map((l) => l.text), edited.split('\n'), false);
+    return now && entry(now);
   }
 
   /**
