@@ -31,17 +31,32 @@ const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => 
 
 const isEmpty = (node: JSONContent | undefined) => node?.type === 'paragraph' && !node.content;
 
+/** A text block without the blanks at its edges, which Markdown cannot hold there. */
+function trimmed(node: JSONContent): JSONContent {
+  if (!node.content) return node;
+  if (!node.content.some((child) => child.type === 'text')) return { ...node, content: node.content.map(trimmed) };
+  const content = node.content.map((child) => ({ ...child }));
+  const [first, last] = [content[0], content[content.length - 1]];
+  if (first.type === 'text') first.text = first.text?.trimStart();
+  if (last.type === 'text') last.text = last.text?.trimEnd();
+  return { ...node, content };
+}
+
 /**
  * The document as the note holds it: without the empty paragraphs the editor adds (before an
- * image, at the end), and the empty-line marker's no-break space as the empty paragraph it stands for.
+ * image, at the end), the empty-line marker's no-break space as the empty paragraph it stands
+ * for, and no blanks at a text block's edges.
  */
 function seen(doc: JSONContent): JSONContent[] {
   const blocks = (doc.content ?? [])
     .map((node) => (node.type === 'paragraph' && node.content?.length === 1 && node.content[0].text === '\u00a0' ? { type: 'paragraph', attrs: node.attrs } : node))
-    .filter((node, i, all) => !(isEmpty(node) && all[i + 1]?.type === 'image'));
+    .filter((node, i, all) => !(isEmpty(node) && all[i + 1]?.type === 'image'))
+    .map(trimmed);
   while (isEmpty(blocks[blocks.length - 1])) blocks.pop();
   return blocks;
 }
+
+const TABLE = '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.';
 
 const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   {
@@ -109,6 +124,36 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'one __b__ and more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
     edit: steps(caretAt('and', 'end'), press('Enter'), type('Y')),
     saved: 'one __b__ and\n\nY more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
+  },
+  {
+    name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
+    body: '- one and  two  more\n- last',
+    edit: steps(caretAt('one', 'end'), press('Enter')),
+    saved: '- one\n- and  two  more\n- last',
+  },
+  {
+    name: 'Enter at the end of code: the empty line it adds is kept',
+    body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
+    edit: steps(caretAt('ls -la', 'end'), press('Enter')),
+    saved: 'Para.\n\n```sh\nls -la\n\n```\n\nAfter.',
+  },
+  {
+    name: 'a row added to a pipe table: the other rows and the delimiter row as read',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.addRowAfter()),
+    saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  |  |\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a row taken out of a pipe table',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.deleteRow()),
+    saved: '| a | b |\n|---|---|\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a deletion from a cell to the end of the paragraph after the table: no text stands after the row\'s last pipe',
+    body: TABLE,
+    edit: steps(select('f1', 'After para.'), press('Delete')),
+    saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  e1 |  |',
   },
 ];
 

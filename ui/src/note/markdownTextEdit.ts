@@ -5,6 +5,7 @@ import type { Node as DocNode } from '@tiptap/pm/model';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { editMarks } from './markdownMarkEdit';
 import { readSource } from './markdownShown';
+import { rowsFitHeader } from './pipeTable';
 import { alignShown, OBJECT, textChange } from './shownText';
 
 /** What nodes show, as a source shows it: their text, a node without text as one object character. */
@@ -148,7 +149,8 @@ export function editMarkdownText(
 
   // A tag left open reads the same in the block alone, but runs on into the blocks after it.
   const open = openTags(source);
-  const holds = (result: string) => openTags(result) === open && reads(result);
+  const fits = rowsFitHeader(source);
+  const holds = (result: string) => openTags(result) === open && (!fits || rowsFitHeader(result)) && reads(result);
   for (const cut of cuts) {
     for (const place of places(cut)) {
       if (inserted === '') {

@@ -9,6 +9,7 @@ import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { readSource } from './markdownShown';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
+import { pipeTableLines } from './pipeTable';
 import { alignShown } from './shownText';
 import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
 import { ITEM_TYPES, LIST_TYPES, type Container, type ItemMarker, type SourceBlock } from './sourceOutline';
@@ -337,6 +338,8 @@ export class Writer {
       for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
       const edited = this.textEdited(block, before, p.nodes, base.type);
       if (edited) return { ...p, ...edited };
+      const table = before.length === 1 && p.nodes.length === 1 && !block.reader && before[0].type.name === 'table' ? this.pipeTable(block, before[0], p.nodes[0], base.type) : null;
+      if (table) return { ...p, lines: table };
     }
     return this.converted({ ...p, lines: [] }, base.type);
   }
@@ -349,7 +352,7 @@ export class Writer {
   private joined(p: Placement, next: SourceBlock, parent: NodeType): Pick<Entry, 'lines' | 'edited'> | null {
     const first = p.block!;
     const plain = (b: SourceBlock) => b.nodes === 1 && b.lines.length > 0 && !b.inner && !b.html && !b.readWhole && !b.reader && !b.synthetic;
-    if (p.nodes.length !== 1 || !plain(first) || !plain(next)) return null;
+    if (p.nodes.length !== 1 || !p.nodes[0].isTextblock || !plain(first) || !plain(next)) return null;
     const last = first.lines[first.lines.length - 1];
     const lines = [...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)];
     const source = textOf(lines);
@@ -443,6 +446,15 @@ export class Writer {
     const lines = onSourceLines(block.lines, reader, now, block.reader !== undefined);
     if (!lines) return null;
     return { lines, edited: true, ...(block.reader && { reader: now }) };
+  }
+
+  /** A pipe table's lines for its table node `now`, checked to read back as it; null where it cannot stay a pipe table. */
+  private pipeTable(block: SourceBlock, before: DocNode, now: DocNode, parent: NodeType): OutLine[] | null {
+    if (now.type !== before.type) return null;
+    const lines = pipeTableLines(block.lines, before, now, endOf(block), (nodes) => this.io.toMarkdown(nodes, this.links));
+    if (!lines) return null;
+    const text = textOf([...lines, ...defsAfter(block, '')]);
+    return text.length <= EDIT_CHECKED_SIZE && this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now), parent) ? [...lines, ...defsAfter(block, endOf(block))] : null;
   }
 
   /** Whether a block's text reads back as `after` (children of a node of type `parent`), tried a few times at most for a large block. */
