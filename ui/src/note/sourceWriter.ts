@@ -354,17 +354,24 @@ export class Writer {
     const plain = (b: SourceBlock) => b.nodes === 1 && b.lines.length > 0 && !b.inner && !b.html && !b.readWhole && !b.reader && !b.synthetic;
     if (p.nodes.length !== 1 || !p.nodes[0].isTextblock || !plain(first) || !plain(next)) return null;
     const last = first.lines[first.lines.length - 1];
-    const lines = [...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)];
+    const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)], p.nodes, parent);
+    return lines && { lines, edited: true };
+  }
+
+  /**
+   * Top-level lines made of a block's own lines, that should read as `nodes`: as they are, or
+   * with the text typed since made in them; null where neither reads as the nodes.
+   */
+  private readingAs(lines: OutLine[], nodes: readonly DocNode[], parent: NodeType): OutLine[] | null {
     const source = textOf(lines);
     if (source.length > EDIT_CHECKED_SIZE) return null;
-    const reads = this.readsBack(p.nodes, parent, source.length);
-    if (reads(source)) return { lines, edited: true };
+    const reads = this.readsBack(nodes, parent, source.length);
+    if (reads(source)) return lines;
     const read: DocNode[] = [];
     this.io.toNodes(source, this.links).forEach((node) => void read.push(node));
-    const edited = editMarkdownText(source, this.links, read, p.nodes, reads);
+    const edited = editMarkdownText(source, this.links, read, nodes, reads);
     if (edited === null || /^\s*$/.test(edited)) return null;
-    const now = onSourceLines(lines, lines.map((line) => line.text), edited.split('\n'), false);
-    return now && { lines: now, edited: true };
+    return onSourceLines(lines, lines.map((line) => line.text), edited.split('\n'), false);
   }
 
   /**
@@ -391,16 +398,8 @@ export class Writer {
     if (line >= block.lines.length) return null;
     const tail = block.lines[line].text.slice(cut - at).trimStart();
     const lines = [...(tail === '' ? [] : [editedLine(tail, block.lines[line].end, block.lines[line])]), ...block.lines.slice(line + 1)];
-    if (lines.length === 0) return null;
-    const text = textOf(lines);
-    const reads = this.readsBack([node], parent, text.length);
-    const entry = (out: readonly OutLine[]): Entry => ({ kind: 'written', nodes: [node], lines: out, edited: true });
-    if (reads(text)) return entry(lines);
-    const nodes: DocNode[] = [];
-    this.io.toNodes(text, this.links).forEach((n) => void nodes.push(n));
-    const edited = editMarkdownText(text, this.links, nodes, [node], reads);
-    const now = edited === null || /^\s*$/.test(edited) ? null : onSourceLines(lines, lines.map((l) => l.text), edited.split('\n'), false);
-    return now && entry(now);
+    const now = lines.length > 0 ? this.readingAs(lines, [node], parent) : null;
+    return now && { kind: 'written', nodes: [node], lines: now, edited: true };
   }
 
   /**
@@ -609,7 +608,8 @@ export class Writer {
       if (previous !== null) {
         let before = placed[previous].entry;
         // What stood before the block as read: after the blocks removed there, if the block before has no blank line after it.
-        const read = entry.block ? [...(removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter ?? [])] : null;
+        const stood = removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter;
+        const read = entry.block && stood ? [...stood] : null;
         const meeting = this.meeting(c, before, entry, read ?? defaultSep(c), removedSep !== null, parent);
         if (meeting === 'as one') {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
