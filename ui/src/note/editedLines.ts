@@ -44,7 +44,9 @@ export function onSourceLines(lines: readonly Line[], reader: readonly string[],
     const lead = old ? leadOf(old, reader[head + i]) : further && { markers: further.markers, blanks: '' };
     const edited = now[head + i];
     if (!lead || !edited.startsWith(lead.blanks)) return null;
-    out.push(editedLine(lead.markers + edited.slice(lead.blanks.length), endAt(i), old));
+    const text = edited.slice(lead.blanks.length);
+    // An empty line keeps only the markers that are not blanks (a quote's): no line of blanks.
+    out.push(editedLine(text === '' ? lead.markers.trimEnd() : lead.markers + text, endAt(i), old));
   }
   out.push(...lines.slice(lines.length - tail));
   return out;

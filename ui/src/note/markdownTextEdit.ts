@@ -140,11 +140,12 @@ export function editMarkdownText(
 
   // A line typed into code stands behind what the line it is typed in stands behind.
   const inCode = (place: number, text: string) => {
-    const code = reading.code.find((c) => place > c.start && place < c.end);
+    const code = reading.code.find((c) => place > c.start && place <= c.end);
     const line = code?.lines.filter((at) => at <= place).pop();
     if (line === undefined) return text;
     const lead = source.slice(source.lastIndexOf('\n', line - 1) + 1, line);
-    return text.replace(/\n/g, `\n${lead}`);
+    // An empty line gets what stands before the code only as far as it is not blank (a quote's marker).
+    return text.replace(/\n(?=(\n)?)/g, (_m, empty: string | undefined) => `\n${empty === undefined ? lead : lead.trimEnd()}`);
   };
 
   // A tag left open reads the same in the block alone, but runs on into the blocks after it.
