@@ -90,6 +90,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'oneZtwo\n   wrapped [a] _x_\n\n[a]: http://a.invalid/',
   },
   {
+    name: 'a paragraph joined into code before more code: the code keeps its closing fence',
+    body: '```js\nfoo()\n```\n\nConverts it.\n\n```js\nbar()\n```',
+    edit: steps(caretAt('foo()', 'end'), press('Delete')),
+    saved: '```js\nfoo()Converts it.\n```\n\n```js\nbar()\n```',
+  },
+  {
     name: 'an image taken out by Backspace, then a word: the empty paragraph left is kept',
     body: 'A para\n\n![alt](http://x.invalid/a.png)\n\nB para',
     edit: steps(caretAt('B para', 'start'), press('Backspace'), type('zq20a')),

@@ -79,6 +79,8 @@ const CHECKED_SIZE = 16 * 1024;
 const EDIT_CHECKED_SIZE = 512 * 1024;
 const LARGE_EDIT_TRIES = 2;
 
+/** A paragraph or heading: a text block that is not code. */
+const isProse = (node: DocNode) => node.isTextblock && !node.type.spec.code;
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
 const withBlank = (sep: readonly OutLine[]): OutLine[] => (hasBlank(sep) ? [...sep] : [...sep, freshLine('')]);
 // Between two lists that would read as one: a comment shows nothing, and ends the first list.
@@ -352,7 +354,8 @@ export class Writer {
   private joined(p: Placement, next: SourceBlock, parent: NodeType): Pick<Entry, 'lines' | 'edited'> | null {
     const first = p.block!;
     const plain = (b: SourceBlock) => b.nodes === 1 && b.lines.length > 0 && !b.inner && !b.html && !b.readWhole && !b.reader && !b.synthetic;
-    if (p.nodes.length !== 1 || !p.nodes[0].isTextblock || !plain(first) || !plain(next)) return null;
+    // Text blocks only: code's lines end at its fence, which a join would take away.
+    if (p.nodes.length !== 1 || !isProse(p.nodes[0]) || !plain(first) || !plain(next)) return null;
     const last = first.lines[first.lines.length - 1];
     const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)], p.nodes, parent);
     return lines && { lines, edited: true };
@@ -383,7 +386,7 @@ export class Writer {
     const block = first.block!;
     const node = p.nodes[0];
     if (block.nodes !== 1 || block.inner || block.html || block.readWhole || block.reader || block.synthetic || first.nodes.length !== 1) return null;
-    if (!node.isTextblock || node.type !== read.type || first.nodes[0].type !== read.type) return null;
+    if (!isProse(node) || node.type !== read.type || first.nodes[0].type !== read.type) return null;
     const source = textOf(block.lines);
     if (source.length > EDIT_CHECKED_SIZE) return null;
     const [whole, head] = [shownOfNodes([read]), shownOfNodes([first.nodes[0]])];
