@@ -144,6 +144,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Para.\n\n```sh\nls -la\n\n```\n\nAfter.',
   },
   {
+    name: 'the last line of code emptied to its blanks: the line and its blanks stay',
+    body: 'Para.\n\n```\na\n  b\n```\n\nEnd.',
+    edit: steps(caretAt('  b', 'end'), (editor) => void editor.view.dispatch(editor.state.tr.delete(editor.state.selection.from - 1, editor.state.selection.from))),
+    saved: 'Para.\n\n```\na\n  \n```\n\nEnd.',
+  },
+  {
     name: 'a row added to a pipe table: the other rows and the delimiter row as read',
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.addRowAfter()),
