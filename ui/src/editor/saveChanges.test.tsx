@@ -166,10 +166,10 @@ const ROWS: Row[] = [
     saved: noteWith(EMPTY_ITEMS, [12, 1, 'Text NEW.']),
   },
   {
-    name: 'a paragraph split before its line break, written as the paragraph\'s end: the next paragraph is kept',
+    name: 'a paragraph split before its line break: the break starts the new paragraph, the next paragraph is kept',
     body: BREAK,
     edit: press('red,', 'Enter'),
-    saved: noteWith(BREAK, [0, 1, 'Roses are red,', '']),
+    saved: noteWith(BREAK, [0, 2, 'Roses are red,', '', '<br>violets are blue.']),
   },
   {
     name: 'a paragraph deleted above a list, an item added and the text below changed: the list is written item by item',

@@ -283,6 +283,24 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     saved: '- run:\n\n  ```sh {.copy}\n  make  # all\n  make install\n  ```\n',
   },
   {
+    name: 'code in a list item, an empty line and a line added to it: the empty line holds no blanks',
+    body: '- run:\n\n  ```sh\n  make\n  ```\n',
+    edit: (editor) => {
+      caretAfter(editor, 'make');
+      editor.view.dispatch(editor.state.tr.insertText('\n\nmake install', editor.state.selection.from));
+    },
+    saved: '- run:\n\n  ```sh\n  make\n\n  make install\n  ```\n',
+  },
+  {
+    name: 'indented code, an empty line and a line added to it: the empty line holds no blanks',
+    body: 'Run:\n\n    make\n\nDone.\n',
+    edit: (editor) => {
+      caretAfter(editor, 'make');
+      editor.view.dispatch(editor.state.tr.insertText('\n\nmake install', editor.state.selection.from));
+    },
+    saved: 'Run:\n\n    make\n\n    make install\n\nDone.\n',
+  },
+  {
     name: 'a raw HTML block, typed into twice, saved after each',
     body: '<p align="center">\n  Small &amp; handy.\n</p>\n',
     edit: [typeAt('Small', ' A'), typeAt('A', ' B')],

@@ -9,9 +9,9 @@
 // the block, and writes the user's new or changed blocks with the file's line ends.
 import { diffArrays } from 'diff';
 import { cutAlong, cutBody, type BodyCut } from './bodyCut';
+import { BYTE_ORDER_MARK } from './byteOrderMark';
 import { commonLineEnd, type Line } from './sourceLines';
 
-const BOM = '\uFEFF';
 
 /** The base's blocks [start, end) that one side replaced with its blocks [from, to). */
 interface Hunk {
@@ -259,7 +259,7 @@ export interface JoinBase {
 }
 
 export function prepareJoin(base: string): JoinBase {
-  const body = base.startsWith(BOM) ? base.slice(1) : base;
+  const body = base.startsWith(BYTE_ORDER_MARK) ? base.slice(1) : base;
   return { body, cut: cutBody(body) };
 }
 
@@ -267,7 +267,7 @@ export function prepareJoin(base: string): JoinBase {
 export function mergeBodies(base: string, ours: string, theirs: string, prepared?: JoinBase | null): string | null {
   if (ours === base || ours === theirs) return theirs;
   if (theirs === base) return ours;
-  const marks = [base, ours, theirs].map((text) => text.startsWith(BOM));
+  const marks = [base, ours, theirs].map((text) => text.startsWith(BYTE_ORDER_MARK));
   const [b, o, t] = [base, ours, theirs].map((text, i) => (marks[i] ? text.slice(1) : text));
   const baseCut = prepared?.body === b ? prepared.cut : cutBody(b);
   const [vb, vo, vt] = [baseCut, cutAlong(baseCut, o), cutAlong(baseCut, t)].map(version);
@@ -276,7 +276,7 @@ export function mergeBodies(base: string, ours: string, theirs: string, prepared
   const mark = marks[1] !== marks[0] ? marks[1] : marks[2];
   // The file's last line end as the file has it: the user's side writes one where its last block asks for it, not by choice.
   const finalEnd = endsLine(vt.cut.lines);
-  return (mark ? BOM : '') + writeJoin(placed, vb.cut, vo.cut, vt.cut, finalEnd);
+  return (mark ? BYTE_ORDER_MARK : '') + writeJoin(placed, vb.cut, vo.cut, vt.cut, finalEnd);
 }
 
 function writeJoin(placed: readonly Placed[], base: BodyCut, ours: BodyCut, theirs: BodyCut, finalEnd: boolean): string {

@@ -23,7 +23,7 @@ export interface Placement {
   readonly lines?: readonly OutLine[];
 }
 
-export interface Placed {
+export interface Placements {
   placements: Placement[];
   /** The first child of the base a block became. */
   startOf(block: SourceBlock): number;
@@ -33,11 +33,12 @@ export const isEmptyParagraph = (node: DocNode): boolean => node.type.name === '
 
 /**
  * The container's blocks against the children of `now`: a block whose nodes are all still there,
- * in order, is kept; the nodes between two kept blocks take the place of the blocks between them,
- * one for one where the counts agree, else by their kinds, else together in the first one's place.
- * Null when the blocks do not account for the children of `base`.
+ * in order, is kept (an empty paragraph the editor added on opening may be gone from it: the
+ * block never had a line for it); the nodes between two kept blocks take the place of the blocks
+ * between them, one for one where the counts agree, else by their kinds, else together in the
+ * first one's place. Null when the blocks do not account for the children of `base`.
  */
-export function placeBlocks(c: Container, base: DocNode, now: DocNode): Placed | null {
+export function placeBlocks(c: Container, base: DocNode, now: DocNode, added: (node: DocNode) => boolean = () => false): Placements | null {
   let total = 0;
   for (const block of c.blocks) total += block.nodes;
   if (total !== base.childCount) return null;
@@ -48,15 +49,25 @@ export function placeBlocks(c: Container, base: DocNode, now: DocNode): Placed |
   });
   const starts = new Map<SourceBlock, number>();
   let at = 0;
-  const kept = c.blocks.map((block) => {
+  // For each block kept, the children of `now` it stands for.
+  const kept = c.blocks.map((block): { first: number; count: number } | null => {
     const start = at;
     at += block.nodes;
     starts.set(block, start);
     // The editor's own last paragraph has no lines to keep: written anew where it no longer ends the note.
-    if (block.nodes === 0 || block.synthetic) return false;
-    const first = nowOf[start];
-    for (let i = 0; i < block.nodes; i++) if (first < 0 || nowOf[start + i] !== first + i) return false;
-    return true;
+    if (block.nodes === 0 || block.synthetic) return null;
+    let first = -1;
+    let count = 0;
+    for (let i = 0; i < block.nodes; i++) {
+      const n = nowOf[start + i];
+      // Only one at the block's start, gone with nothing in its place (joined to the block before).
+      if (n < 0 && first < 0 && added(base.child(start + i))) continue;
+      if (n < 0 || (first >= 0 && n !== first + count)) return null;
+      if (first < 0) first = n;
+      count += 1;
+    }
+    if (first < 0 || (count < block.nodes && first > 0 && match[first - 1] < 0)) return null;
+    return { first, count };
   });
   const children: DocNode[] = [];
   now.forEach((child) => children.push(child));
@@ -70,14 +81,14 @@ export function placeBlocks(c: Container, base: DocNode, now: DocNode): Placed |
     gap = [];
   };
   c.blocks.forEach((block, i) => {
-    if (!kept[i]) {
+    const stands = kept[i];
+    if (!stands) {
       gap.push(block);
       return;
     }
-    const first = nowOf[startOf(block)];
-    flush(first);
-    placements.push({ kind: 'kept', block, nodes: children.slice(first, first + block.nodes) });
-    next = first + block.nodes;
+    flush(stands.first);
+    placements.push({ kind: 'kept', block, nodes: children.slice(stands.first, stands.first + stands.count) });
+    next = stands.first + stands.count;
   });
   flush(children.length);
   return { placements, startOf };

@@ -23,7 +23,13 @@ export function onSourceLines(lines: readonly Line[], reader: readonly string[],
   while (tail < reader.length - head && tail < now.length - head && reader[reader.length - 1 - tail] === now[now.length - 1 - tail]) tail += 1;
   const was = reader.length - head - tail;
   const count = now.length - head - tail;
-  if (count === 0) return null;
+  if (count === 0) {
+    // Whole lines taken out: the line before them ends as the last of them did (the block's end).
+    if (head === 0 || was === 0) return null;
+    const before = lines[head - 1];
+    const end = tail === 0 ? lines[lines.length - 1].end : before.end;
+    return [...lines.slice(0, head - 1), end === before.end ? before : editedLine(before.text, end, before), ...lines.slice(lines.length - tail)];
+  }
   // A line added stands behind the markers of the block's second line, or none at the top level.
   const further = lines.length > 1 ? leadOf(lines[1], reader[1]) : inContainer ? null : { markers: '', blanks: '' };
   // Lines joined end as the last of them; lines added, as the line they follow or else precede.
@@ -38,7 +44,9 @@ export function onSourceLines(lines: readonly Line[], reader: readonly string[],
     const lead = old ? leadOf(old, reader[head + i]) : further && { markers: further.markers, blanks: '' };
     const edited = now[head + i];
     if (!lead || !edited.startsWith(lead.blanks)) return null;
-    out.push(editedLine(lead.markers + edited.slice(lead.blanks.length), endAt(i), old));
+    const text = edited.slice(lead.blanks.length);
+    // An empty line keeps only the markers that are not blanks (a quote's): no line of blanks.
+    out.push(editedLine(text === '' ? lead.markers.trimEnd() : lead.markers + text, endAt(i), old));
   }
   out.push(...lines.slice(lines.length - tail));
   return out;

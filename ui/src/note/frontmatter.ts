@@ -1,4 +1,5 @@
 // The note file: a block of "key: value" lines between two "---" lines, then the Markdown body.
+import { BYTE_ORDER_MARK, markOf } from './byteOrderMark';
 import { isoNow, newUuid } from './time';
 
 export interface Frontmatter {
@@ -63,7 +64,7 @@ export function serializeFrontmatter(fm: Frontmatter): string {
  * the file, and the block's lines take the body's line end.
  */
 export function withNewBlock(fm: Frontmatter, body: string): string {
-  const mark = body.startsWith('\uFEFF') ? '\uFEFF' : '';
+  const mark = markOf(body);
   const rest = body.slice(mark.length);
   const end = /\r\n|\n|\r/.exec(rest)?.[0] ?? '\n';
   return `${mark}${serializeFrontmatter(fm).replace(/\n/g, end)}${rest}`;
@@ -156,7 +157,7 @@ export function parseFrontmatter(block: string): Frontmatter {
 
 function delimiterLine(line: string, first: boolean): boolean {
   let text = line.endsWith('\r') ? line.slice(0, -1) : line;
-  if (first && text.startsWith('\uFEFF')) text = text.slice(1);
+  if (first && text.startsWith(BYTE_ORDER_MARK)) text = text.slice(1);
   return text === '---';
 }
 

@@ -176,6 +176,7 @@ function prepare(html: string): Element {
     if (element.nodeName === 'P') normaliseInline(element, soft);
     else if (/^H[1-6]$/.test(element.nodeName)) normaliseInline(element, null);
   }
+  keepBlankRuns(root, current().placeholders.blank);
   // Inside HTML written as it stands too: the character is taken out of everything written.
   for (const element of root.querySelectorAll('code')) {
     if (element.parentElement?.nodeName === 'PRE') continue;
@@ -184,6 +185,16 @@ function prepare(html: string): Element {
     if (/\s/.test(text[text.length - 1] ?? '')) element.after(codeEdge);
   }
   return root;
+}
+
+/** Runs of blanks between two characters of a text, outside code blocks, kept through the converter's folding. */
+function keepBlankRuns(root: Element, blank: string): void {
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.nodeValue ?? '';
+    if (!text.includes('  ') || node.parentElement?.closest('pre')) continue;
+    node.nodeValue = text.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+  }
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {
@@ -436,7 +447,8 @@ function createConverter(): TurndownService {
           const text = code.textContent ?? '';
           const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
           const fence = '`'.repeat(longest + 1);
-          return `\n\n${fence}${language}\n${text.replace(/\n$/, '')}\n${fence}\n\n`;
+          // A line feed the code ends with is an empty last line of the user's: the reader ends code with one of its own.
+          return `\n\n${fence}${language}\n${text}\n${fence}\n\n`;
         },
       },
     ],

@@ -23,6 +23,8 @@ export interface Placeholders {
   codeEdge: string;
   /** A line end of a paragraph's text; null when the HTML holds every candidate. */
   soft: string | null;
+  /** Each blank but the first of a run between two characters, which the converter would fold into one. */
+  blank: string;
 }
 
 const PRIVATE_USE = /[\uE000-\uF8FF]/;
@@ -35,7 +37,7 @@ export function pickPlaceholders(html: string): Placeholders {
   if (PRIVATE_USE.test(html)) {
     const used = new Set<number>();
     for (const c of html) if (PRIVATE_USE.test(c)) used.add(c.charCodeAt(0));
-    while ([0, 1, 2, 3, 4, 5].some((k) => used.has(base + k))) base += 6;
+    while ([0, 1, 2, 3, 4, 5, 6].some((k) => used.has(base + k))) base += 7;
   }
   const at = (k: number) => String.fromCharCode(base + k);
   return {
@@ -45,6 +47,7 @@ export function pickPlaceholders(html: string): Placeholders {
     strongOpen: at(3),
     strongClose: at(4),
     codeEdge: at(5),
+    blank: at(6),
     soft: SOFT_CANDIDATES.find((c) => !html.includes(c)) ?? null,
   };
 }
@@ -478,6 +481,7 @@ export function settleLeftovers(markdown: string, p: Placeholders): string {
     if (out.includes(from)) out = out.split(from).join(to);
   };
   put(p.codeEdge, '');
+  put(p.blank, ' ');
   put(p.escape, '\\');
   put(p.emOpen, '*');
   put(p.emClose, '*');

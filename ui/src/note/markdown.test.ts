@@ -8,7 +8,7 @@ import { markdownParser, markdownToEditorHtml } from './markdownToHtml';
 // Body as stored -> editor HTML -> body as saved; the saved body must read back to the same HTML.
 const roundTrips: { name: string; body: string; html: string; saved?: string }[] = [
   { name: 'paragraphs', body: 'one\n\ntwo', html: '<p>one</p>\n<p>two</p>\n' },
-  { name: 'wrapped lines and blank runs', body: 'a\nb   c', html: '<p>a\nb   c</p>\n', saved: 'a\nb c' },
+  { name: 'wrapped lines and blank runs', body: 'a\nb   c', html: '<p>a\nb   c</p>\n' },
   {
     name: 'empty-line marker',
     body: 'one\n\n<!-- vardik-empty-line -->\n\ntwo',
@@ -43,7 +43,7 @@ const roundTrips: { name: string; body: string; html: string; saved?: string }[]
     body: '```bash\nls -la | grep x\n```',
     html: '<pre><code class="language-bash">ls -la | grep x</code></pre>\n',
   },
-  { name: 'code ending in blank lines', body: '```\nls\n\n\n```', html: '<pre><code>ls</code></pre>\n', saved: '```\nls\n```' },
+  { name: 'code ending in blank lines', body: '```\nls\n\n\n```', html: '<pre><code>ls\n\n</code></pre>\n' },
   { name: 'horizontal rule', body: '* * *', html: '<hr>\n' },
   {
     name: 'image kept as HTML',

@@ -3,7 +3,9 @@
 // block stay as the user wrote them, where the converter would write them its own way.
 import type { Node as DocNode } from '@tiptap/pm/model';
 import type { LinkDefinitions } from './lexerAtPosition';
+import { editMarks } from './markdownMarkEdit';
 import { readSource } from './markdownShown';
+import { rowsFitHeader } from './pipeTable';
 import { alignShown, OBJECT, textChange } from './shownText';
 
 /** What nodes show, as a source shows it: their text, a node without text as one object character. */
@@ -22,10 +24,25 @@ export function shownOfNodes(nodes: readonly DocNode[]): string {
 // text as typed reads otherwise.
 const MAY_NEED_ESCAPE = /[\\`*_[\]<>#!|~&]/g;
 
-/** Forms of the typed text to try: as typed, then with backslashes before what may be syntax, fewest first. */
+// A line break typed: the tag reads as one inside any line, a table row's included.
+const LINE_BREAK = '<br>';
+
+/** The line breaks among nodes, and their other leaves (images). */
+function leaves(nodes: readonly DocNode[]): { breaks: number; others: number } {
+  const count = { breaks: 0, others: 0 };
+  for (const node of nodes) {
+    node.descendants((leaf) => {
+      if (leaf.isLeaf && !leaf.isText) count[leaf.type.name === 'hardBreak' ? 'breaks' : 'others'] += 1;
+    });
+  }
+  return count;
+}
+
+/** Forms of the typed text to try: as typed, then with backslashes before what may be syntax (not in a line break's tag), fewest first. */
 function* typedForms(text: string, reads: (inserted: string) => boolean): Generator<string> {
   yield text;
-  const places = [...text.matchAll(MAY_NEED_ESCAPE)].map((m) => m.index);
+  const tags = new Set([...text.matchAll(new RegExp(LINE_BREAK, 'g'))].flatMap((m) => [...LINE_BREAK].map((_, i) => m.index + i)));
+  const places = [...text.matchAll(MAY_NEED_ESCAPE)].map((m) => m.index).filter((i) => !tags.has(i));
   if (places.length === 0 || places.length > 8) return;
   const keep = new Set(places);
   const written = () => text.split('').map((c, i) => (keep.has(i) ? `\\${c}` : c)).join('');
@@ -53,8 +70,16 @@ export function editMarkdownText(
   after: readonly DocNode[],
   reads: (source: string) => boolean,
 ): string | null {
-  const change = textChange(shownOfNodes(before), shownOfNodes(after));
-  if (!change || change.inserted.includes(OBJECT) || change.removed.includes(OBJECT)) return null;
+  const found = textChange(shownOfNodes(before), shownOfNodes(after));
+  if (!found) return marksEdited(source, links, before, after, reads);
+  if (found.removed.includes(OBJECT)) return null;
+  // The only objects typed may be line breaks, each written as the tag.
+  const typedBreaks = found.inserted.split(OBJECT).length - 1;
+  if (typedBreaks > 0) {
+    const [was, now] = [leaves(before), leaves(after)];
+    if (now.others !== was.others || now.breaks - was.breaks !== typedBreaks) return null;
+  }
+  const change = typedBreaks > 0 ? { ...found, inserted: found.inserted.split(OBJECT).join(LINE_BREAK) } : found;
   const reading = readSource(source, links);
   const shown = reading && alignShown(reading.shown, shownOfNodes(before));
   if (!reading || !shown) return null;
@@ -115,16 +140,18 @@ export function editMarkdownText(
 
   // A line typed into code stands behind what the line it is typed in stands behind.
   const inCode = (place: number, text: string) => {
-    const code = reading.code.find((c) => place > c.start && place < c.end);
+    const code = reading.code.find((c) => place > c.start && place <= c.end);
     const line = code?.lines.filter((at) => at <= place).pop();
     if (line === undefined) return text;
     const lead = source.slice(source.lastIndexOf('\n', line - 1) + 1, line);
-    return text.replace(/\n/g, `\n${lead}`);
+    // An empty line gets what stands before the code only as far as it is not blank (a quote's marker).
+    return text.replace(/\n(?=(\n)?)/g, (_m, empty: string | undefined) => `\n${empty === undefined ? lead : lead.trimEnd()}`);
   };
 
   // A tag left open reads the same in the block alone, but runs on into the blocks after it.
   const open = openTags(source);
-  const holds = (result: string) => openTags(result) === open && reads(result);
+  const fits = rowsFitHeader(source);
+  const holds = (result: string) => openTags(result) === open && (!fits || rowsFitHeader(result)) && reads(result);
   for (const cut of cuts) {
     for (const place of places(cut)) {
       if (inserted === '') {
@@ -139,6 +166,15 @@ export function editMarkdownText(
     }
   }
   return null;
+}
+
+/** `source` with a mark put on or taken off in it, where the nodes show the same text (see `editMarks`). */
+function marksEdited(source: string, links: LinkDefinitions, before: readonly DocNode[], after: readonly DocNode[], reads: (source: string) => boolean): string | null {
+  const reading = readSource(source, links);
+  const shown = reading && alignShown(reading.shown, shownOfNodes(before));
+  if (!reading || !shown) return null;
+  const open = openTags(source);
+  return editMarks(source, reading, shown, before, after, (result) => openTags(result) === open && reads(result));
 }
 
 const TAG = /(\\?)<(\/?)([A-Za-z][A-Za-z0-9-]*)\b(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g;

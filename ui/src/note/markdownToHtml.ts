@@ -33,9 +33,10 @@ function widthMarkersToAttributes(html: string): string {
   });
 }
 
+// Only the line feed the reader ends code with: blank lines and blanks the code ends with are the note's.
 function trimCodeBlocks(html: string): string {
   return html.replace(/(<pre><code[^>]*>)([\s\S]*?)(<\/code><\/pre>)/g, (_m, open, code: string, close) => {
-    return open + code.replace(/\s+$/, '') + close;
+    return open + code.replace(/\n$/, '') + close;
   });
 }
 

@@ -4,6 +4,7 @@
 // keep it in a repository or a synced folder where every line rewritten is a change.
 import type { Node as DocNode, NodeType } from '@tiptap/pm/model';
 import { isEmptyParagraph } from './blockPlacement';
+import { markOf } from './byteOrderMark';
 import { commonLineEnd, type Line } from './sourceLines';
 import { outlineBody, readBody, type BodyReading, type Container } from './sourceOutline';
 import { outlineOf, Writer, type Artefacts, type SourceIO } from './sourceWriter';
@@ -22,15 +23,15 @@ export interface SourceSave {
   commit(): void;
 }
 
-const BYTE_ORDER_MARK = '\uFEFF';
-
-/** The empty paragraphs of a document as the editor loaded it, with the node each stands in: the editor's, never the note's. */
-function emptyParagraphs(doc: DocNode): Map<DocNode, NodeType> {
-  const found = new Map<DocNode, NodeType>();
-  doc.descendants((node, _pos, parent) => {
-    if (isEmptyParagraph(node)) found.set(node, (parent ?? doc).type);
-    return !node.isTextblock;
-  });
+/** The empty paragraphs of a document as the editor loaded it, with where each stands: the editor's, never the note's. */
+function emptyParagraphs(doc: DocNode): Artefacts {
+  const found = new Map<DocNode, { parent: NodeType; next: NodeType | null }>();
+  const visit = (parent: DocNode) =>
+    parent.forEach((node, _offset, i) => {
+      if (isEmptyParagraph(node)) found.set(node, { parent: parent.type, next: parent.maybeChild(i + 1)?.type ?? null });
+      else if (!node.isTextblock) visit(node);
+    });
+  visit(doc);
   return found;
 }
 
@@ -55,7 +56,7 @@ export class NoteSource {
   ) {}
 
   static read(body: string): NoteSource {
-    const mark = body.startsWith(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK : '';
+    const mark = markOf(body);
     let reading: BodyReading | null = null;
     try {
       reading = readBody(body.slice(mark.length));

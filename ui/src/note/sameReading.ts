@@ -1,7 +1,7 @@
 // Whether two runs of editor nodes read the same to the user: the check a save makes on what it
-// wrote. Outside code, white space counts as one blank and carries no marks (a converter moves a
-// blank out of a mark), and what the Markdown of a note does not hold (alignment, a highlight
-// without a colour, a span without a size) is not compared.
+// wrote. Code is compared as it stands; outside code, white space counts as one blank and carries
+// no marks (a converter moves a blank out of a mark), and what the Markdown of a note does not
+// hold (alignment, a highlight without a colour, a span without a size) is not compared.
 import type { Fragment, Mark, Node as DocNode } from '@tiptap/pm/model';
 
 const IGNORED_ATTRS = new Set(['textAlign']);
@@ -53,7 +53,8 @@ function inlineRuns(block: DocNode): string[] {
 
 function key(node: DocNode): string {
   const name = `${node.type.name}${attrsKey(node.attrs)}`;
-  if (node.type.name === 'codeBlock') return `${name}:${JSON.stringify(node.textContent.replace(/\s+$/, ''))}`;
+  // Code shows every blank and empty line it ends with: the reader keeps them.
+  if (node.type.name === 'codeBlock') return `${name}:${JSON.stringify(node.textContent)}`;
   if (node.isTextblock) return `${name}:${JSON.stringify(inlineRuns(node))}`;
   const children: string[] = [];
   node.forEach((child) => children.push(key(child)));

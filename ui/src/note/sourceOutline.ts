@@ -182,8 +182,9 @@ export function readBody(body: string, links?: LinkDefinitions): BodyReading | n
 
 // --- the outline, once the editor has parsed the groups -------------------------------------
 
-const LIST_TYPES = new Set(['bulletList', 'orderedList', 'taskList']);
-const ITEM_TYPES = new Set(['listItem', 'taskItem']);
+/** The editor's list nodes, and their items. */
+export const LIST_TYPES: ReadonlySet<string> = new Set(['bulletList', 'orderedList', 'taskList']);
+export const ITEM_TYPES: ReadonlySet<string> = new Set(['listItem', 'taskItem']);
 const BLOCK_TAG = /^<\/?(?:img|address|article|aside|blockquote|details|dialog|dd|div|dl|dt|fieldset|figcaption|figure|footer|form|h[1-6]|header|hgroup|hr|li|main|nav|ol|p|pre|section|table|ul)\b/i;
 const COMMENT_ONLY = /^\s*<!--[\s\S]*?-->\s*$/;
 

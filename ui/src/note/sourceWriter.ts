@@ -7,9 +7,12 @@ import { onSourceLines } from './editedLines';
 import { editShownText } from './htmlTextEdit';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
+import { readSource } from './markdownShown';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
-import { editedLine, freshLine, type Line, type OutLine } from './sourceLines';
-import type { Container, ItemMarker, SourceBlock } from './sourceOutline';
+import { pipeTableLines } from './pipeTable';
+import { alignShown } from './shownText';
+import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
+import { ITEM_TYPES, LIST_TYPES, type Container, type ItemMarker, type SourceBlock } from './sourceOutline';
 
 /** What the writer needs of the editor: the converter, and a reader to check what it wrote. */
 export interface SourceIO {
@@ -76,14 +79,21 @@ const CHECKED_SIZE = 16 * 1024;
 const EDIT_CHECKED_SIZE = 512 * 1024;
 const LARGE_EDIT_TRIES = 2;
 
-const LIST_NODES = new Set(['bulletList', 'orderedList', 'taskList']);
+/** A paragraph or heading: a text block that is not code. */
+const isProse = (node: DocNode) => node.isTextblock && !node.type.spec.code;
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
+const withBlank = (sep: readonly OutLine[]): OutLine[] => (hasBlank(sep) ? [...sep] : [...sep, freshLine('')]);
+// Between two lists that would read as one: a comment shows nothing, and ends the first list.
+const withListEnd = (sep: readonly OutLine[]): OutLine[] => [...withBlank(sep), freshLine('<!-- -->'), freshLine('')];
+const endsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[entry.nodes.length - 1].type.name);
+const startsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[0].type.name);
+/** What stands between two blocks where nothing was read there: a blank line, none between the items of a tight list. */
+const defaultSep = (c: Container): OutLine[] => (c.kind !== 'list' || c.loose ? [freshLine('')] : []);
 const textOf = (lines: readonly Line[]) => lines.map((line) => line.text).join('\n');
 
-/** The line end most of a block's lines have: what lines written in its place get. */
+/** The line end most of a block's lines have: what lines written in its place get; none where it has none. */
 function endOf(block: SourceBlock | undefined): string {
-  const first = block?.lines.find((line) => line.end !== '');
-  return first?.end ?? '';
+  return block?.lines.some((line) => line.end !== '') ? commonLineEnd(block.lines) : '';
 }
 
 /** Gives a container's fresh lines its markers: the first line its marker, the others its indent. */
@@ -103,15 +113,57 @@ function endsOnItsOwn(lines: readonly Line[]): boolean {
   return fence !== undefined && lines[lines.length - 1].text === fence;
 }
 
+/**
+ * How two blocks read where they meet in a save:
+ * - `as read`: as they met when read, neither written anew and nothing removed between them;
+ * - `apart`: as the two, with the lines read between them (or a blank line where none were);
+ * - `unchecked`: not read back here (inside a container, or too large);
+ * - `apart with a blank line`: as the two only with a blank line between them;
+ * - `apart with a comment`: two lists, that read as two only with a comment between them;
+ * - `as one`: read as one block, so one of them is written anew.
+ */
+type Meeting = 'as read' | 'apart' | 'unchecked' | 'apart with a blank line' | 'apart with a comment' | 'as one';
+
+const keepsItsLines = (e: Entry) => e.kind !== 'written' || e.edited === true;
+
+/**
+ * What stands between two blocks that meet as `meeting` tells, given the lines read before the
+ * later one (null: it is new). Case by case:
+ * 1. as read: the lines read;
+ * 2. apart with a blank line, or a comment: the lines read with those added;
+ * 3. apart, the earlier block kept or ending on its own line (a heading, a closed fence): the
+ *    lines read, so a heading over its text stays without a blank line; raw HTML written anew
+ *    ends only at a blank line;
+ * 4. apart or unchecked, one with the user's text edit made in its lines, the other as read too:
+ *    the lines read, the block ends where it ended;
+ * 5. else, where one of them is written anew: a blank line at least, but between the items of a
+ *    list and before a list (which may stand right below a line);
+ * 6. else the lines read.
+ */
+function separator(c: Container, meeting: Meeting, before: Entry, after: Entry, read: readonly OutLine[] | null): OutLine[] {
+  const sep = read ? [...read] : defaultSep(c);
+  if (meeting === 'as read') return sep;
+  if (meeting === 'apart with a blank line') return withBlank(sep);
+  if (meeting === 'apart with a comment') return withListEnd(sep);
+  if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines))) return sep;
+  const edited = before.edited === true || after.edited === true;
+  if (read && meeting !== 'as one' && edited && keepsItsLines(before) && keepsItsLines(after)) return sep;
+  const touched = before.kind === 'written' || after.kind === 'written';
+  return touched && c.kind !== 'list' && !startsWithList(after) ? withBlank(sep) : sep;
+}
+
 /** A list that may stand right below a line of text: one whose first item has text, and, numbered, starts at 1. */
 function startsBelowText(list: DocNode): boolean {
-  if (!LIST_NODES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
+  if (!LIST_TYPES.has(list.type.name) || (list.type.name === 'orderedList' && Number(list.attrs.start ?? 1) !== 1)) return false;
   const first = list.firstChild?.firstChild;
   return first?.type.name === 'paragraph' && first.childCount > 0;
 }
 
-/** The empty paragraphs the editor added when a note opened, with the type of the node each stood in. */
-export type Artefacts = ReadonlyMap<DocNode, NodeType>;
+/**
+ * The empty paragraphs the editor added when a note opened: for each, the type of the node it
+ * stood in and of the sibling after it (null: none).
+ */
+export type Artefacts = ReadonlyMap<DocNode, { parent: NodeType; next: NodeType | null }>;
 
 /** Whether `drop` leaves out a node: given its parent's type, the sibling after it, and whether it comes first. */
 type Drop = (node: DocNode, parent: NodeType | null, next: DocNode | null, first: boolean) => boolean;
@@ -136,8 +188,6 @@ function withoutNodes(nodes: Fragment, parent: NodeType | null, drop: Drop): Fra
   });
   return changed ? Fragment.fromArray(kept) : nodes;
 }
-
-const ITEM_TYPES = new Set(['listItem', 'taskItem']);
 
 /**
  * An empty paragraph where opening a note puts one of its own: right before an image (lifted out
@@ -199,8 +249,12 @@ export class Writer {
     private readonly artefacts: Artefacts,
   ) {}
 
-  private readonly isArtefact: Drop = (node, parent, next, first) =>
-    (parent !== null && this.artefacts.get(node) === parent) || standsWhereOpeningAdds(node, parent, next, first);
+  // One the editor added stays its own while it stands where it was added, before a block of the
+  // kind it stood before; once that block is gone (an image taken out), the paragraph is the user's.
+  private readonly isArtefact: Drop = (node, parent, next, first) => {
+    const added = this.artefacts.get(node);
+    return (parent !== null && added?.parent === parent && (next === null || added.next === next.type)) || standsWhereOpeningAdds(node, parent, next, first);
+  };
 
   /**
    * Nodes, children of a node of type `parent`, converted as lines written anew with the line
@@ -230,16 +284,31 @@ export class Writer {
 
   /** A container's lines for its node `now`; null when its blocks cannot stand as read. */
   container(c: Container, base: DocNode, now: DocNode): Written | null {
-    const placed = placeBlocks(c, base, now);
+    const placed = placeBlocks(c, base, now, (node) => this.artefacts.has(node));
     if (!placed) return null;
     const { placements, startOf } = placed;
+    // The block with blocks of its own that the nodes after it were last split from, in this run of nodes written anew.
+    let splitFrom: SourceBlock | null = null;
     const entries =
       c.kind === 'list'
         ? this.writeItems(c, placements, base, now, startOf)
-        : placements.map((p, i) => {
-            if (p.kind !== 'written') return this.asRead(p);
+        : placements.flatMap((p, i): Entry | Entry[] => {
+            if (p.kind !== 'written') {
+              if (p.kind === 'kept') splitFrom = null;
+              return this.asRead(p);
+            }
             // The tail of empty paragraphs at the end of a note has no lines.
             if (!p.block && c.kind === 'doc' && p.nodes.every(isEmptyParagraph) && i === placements.length - 1) return { ...p, lines: [] };
+            const before = placements[i - 1];
+            if (p.block) {
+              splitFrom = p.block.inner ? p.block : null;
+              const next = placements[i + 1];
+              const joined = next?.kind === 'removed' && c.kind === 'doc' ? this.joined(p, next.block!, base.type) : null;
+              return joined ? { ...p, ...joined } : this.writeBlock(c, p, base, startOf);
+            }
+            if (splitFrom) return this.splitOff(c, splitFrom, p, base.child(startOf(splitFrom)), base.type);
+            const rest = before?.kind === 'written' && before.block && c.kind === 'doc' ? this.restOfSplit(before, p, base.child(startOf(before.block)), base.type) : null;
+            if (rest) return [rest, ...(p.nodes.length > 1 ? [this.writeBlock(c, { kind: 'written', nodes: p.nodes.slice(1) }, base, startOf)] : [])];
             return this.writeBlock(c, p, base, startOf);
           });
     const joined = this.join(c, entries, now.type);
@@ -271,8 +340,94 @@ export class Writer {
       for (let i = 0; i < block.nodes; i++) before.push(base.child(startOf(block) + i));
       const edited = this.textEdited(block, before, p.nodes, base.type);
       if (edited) return { ...p, ...edited };
+      const table = before.length === 1 && p.nodes.length === 1 && !block.reader && before[0].type.name === 'table' ? this.pipeTable(block, before[0], p.nodes[0], base.type) : null;
+      if (table) return { ...p, lines: table };
     }
     return this.converted({ ...p, lines: [] }, base.type);
+  }
+
+  /**
+   * A block the next one was joined to (Delete at its end, Backspace at the start of the next):
+   * the two blocks' lines, the last of the first and the first of the next made one, with any
+   * text typed since made in them; null where that does not read as the node the editor holds.
+   */
+  private joined(p: Placement, next: SourceBlock, parent: NodeType): Pick<Entry, 'lines' | 'edited'> | null {
+    const first = p.block!;
+    const plain = (b: SourceBlock) => b.nodes === 1 && b.lines.length > 0 && !b.inner && !b.html && !b.readWhole && !b.reader && !b.synthetic;
+    // Text blocks only: code's lines end at its fence, which a join would take away.
+    if (p.nodes.length !== 1 || !isProse(p.nodes[0]) || !plain(first) || !plain(next)) return null;
+    const last = first.lines[first.lines.length - 1];
+    const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)], p.nodes, parent);
+    return lines && { lines, edited: true };
+  }
+
+  /**
+   * Top-level lines made of a block's own lines, that should read as `nodes`: as they are, or
+   * with the text typed since made in them; null where neither reads as the nodes.
+   */
+  private readingAs(lines: OutLine[], nodes: readonly DocNode[], parent: NodeType): OutLine[] | null {
+    const source = textOf(lines);
+    if (source.length > EDIT_CHECKED_SIZE) return null;
+    const reads = this.readsBack(nodes, parent, source.length);
+    if (reads(source)) return lines;
+    const read: DocNode[] = [];
+    this.io.toNodes(source, this.links).forEach((node) => void read.push(node));
+    const edited = editMarkdownText(source, this.links, read, nodes, reads);
+    if (edited === null || /^\s*$/.test(edited)) return null;
+    return onSourceLines(lines, lines.map((line) => line.text), edited.split('\n'), false);
+  }
+
+  /**
+   * The first of nodes written anew after a block that was split in two (Enter in its text):
+   * the block's own lines from where it was split, with any text typed since made in them;
+   * null where the block before does not show the start of the block as read.
+   */
+  private restOfSplit(first: Placement, p: Placement, read: DocNode, parent: NodeType): Entry | null {
+    const block = first.block!;
+    const node = p.nodes[0];
+    if (block.nodes !== 1 || block.inner || block.html || block.readWhole || block.reader || block.synthetic || first.nodes.length !== 1) return null;
+    if (!isProse(node) || node.type !== read.type || first.nodes[0].type !== read.type) return null;
+    const source = textOf(block.lines);
+    if (source.length > EDIT_CHECKED_SIZE) return null;
+    const [whole, head] = [shownOfNodes([read]), shownOfNodes([first.nodes[0]])];
+    const reading = head.length > 0 && whole.startsWith(head) ? readSource(source, this.links) : null;
+    const shown = reading && alignShown(reading.shown, whole);
+    if (!shown) return null;
+    // The lines from the one the split stands in, that line from the split on, its blanks off.
+    const cut = shown.to[head.length - 1];
+    let at = 0;
+    let line = 0;
+    while (line < block.lines.length && at + block.lines[line].text.length < cut) at += block.lines[line++].text.length + 1;
+    if (line >= block.lines.length) return null;
+    const tail = block.lines[line].text.slice(cut - at).trimStart();
+    const lines = [...(tail === '' ? [] : [editedLine(tail, block.lines[line].end, block.lines[line])]), ...block.lines.slice(line + 1)];
+    const now = lines.length > 0 ? this.readingAs(lines, [node], parent) : null;
+    return now && { kind: 'written', nodes: [node], lines: now, edited: true };
+  }
+
+  /**
+   * Nodes written anew after a block that was split (a list with an item lifted out of it): a
+   * node of the block's kind is written through the block's own blocks, keeping those it still
+   * holds as read; the others are converted.
+   */
+  private splitOff(c: Container, from: SourceBlock, p: Placement, before: DocNode, parent: NodeType): Entry[] {
+    const out: Entry[] = [];
+    let run: DocNode[] = [];
+    const flush = () => {
+      if (run.length) out.push(this.converted({ kind: 'written', nodes: run, lines: [] }, parent));
+      run = [];
+    };
+    for (const node of p.nodes) {
+      const inner = node.type === before.type ? this.through(from.inner!, before, node, c.kind === 'doc' ? parent : null, true) : null;
+      if (!inner) {
+        run.push(node);
+        continue;
+      }
+      flush();
+      out.push({ kind: 'written', nodes: [node], lines: inner.lines, inner: inner.shape });
+    }
+    flush();
+    return out;
   }
 
   /**
@@ -295,6 +450,15 @@ export class Writer {
     return { lines, edited: true, ...(block.reader && { reader: now }) };
   }
 
+  /** A pipe table's lines for its table node `now`, checked to read back as it; null where it cannot stay a pipe table. */
+  private pipeTable(block: SourceBlock, before: DocNode, now: DocNode, parent: NodeType): OutLine[] | null {
+    if (now.type !== before.type) return null;
+    const lines = pipeTableLines(block.lines, before, now, endOf(block), (nodes) => this.io.toMarkdown(nodes, this.links));
+    if (!lines) return null;
+    const text = textOf([...lines, ...defsAfter(block, '')]);
+    return text.length <= EDIT_CHECKED_SIZE && this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now), parent) ? [...lines, ...defsAfter(block, endOf(block))] : null;
+  }
+
   /** Whether a block's text reads back as `after` (children of a node of type `parent`), tried a few times at most for a large block. */
   private readsBack(after: readonly DocNode[], parent: NodeType, size: number): (text: string) => boolean {
     const held = Fragment.fromArray([...after]);
@@ -315,9 +479,11 @@ export class Writer {
   }
 
   /** A block through its own blocks; in a node of type `checkIn` (the note's), read back and compared before it is trusted. */
-  private through(inner: Container, before: DocNode, now: DocNode, checkIn: NodeType | null): Written | null {
+  private through(inner: Container, before: DocNode, now: DocNode, checkIn: NodeType | null, split = false): Written | null {
     if (before.type !== now.type) return null;
-    if (inner.kind === 'list' && JSON.stringify(before.attrs) !== JSON.stringify(now.attrs)) return null;
+    // A part split off a list starts where it now does; its items keep their markers.
+    const attrs = (node: DocNode) => JSON.stringify(split ? { ...node.attrs, start: null } : node.attrs);
+    if (inner.kind === 'list' && attrs(before) !== attrs(now)) return null;
     const written = this.container(inner, before, now);
     if (!written || !checkIn) return written;
     const text = textOf(written.lines);
@@ -444,16 +610,11 @@ export class Writer {
       let sep: OutLine[] = [];
       if (previous !== null) {
         let before = placed[previous].entry;
-        const read = entry.block ? (removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter) : null;
-        sep = read ? [...read] : c.kind !== 'list' || c.loose ? [freshLine('')] : [];
-        const meetsAnew = entry.kind === 'written' || before.kind === 'written' || removedSep !== null;
-        let apart = meetsAnew && c.kind === 'doc' ? this.readApart(before, sep, entry, parent) : null;
-        if (apart === false && !hasBlank(sep) && this.readApart(before, [...sep, freshLine('')], entry, parent)) {
-          // A blank line between them is all they need: neither is written anew for it.
-          sep = [...sep, freshLine('')];
-          apart = true;
-        }
-        if (apart === false) {
+        // What stood before the block as read: after the blocks removed there, if the block before has no blank line after it.
+        const stood = removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter;
+        const read = entry.block && stood ? [...stood] : null;
+        const meeting = this.meeting(c, before, entry, read ?? defaultSep(c), removedSep !== null, parent);
+        if (meeting === 'as one') {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
           // paragraph): the later one, or else the earlier, is written anew.
           if (entry.kind !== 'written' && entry.nodes.length) {
@@ -461,25 +622,12 @@ export class Writer {
           } else if (before.kind !== 'written' && before.nodes.length) {
             // A code fence left open at the end of the note is closed, the code as read.
             const closed = withFenceClosed(before);
-            before = closed && this.readApart(closed, sep, entry, parent) ? closed : this.converted(before, parent);
+            before = closed && this.readApart(closed, read ?? defaultSep(c), entry, parent) ? closed : this.converted(before, parent);
             const at = placed[previous];
-            placed[previous] = { entry: before, sep: previous > 0 && !hasBlank(at.sep) ? [...at.sep, freshLine('')] : at.sep };
+            placed[previous] = { entry: before, sep: previous > 0 ? withBlank(at.sep) : at.sep };
           }
         }
-        const touched = entry.kind === 'written' || before.kind === 'written';
-        const listFollows = entry.nodes.length > 0 && LIST_NODES.has(entry.nodes[0].type.name);
-        // Two blocks that read apart as they meet keep the lines read between them: a heading
-        // over its text stays without a blank line. Not after a block written anew that could
-        // run on past the next one (raw HTML ends only at a blank line): only a heading or a
-        // fenced code block of the converter's ends on its own line.
-        // Nor where one of them is a block with the user's text edit made in its lines as read,
-        // which read apart or were not checked here: the block ends where it ended.
-        const asRead = (e: Entry) => e.kind !== 'written' || e.edited === true;
-        const keptApart =
-          read !== null &&
-          ((apart === true && (before.kind !== 'written' || endsOnItsOwn(before.lines))) ||
-            (apart !== false && asRead(before) && asRead(entry) && (before.edited === true || entry.edited === true)));
-        if (touched && c.kind !== 'list' && !listFollows && !keptApart && !hasBlank(sep)) sep = [...sep, freshLine('')];
+        sep = separator(c, meeting, before, entry, read);
       }
       previous = placed.length;
       placed.push({ entry, sep });
@@ -508,12 +656,24 @@ export class Writer {
     return { lines, shape: { container, lead: c.lead.length, blocks } };
   }
 
+  /** How two blocks read where they meet, with `sep` between them (see `Meeting`). */
+  private meeting(c: Container, before: Entry, after: Entry, sep: readonly OutLine[], removedBetween: boolean, parent: NodeType): Meeting {
+    if (before.kind !== 'written' && after.kind !== 'written' && !removedBetween) return 'as read';
+    // Only the note's own blocks are read back here; a container's, with the whole block.
+    if (c.kind !== 'doc') return 'unchecked';
+    const apart = this.readApart(before, sep, after, parent);
+    if (apart !== false) return apart ? 'apart' : 'unchecked';
+    if (!hasBlank(sep) && this.readApart(before, withBlank(sep), after, parent)) return 'apart with a blank line';
+    if (endsWithList(before) && startsWithList(after) && this.readApart(before, withListEnd(sep), after, parent)) return 'apart with a comment';
+    return 'as one';
+  }
+
   private blockShape(entry: Entry): BlockShape {
     const { block } = entry;
     // What shows nothing now has no nodes, also the definitions of a block taken out.
     const nodes = entry.nodes.length;
     // Kept, or hidden as read: the block itself, with the separator it now has.
-    if (block && entry.lines === block.lines) return { lines: entry.lines.length, sep: 0, nodes, kept: block };
+    if (block && entry.lines === block.lines) return { lines: entry.lines.length, sep: 0, nodes, kept: nodes === block.nodes ? block : { ...block, nodes } };
     return {
       lines: entry.lines.length,
       sep: 0,

@@ -2,6 +2,7 @@
 // or wrote it: both versions joined block by block where they changed different blocks, else the
 // user's version written beside the file under a name of its own.
 import { mergeBodies, prepareJoin, type JoinBase } from '../note/blockMerge';
+import { BYTE_ORDER_MARK } from '../note/byteOrderMark';
 import {
   composeNoteFile,
   isPlaceholderTitle,
@@ -20,11 +21,9 @@ export const NOTE_CHANGED_ON_DISK = 'The note was changed on disk since it was l
 /** The `expectedHash` of a `save_note` that writes only where no file is, as another program may have written one since. */
 export const CREATE_ONLY = '';
 
-const BOM = '\uFEFF';
-
 /** A file's byte-order mark apart, then its front matter as read (null where it has none). */
 function fileParts(text: string): { mark: boolean; text: string; parts: NoteFileParts | null } {
-  const mark = text.startsWith(BOM);
+  const mark = text.startsWith(BYTE_ORDER_MARK);
   const rest = mark ? text.slice(1) : text;
   return { mark, text: rest, parts: noteFileParts(rest) };
 }
@@ -49,7 +48,7 @@ export function mergeNoteFiles(base: string, ours: string, theirs: string, writt
   const [b, o, t] = [base, ours, theirs].map(fileParts);
   const mark = o.mark !== b.mark ? o.mark : t.mark;
   const joined = mergeParts(b, o, t, written, renamed, prepared ?? null);
-  return joined === null ? null : (mark ? BOM : '') + joined;
+  return joined === null ? null : (mark ? BYTE_ORDER_MARK : '') + joined;
 }
 
 type Parts = ReturnType<typeof fileParts>;

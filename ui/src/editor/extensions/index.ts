@@ -20,6 +20,7 @@ import { NoteCode } from './noteCode';
 import { NoteImage } from './noteImage';
 import { NoteLink } from './noteLink';
 import { NoteLoad } from './noteLoad';
+import { OrderedListSplit } from './orderedListSplit';
 import { NoteTableCell, NoteTableHeader } from './tableCells';
 import { LineEndHeading, LineEndParagraph, SoftLineEnds } from './softLineEnds';
 import { CodeIndent, TabStaysInEditor } from './tabKeys';
@@ -67,6 +68,7 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
       alignments: ['left', 'center', 'right', 'justify'],
       defaultAlignment: null,
     }),
+    OrderedListSplit,
     TaskList,
     TaskItem.configure({ nested: true }),
     NoteImage,

@@ -1,7 +1,9 @@
+// Enter in a cell's text makes a line break, not a second paragraph: a cell of a note's table is
+// one line of Markdown, which holds a break (`<br>`) but not two paragraphs.
 // Table cells take their spans and column widths from HTML only as positive whole numbers, the
 // spans no wider than a browser lays out: a cell spanning a billion columns would have the
 // editor build a table map of that size.
-import type { Attributes } from '@tiptap/core';
+import type { Attributes, Editor } from '@tiptap/core';
 import { TableCell, TableHeader } from '@tiptap/extension-table';
 
 const MAX_COLSPAN = 1000;
@@ -29,14 +31,27 @@ function cellAttributes(inherited: Attributes): Attributes {
   };
 }
 
+/** Enter in the text right inside a cell: a line break there. */
+function breakInCell(editor: Editor, cell: string): boolean {
+  const { $from } = editor.state.selection;
+  if ($from.depth < 2 || $from.node(-1).type.name !== cell || !$from.parent.isTextblock || $from.parent.type.spec.code) return false;
+  return editor.commands.setHardBreak();
+}
+
 export const NoteTableCell = TableCell.extend({
   addAttributes() {
     return cellAttributes((this.parent?.() ?? {}) as Attributes);
+  },
+  addKeyboardShortcuts() {
+    return { Enter: () => breakInCell(this.editor, this.name) };
   },
 });
 
 export const NoteTableHeader = TableHeader.extend({
   addAttributes() {
     return cellAttributes((this.parent?.() ?? {}) as Attributes);
+  },
+  addKeyboardShortcuts() {
+    return { Enter: () => breakInCell(this.editor, this.name) };
   },
 });

@@ -1,0 +1,179 @@
+// Edits across blocks through the real opening, keys and Ctrl+S: each saves the blocks it touched
+// alone, in the note's own forms, and what it saves reopens to the document the editor held.
+import type { Editor as TiptapEditor, JSONContent } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
+import { describe, expect, it } from 'vitest';
+import { pressKey, typeText } from '../test-support/editorHarness';
+import { useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
+
+const { openAndSave } = useNoteRoundTrip();
+
+/** The caret at the start or the end of `text`, in the first text block that holds it. */
+const caretAt = (text: string, side: 'start' | 'end') => (editor: TiptapEditor) => {
+  let at = -1;
+  editor.state.doc.descendants((node, pos) => {
+    if (at < 0 && node.isTextblock && node.textContent.includes(text)) at = pos + 1 + node.textContent.indexOf(text) + (side === 'end' ? text.length : 0);
+  });
+  if (at < 0) throw new Error(`no block holds ${text}`);
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at)));
+};
+const press = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key);
+const type = (text: string) => (editor: TiptapEditor) => typeText(editor, text);
+/** Selects from the start of `from` to the end of `to`, each in the first text block that holds it. */
+const select = (from: string, to: string) => (editor: TiptapEditor) => {
+  caretAt(from, 'start')(editor);
+  const anchor = editor.state.selection.from;
+  caretAt(to, 'end')(editor);
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
+};
+const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
+const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
+
+const isEmpty = (node: JSONContent | undefined) => node?.type === 'paragraph' && !node.content;
+
+/** A text block without the blanks at its edges, which Markdown cannot hold there. */
+function trimmed(node: JSONContent): JSONContent {
+  if (!node.content) return node;
+  if (!node.content.some((child) => child.type === 'text')) return { ...node, content: node.content.map(trimmed) };
+  const content = node.content.map((child) => ({ ...child }));
+  const [first, last] = [content[0], content[content.length - 1]];
+  if (first.type === 'text') first.text = first.text?.trimStart();
+  if (last.type === 'text') last.text = last.text?.trimEnd();
+  return { ...node, content };
+}
+
+/**
+ * The document as the note holds it: without the empty paragraphs the editor adds (before an
+ * image, at the end), the empty-line marker's no-break space as the empty paragraph it stands
+ * for, and no blanks at a text block's edges.
+ */
+function seen(doc: JSONContent): JSONContent[] {
+  const blocks = (doc.content ?? [])
+    .map((node) => (node.type === 'paragraph' && node.content?.length === 1 && node.content[0].text === '\u00a0' ? { type: 'paragraph', attrs: node.attrs } : node))
+    .filter((node, i, all) => !(isEmpty(node) && all[i + 1]?.type === 'image'))
+    .map(trimmed);
+  while (isEmpty(blocks[blocks.length - 1])) blocks.pop();
+  return blocks;
+}
+
+const TABLE = '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.';
+
+const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
+  {
+    name: 'two lists around a paragraph joined by Backspace: still two lists, the second as read',
+    body: '- a1\n- b1\n\nPara\n\n- c1\n- d1\n\nend',
+    edit: steps(caretAt('Para', 'start'), press('Backspace')),
+    saved: '- a1\n- b1Para\n\n<!-- -->\n\n- c1\n- d1\n\nend',
+  },
+  {
+    name: 'two lists around a heading joined by Backspace',
+    body: '- a1\n- b1\n\n## Head\n\n- c1\n- d1\n\nend',
+    edit: steps(caretAt('Head', 'start'), press('Backspace')),
+    saved: '- a1\n- b1Head\n\n<!-- -->\n\n- c1\n- d1\n\nend',
+  },
+  {
+    name: 'an item lifted out of a loose numbered list: the items after it keep their lines and numbers',
+    body: '1. one __b__\n\n2. two\n\n3. three __c__ [ref]\n\n4. four\n\n[ref]: http://x.invalid/',
+    edit: steps(caretAt('two', 'start'), press('Backspace')),
+    saved: '1. one __b__\n\ntwo\n\n3. three __c__ [ref]\n\n4. four\n\n[ref]: http://x.invalid/',
+  },
+  {
+    name: 'a paragraph joined to the one before: both as written, two spaces beside bold kept',
+    body: 'one\n\ntwo **x**,  and three',
+    edit: steps(caretAt('one', 'end'), press('Delete')),
+    saved: 'onetwo **x**,  and three',
+  },
+  {
+    name: 'a joined paragraph typed into: its wrapped, indented line and reference link as written',
+    body: 'one\n\ntwo\n   wrapped [a] _x_\n\n[a]: http://a.invalid/',
+    edit: steps(caretAt('one', 'end'), press('Delete'), type('Z')),
+    saved: 'oneZtwo\n   wrapped [a] _x_\n\n[a]: http://a.invalid/',
+  },
+  {
+    name: 'a paragraph joined into code before more code: the code keeps its closing fence',
+    body: '```js\nfoo()\n```\n\nConverts it.\n\n```js\nbar()\n```',
+    edit: steps(caretAt('foo()', 'end'), press('Delete')),
+    saved: '```js\nfoo()Converts it.\n```\n\n```js\nbar()\n```',
+  },
+  {
+    name: 'an image taken out by Backspace, then a word: the empty paragraph left is kept',
+    body: 'A para\n\n![alt](http://x.invalid/a.png)\n\nB para',
+    edit: steps(caretAt('B para', 'start'), press('Backspace'), type('zq20a')),
+    saved: 'A para\n\n<!-- vardik-empty-line -->\n\nzq20aB para',
+  },
+  {
+    name: 'Delete at the end of a paragraph before an image, which changes nothing shown',
+    body: 'A para\n\n![](http://x.invalid/a.png)\n\nB para',
+    edit: steps(caretAt('A para', 'end'), press('Delete')),
+    saved: 'A para\n\n![](http://x.invalid/a.png)\n\nB para',
+  },
+  {
+    name: 'Enter in a pipe table cell, then a word: the line break in its row, the other rows as read',
+    body: '| a | b |\n|:--|--:|\n| c1 | `d` |\n|  e1 | f1 |',
+    edit: steps(caretAt('c1', 'end'), press('Enter'), type('word')),
+    saved: '| a | b |\n|:--|--:|\n| c1<br>word | `d` |\n|  e1 | f1 |',
+  },
+  {
+    name: 'Ctrl+I across several blocks: their reference links, indented wrapped lines, line break and definitions as written, the emphasis a block uses',
+    body: 'First [a] para\nwrapped here.\n\n[a]: http://a.invalid/\n\nSecond para\n  indented wrap.\n\nThird<br>\nafter _break_.\n\nFourth.',
+    edit: steps(select('First', 'Third'), shortcut('i')),
+    saved: '*First [a] para\nwrapped here.*\n\n[a]: http://a.invalid/\n\n*Second para\n  indented wrap.*\n\n_Third_<br>\nafter _break_.\n\nFourth.',
+  },
+  {
+    name: 'Ctrl+B on bold text takes its own delimiters off',
+    body: 'Keep __this__ and *that* [a].\n\n[a]: http://a.invalid/',
+    edit: steps(select('this', 'this'), shortcut('b')),
+    saved: 'Keep this and *that* [a].\n\n[a]: http://a.invalid/',
+  },
+  {
+    name: 'a paragraph split by Enter, then typed into: both parts keep the forms they were written in',
+    body: 'one __b__ and more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
+    edit: steps(caretAt('and', 'end'), press('Enter'), type('Y')),
+    saved: 'one __b__ and\n\nY more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
+  },
+  {
+    name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
+    body: '- one and  two  more\n- last',
+    edit: steps(caretAt('one', 'end'), press('Enter')),
+    saved: '- one\n- and  two  more\n- last',
+  },
+  {
+    name: 'Enter at the end of code: the empty line it adds is kept',
+    body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
+    edit: steps(caretAt('ls -la', 'end'), press('Enter')),
+    saved: 'Para.\n\n```sh\nls -la\n\n```\n\nAfter.',
+  },
+  {
+    name: 'the last line of code emptied to its blanks: the line and its blanks stay',
+    body: 'Para.\n\n```\na\n  b\n```\n\nEnd.',
+    edit: steps(caretAt('  b', 'end'), (editor) => void editor.view.dispatch(editor.state.tr.delete(editor.state.selection.from - 1, editor.state.selection.from))),
+    saved: 'Para.\n\n```\na\n  \n```\n\nEnd.',
+  },
+  {
+    name: 'a row added to a pipe table: the other rows and the delimiter row as read',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.addRowAfter()),
+    saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  |  |\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a row taken out of a pipe table',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.deleteRow()),
+    saved: '| a | b |\n|---|---|\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a deletion from a cell to the end of the paragraph after the table: no text stands after the row\'s last pipe',
+    body: TABLE,
+    edit: steps(select('f1', 'After para.'), press('Delete')),
+    saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  e1 |  |',
+  },
+];
+
+describe('an edit across blocks', () => {
+  it.each(ROWS)('$name', async ({ body, edit, saved }) => {
+    const first = await openAndSave(body, edit);
+    expect(first.saved).toBe(saved);
+    const again = await openAndSave(first.saved);
+    expect(seen(again.opened)).toEqual(seen(first.edited));
+  });
+});

@@ -1,0 +1,69 @@
+// A pipe table of a note written again after an edit the text of its cells cannot take (rows
+// added, taken out or joined into): a row the edit left alone keeps its line, the delimiter row
+// stays as read, and a row written anew has each cell's text on its line, a line break in a cell
+// as the tag, a pipe escaped.
+import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
+import { matchChildren } from './blockMatch';
+import { freshLine, type Line, type OutLine } from './sourceLines';
+
+const DELIMITER_ROW = /^\s*\|?\s*:?-+:?\s*(?:\|\s*:?-+:?\s*)*\|?\s*$/;
+const LINE_BREAK = '<br>';
+
+/** The Markdown of one cell's text on one line; null where a cell holds more than a paragraph, or the text will not stay on the line. */
+function cellText(cell: DocNode, toMarkdown: (nodes: Fragment) => string): string | null {
+  if (cell.childCount > 1 || (cell.firstChild && cell.firstChild.type.name !== 'paragraph')) return null;
+  if ((Number(cell.attrs.colspan) || 1) > 1 || (Number(cell.attrs.rowspan) || 1) > 1) return null;
+  const paragraph = cell.firstChild;
+  if (!paragraph || paragraph.childCount === 0) return '';
+  // The text between line breaks, each piece converted alone.
+  const pieces: DocNode[][] = [[]];
+  paragraph.forEach((node) => {
+    if (node.type.name === 'hardBreak') pieces.push([]);
+    else pieces[pieces.length - 1].push(node);
+  });
+  const written = pieces.map((nodes) => (nodes.length ? toMarkdown(Fragment.from(paragraph.copy(Fragment.fromArray(nodes)))) : ''));
+  const text = written.join(LINE_BREAK).replace(/(^|[^\\])\|/g, '$1\\|');
+  return /[\r\n]/.test(text) ? null : text;
+}
+
+/**
+ * The lines of the pipe table `lines` (read as the table node `before`) for the table `now`;
+ * null where the lines are not one for each row and the delimiter row, or a row cannot be written.
+ */
+export function pipeTableLines(lines: readonly Line[], before: DocNode, now: DocNode, end: string, toMarkdown: (nodes: Fragment) => string): OutLine[] | null {
+  const columns = before.firstChild?.childCount ?? 0;
+  if (lines.length !== before.childCount + 1 || !DELIMITER_ROW.test(lines[1].text) || now.childCount === 0) return null;
+  if (lines.some((line) => !line.text.includes('|'))) return null;
+  const match = matchChildren(before, now);
+  const out: OutLine[] = [];
+  for (let n = 0; n < now.childCount; n++) {
+    const row = now.child(n);
+    if (row.childCount !== columns) return null;
+    const b = match[n];
+    if (b >= 0) out.push(lines[b === 0 ? 0 : b + 1]);
+    else {
+      const cells: string[] = [];
+      for (let i = 0; i < row.childCount; i++) {
+        const text = cellText(row.child(i), toMarkdown);
+        if (text === null) return null;
+        cells.push(text);
+      }
+      out.push(freshLine(`| ${cells.join(' | ')} |`, end));
+    }
+    if (n === 0) out.push(lines[1]);
+  }
+  return out;
+}
+
+const cellsOf = (row: string) => row.trim().replace(/^\|/, '').replace(/(^|[^\\])\|$/, '$1').split(/(?<!\\)\|/).length;
+
+/**
+ * Whether no row of a pipe table's text has more cells than its header: the reader drops those,
+ * so text put there would stand in the file unseen. True for any other text.
+ */
+export function rowsFitHeader(text: string): boolean {
+  const lines = text.split('\n');
+  if (lines.length < 2 || !lines[0].includes('|') || !DELIMITER_ROW.test(lines[1])) return true;
+  const columns = cellsOf(lines[0]);
+  return lines.slice(2).every((line) => !line.includes('|') || cellsOf(line) <= columns);
+}
