@@ -13,8 +13,6 @@ import { activateWindow, pagePointsInWindow, programWindow, startSession, startS
 
 const SEQUENCES = Number(process.env.KEYS_SEQUENCES ?? 36);
 const SEED = Number(process.env.KEYS_SEED ?? 1);
-// Notes whose saves the Markdown writer still gets wrong under some keys; they run with KEYS_ALL=1.
-const ALL = process.env.KEYS_ALL === '1';
 
 const textOf = (block) => (Array.isArray(block) ? block[0] : block);
 const nodesOf = (block) => (Array.isArray(block) ? block[1] : 1);
@@ -29,15 +27,15 @@ const NOTES = [
   { name: 'code-tab', blocks: ['Para.', '```sh\nmake all\n  make install\n```', 'End.'] },
   { name: 'list-items', blocks: ['Intro words here.', '- first item\n- second item\n  - nested one', 'Last line.'] },
   { name: 'marks', blocks: ['Some *emphasis* and **strong** text.', '### Small heading', 'A [link](https://example.com/a) inside.'] },
-  // The writer: lists on both sides of a paragraph, a loose numbered list, two blanks after bold,
+  // Structural edits: lists on both sides of a paragraph, a loose numbered list, two blanks after bold,
   // an image between paragraphs, a pipe table.
-  { name: 'two-lists', blocks: ['- a1\n- b1', 'Para', '- c1\n- d1', 'end'], writer: true },
-  { name: 'loose-ordered', blocks: ['1. one __b__\n\n2. two\n\n3. three __c__\n\n4. four'], writer: true },
-  { name: 'two-blanks', blocks: ['one', 'two **x**,  and three'], writer: true },
+  { name: 'two-lists', blocks: ['- a1\n- b1', 'Para', '- c1\n- d1', 'end'] },
+  { name: 'loose-ordered', blocks: ['1. one __b__\n\n2. two\n\n3. three __c__\n\n4. four'] },
+  { name: 'two-blanks', blocks: ['one', 'two **x**,  and three'] },
   // The editor puts an empty paragraph before an image that follows a paragraph.
-  { name: 'image', blocks: ['A para', ['![alt](http://x.invalid/a.png)', 2], 'B para'], writer: true },
-  { name: 'table', blocks: ['| a | b |\n| --- | --- |\n| one | two |\n| three | four |', 'Below.'], writer: true },
-].filter((note) => ALL || !note.writer);
+  { name: 'image', blocks: ['A para', ['![alt](http://x.invalid/a.png)', 2], 'B para'] },
+  { name: 'table', blocks: ['| a | b |\n| --- | --- |\n| one | two |\n| three | four |', 'Below.'] },
+];
 
 function mulberry32(seed) {
   let a = seed >>> 0;

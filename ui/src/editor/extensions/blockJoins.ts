@@ -4,7 +4,8 @@
 // So a code block gives only its first line, as joining two lines of text would, and the rest
 // stays code; a heading takes a paragraph's wrapped lines with a space for each line end. Any
 // other edit that leaves a heading with more line ends than the headings it changed had (a
-// selection deleted from a heading into code) is mended the same way.
+// selection deleted from a heading into code) is mended the same way, and so is a paragraph left
+// with line ends it cannot keep: before blanks, before another line end, or at its end.
 import { Extension } from '@tiptap/core';
 import { NOTE_LOAD } from './noteLoad';
 import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
@@ -49,42 +50,59 @@ function backspaceAtStart(state: EditorState, dispatch: Dispatch): boolean {
   return previous !== null && join(state, dispatch, previous, $from.before() - 1, $from.parent);
 }
 
-/** The most line ends any heading between `from` and `to` holds, and whether code stands there. */
-function headingsThere(doc: DocNode, from: number, to: number): { lineEnds: number; code: boolean } {
-  let lineEnds = 0;
-  let code = false;
+const LOST_IN_PARAGRAPH = /\n(?=[ \t\n]|$)/;
+const LOST_IN_PARAGRAPH_ALL = new RegExp(LOST_IN_PARAGRAPH.source, 'g');
+
+/** The line ends `node` holds that a note cannot keep in it: any in a heading; in a paragraph, those before blanks, another line end or its end. */
+function lostLineEnds(node: DocNode): number {
+  if (node.type.name === 'heading') return node.textContent.split('\n').length - 1;
+  if (node.type.name === 'paragraph') return (node.textContent.match(LOST_IN_PARAGRAPH_ALL) ?? []).length;
+  return 0;
+}
+
+type LineEnds = { heading: number; paragraph: number };
+
+/** The most such line ends any heading and any paragraph between `from` and `to` holds, and whether code stands there. */
+function blocksThere(doc: DocNode, from: number, to: number): LineEnds & { code: boolean } {
+  const most = { heading: 0, paragraph: 0, code: false };
   doc.nodesBetween(from, to, (node) => {
-    if (node.type.name === 'heading') lineEnds = Math.max(lineEnds, node.textContent.split('\n').length - 1);
-    code ||= Boolean(node.type.spec.code);
+    const kind = node.type.name;
+    if (kind === 'heading' || kind === 'paragraph') most[kind] = Math.max(most[kind], lostLineEnds(node));
+    most.code ||= Boolean(node.type.spec.code);
     return !node.isTextblock;
   });
-  return { lineEnds, code };
+  return most;
 }
 
 /**
- * A transaction mending the headings between `from` and `to` that hold more than `allowed` line
- * ends: where code was joined in, the heading keeps its first line and the rest stays code; else
- * each line end is a space. Null where none needs it.
+ * A transaction mending the headings and paragraphs between `from` and `to` that hold more than
+ * `allowed` such line ends: where code was joined in, the block keeps its first line and the rest
+ * stays code; else a heading's line ends are spaces and a paragraph's lose the blanks after them.
+ * Null where none needs it.
  */
-function mendHeadings(state: EditorState, from: number, to: number, allowed: number, fromCode: boolean): Transaction | null {
+function mendBlocks(state: EditorState, from: number, to: number, allowed: LineEnds, fromCode: boolean): Transaction | null {
   const tr = state.tr;
   const { schema } = state;
   state.doc.nodesBetween(from, to, (node, pos) => {
-    if (node.type.name !== 'heading' || node.textContent.split('\n').length - 1 <= allowed) return !node.isTextblock;
+    const kind = node.type.name;
+    if ((kind !== 'heading' && kind !== 'paragraph') || lostLineEnds(node) <= allowed[kind]) return !node.isTextblock;
     const start = tr.mapping.map(pos + 1);
     if (fromCode) {
       // A leaf stands for one place, as it takes one position.
       const shown = node.textBetween(0, node.content.size, undefined, '\uFFFC');
-      const cut = shown.indexOf('\n');
+      const cut = kind === 'heading' ? shown.indexOf('\n') : shown.search(LOST_IN_PARAGRAPH);
       const rest = shown.slice(cut + 1).replace(/\uFFFC/g, '');
       tr.delete(start + cut, start + node.content.size);
       tr.insert(start + cut + 1, schema.nodes.codeBlock.create(null, rest ? schema.text(rest) : null));
       return false;
     }
-    node.forEach((child, offset) => {
+    node.forEach((child, offset, index) => {
       if (!child.isText || !child.text!.includes('\n')) return;
       const at = tr.mapping.map(pos + 1 + offset);
-      tr.replaceWith(at, at + child.nodeSize, schema.text(child.text!.replace(/[ \t]*\n\s*/g, ' '), child.marks));
+      const last = index === node.childCount - 1;
+      const kept = child.text!.replace(/\n[ \t\n]*/g, '\n');
+      const text = kind === 'heading' ? child.text!.replace(/[ \t]*\n\s*/g, ' ') : last ? kept.replace(/\n$/, '') : kept;
+      tr.replaceWith(at, at + child.nodeSize, schema.text(text, child.marks));
     });
     return false;
   });
@@ -112,9 +130,10 @@ export const BlockJoins = Extension.create({
           const end = old.doc.content.findDiffEnd(state.doc.content);
           if (start === null || !end) return null;
           const endNew = Math.max(start, end.b);
-          if (headingsThere(state.doc, start, endNew).lineEnds === 0) return null;
-          const before = headingsThere(old.doc, start, Math.max(start, end.a));
-          return mendHeadings(state, start, endNew, before.lineEnds, before.code);
+          const after = blocksThere(state.doc, start, endNew);
+          if (after.heading === 0 && after.paragraph === 0) return null;
+          const before = blocksThere(old.doc, start, Math.max(start, end.a));
+          return mendBlocks(state, start, endNew, before, before.code);
         },
       }),
     ];
