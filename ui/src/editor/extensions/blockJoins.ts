@@ -5,7 +5,7 @@
 // stays code; a heading takes a paragraph's wrapped lines with a space for each line end. Any
 // other edit that leaves a heading with more line ends than the headings it changed had (a
 // selection deleted from a heading into code) is mended the same way, and so is a paragraph left
-// with line ends it cannot keep: before blanks, before another line end, or at its end.
+// by such a deletion with line ends it cannot keep: before blanks, another line end, or its end.
 import { Extension } from '@tiptap/core';
 import { NOTE_LOAD } from './noteLoad';
 import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
@@ -77,7 +77,7 @@ function blocksThere(doc: DocNode, from: number, to: number): LineEnds & { code:
 /**
  * A transaction mending the headings and paragraphs between `from` and `to` that hold more than
  * `allowed` such line ends: where code was joined in, the block keeps its first line and the rest
- * stays code; else a heading's line ends are spaces and a paragraph's lose the blanks after them.
+ * stays code; else a heading's line ends are spaces.
  * Null where none needs it.
  */
 function mendBlocks(state: EditorState, from: number, to: number, allowed: LineEnds, fromCode: boolean): Transaction | null {
@@ -86,6 +86,8 @@ function mendBlocks(state: EditorState, from: number, to: number, allowed: LineE
   state.doc.nodesBetween(from, to, (node, pos) => {
     const kind = node.type.name;
     if ((kind !== 'heading' && kind !== 'paragraph') || lostLineEnds(node) <= allowed[kind]) return !node.isTextblock;
+    // A paragraph's wrapped lines are its own; only what code brought in is given back to code.
+    if (kind === 'paragraph' && !fromCode) return false;
     const start = tr.mapping.map(pos + 1);
     if (fromCode) {
       // A leaf stands for one place, as it takes one position.
@@ -96,13 +98,10 @@ function mendBlocks(state: EditorState, from: number, to: number, allowed: LineE
       tr.insert(start + cut + 1, schema.nodes.codeBlock.create(null, rest ? schema.text(rest) : null));
       return false;
     }
-    node.forEach((child, offset, index) => {
+    node.forEach((child, offset) => {
       if (!child.isText || !child.text!.includes('\n')) return;
       const at = tr.mapping.map(pos + 1 + offset);
-      const last = index === node.childCount - 1;
-      const kept = child.text!.replace(/\n[ \t\n]*/g, '\n');
-      const text = kind === 'heading' ? child.text!.replace(/[ \t]*\n\s*/g, ' ') : last ? kept.replace(/\n$/, '') : kept;
-      tr.replaceWith(at, at + child.nodeSize, schema.text(text, child.marks));
+      tr.replaceWith(at, at + child.nodeSize, schema.text(child.text!.replace(/[ \t]*\n\s*/g, ' '), child.marks));
     });
     return false;
   });
