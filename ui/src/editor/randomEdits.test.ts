@@ -207,7 +207,9 @@ function addedOnLoading(loaded: DocNode): Added {
     if (isEmptyParagraph(node)) added.set(node, (parent ?? loaded).type.name);
     return !node.isTextblock;
   });
-  return (node, parent, index) => added.get(node) === parent.type.name || addedOnOpening(node, parent, index);
+  // At the end of the note, opening adds one only after a block that is not a paragraph.
+  const atEndAfterParagraph = (parent: DocNode, index: number) => index === parent.childCount - 1 && parent.maybeChild(index - 1)?.type.name === 'paragraph';
+  return (node, parent, index) => (added.get(node) === parent.type.name && !atEndAfterParagraph(parent, index)) || addedOnOpening(node, parent, index);
 }
 
 describe.each([...fixtures, ...variants, ...examples])('$name', ({ name, body }) => {

@@ -44,7 +44,7 @@ function trimmed(node: JSONContent): JSONContent {
 
 /**
  * The document as the note holds it: without the empty paragraphs the editor adds (before an
- * image, at the end), the empty-line marker's no-break space as the empty paragraph it stands
+ * image, at the end after a block that is not a paragraph), the empty-line marker's no-break space as the empty paragraph it stands
  * for, and no blanks at a text block's edges.
  */
 function seen(doc: JSONContent): JSONContent[] {
@@ -52,7 +52,8 @@ function seen(doc: JSONContent): JSONContent[] {
     .map((node) => (node.type === 'paragraph' && node.content?.length === 1 && node.content[0].text === '\u00a0' ? { type: 'paragraph', attrs: node.attrs } : node))
     .filter((node, i, all) => !(isEmpty(node) && all[i + 1]?.type === 'image'))
     .map(trimmed);
-  while (isEmpty(blocks[blocks.length - 1])) blocks.pop();
+  // Opening adds one at the end only after a block that is not a paragraph.
+  if (isEmpty(blocks[blocks.length - 1]) && blocks[blocks.length - 2]?.type !== 'paragraph') blocks.pop();
   return blocks;
 }
 
@@ -100,6 +101,18 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'A para\n\n![alt](http://x.invalid/a.png)\n\nB para',
     edit: steps(caretAt('B para', 'start'), press('Backspace'), type('zq20a')),
     saved: 'A para\n\n<!-- vardik-empty-line -->\n\nzq20aB para',
+  },
+  {
+    name: 'Enter at the end of the last paragraph: the empty paragraph made is kept',
+    body: 'A\n\nB',
+    edit: steps(caretAt('B', 'end'), press('Enter')),
+    saved: 'A\n\nB\n\n<!-- vardik-empty-line -->',
+  },
+  {
+    name: 'the last list item lifted out: the empty paragraph after it, now after a paragraph, is kept',
+    body: 'A\n\n- b',
+    edit: steps(caretAt('b', 'end'), (editor) => void pressKey(editor, 'Tab', { shift: true })),
+    saved: 'A\n\nb\n\n<!-- vardik-empty-line -->\n',
   },
   {
     name: 'Delete at the end of a paragraph before an image, which changes nothing shown',

@@ -19,7 +19,7 @@ export interface Placement {
   readonly block?: SourceBlock;
   /** The nodes of the container's node it stands for now. */
   readonly nodes: readonly DocNode[];
-  /** The lines of a hidden placement, where they are not the block's own. */
+  /** The lines of a hidden placement, where they are not the block's own; none for the paragraph a load ends the note with. */
   readonly lines?: readonly OutLine[];
 }
 
@@ -77,7 +77,7 @@ export function placeBlocks(c: Container, base: DocNode, now: DocNode, added: (n
   const startOf = (block: SourceBlock) => starts.get(block) ?? 0;
   const kindOf = (block: SourceBlock) => base.child(startOf(block)).type;
   const flush = (end: number) => {
-    placements.push(...gapPlacements(c, gap, children.slice(next, end), end === children.length, kindOf));
+    placements.push(...gapPlacements(c, gap, children.slice(next, end), end === children.length, kindOf, children[next - 1]));
     gap = [];
   };
   c.blocks.forEach((block, i) => {
@@ -130,7 +130,14 @@ function pairByKind(kinds: readonly NodeType[], nodes: readonly DocNode[]): numb
 }
 
 /** The placements of the blocks of a gap between two kept blocks, and of the nodes that stand there now. */
-function gapPlacements(c: Container, gap: SourceBlock[], nodes: DocNode[], last: boolean, kindOf: (block: SourceBlock) => NodeType): Placement[] {
+function gapPlacements(
+  c: Container,
+  gap: SourceBlock[],
+  nodes: DocNode[],
+  last: boolean,
+  kindOf: (block: SourceBlock) => NodeType,
+  before: DocNode | undefined,
+): Placement[] {
   const out: Placement[] = [];
   const hidden = (block: SourceBlock): Placement => ({ kind: 'hidden', block, nodes: [] });
   // A block taken out keeps its link definitions: other blocks may use them.
@@ -139,9 +146,11 @@ function gapPlacements(c: Container, gap: SourceBlock[], nodes: DocNode[], last:
   let blocks = gap;
   let tail: DocNode[] = [];
   if (last && c.kind === 'doc') {
-    // Empty paragraphs at the end of the note are the editor's, not the user's: nothing is written for them.
+    // Opening a note that does not end with a paragraph adds an empty one: that one alone is the
+    // editor's and has no lines. Any other empty paragraph at the end is the user's and is written.
     let cut = nodes.length;
-    while (cut > 0 && isEmptyParagraph(nodes[cut - 1])) cut -= 1;
+    const previous = cut > 1 ? nodes[cut - 2] : before;
+    if (cut > 0 && isEmptyParagraph(nodes[cut - 1]) && previous?.type.name !== 'paragraph') cut -= 1;
     tail = nodes.slice(cut);
     nodes = nodes.slice(0, cut);
     blocks = blocks.filter((block) => !block.synthetic);
@@ -186,7 +195,7 @@ function gapPlacements(c: Container, gap: SourceBlock[], nodes: DocNode[], last:
       }
     }
   }
-  if (tail.length) out.push({ kind: 'written', nodes: tail });
+  if (tail.length) out.push({ kind: 'written', nodes: tail, lines: [] });
   return out;
 }
 

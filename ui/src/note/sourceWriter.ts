@@ -165,8 +165,8 @@ function startsBelowText(list: DocNode): boolean {
  */
 export type Artefacts = ReadonlyMap<DocNode, { parent: NodeType; next: NodeType | null }>;
 
-/** Whether `drop` leaves out a node: given its parent's type, the sibling after it, and whether it comes first. */
-type Drop = (node: DocNode, parent: NodeType | null, next: DocNode | null, first: boolean) => boolean;
+/** Whether `drop` leaves out a node: given its parent's type, the siblings after and before it, and whether it comes first. */
+type Drop = (node: DocNode, parent: NodeType | null, next: DocNode | null, first: boolean, previous: DocNode | null) => boolean;
 
 /**
  * The nodes, children of a node of type `parent`, without those `drop` tells, but for one that is
@@ -176,7 +176,7 @@ function withoutNodes(nodes: Fragment, parent: NodeType | null, drop: Drop): Fra
   let changed = false;
   const kept: DocNode[] = [];
   nodes.forEach((node, _offset, i) => {
-    if (nodes.childCount > 1 && drop(node, parent, nodes.maybeChild(i + 1), i === 0)) {
+    if (nodes.childCount > 1 && drop(node, parent, nodes.maybeChild(i + 1), i === 0, i > 0 ? nodes.child(i - 1) : null)) {
       changed = true;
       return;
     }
@@ -251,9 +251,11 @@ export class Writer {
 
   // One the editor added stays its own while it stands where it was added, before a block of the
   // kind it stood before; once that block is gone (an image taken out), the paragraph is the user's.
-  private readonly isArtefact: Drop = (node, parent, next, first) => {
+  // At the end, opening adds one only after a block that is not a paragraph.
+  private readonly isArtefact: Drop = (node, parent, next, first, previous) => {
     const added = this.artefacts.get(node);
-    return (parent !== null && added?.parent === parent && (next === null || added.next === next.type)) || standsWhereOpeningAdds(node, parent, next, first);
+    const stands = next === null ? previous?.type.name !== 'paragraph' : added?.next === next.type;
+    return (parent !== null && added?.parent === parent && stands) || standsWhereOpeningAdds(node, parent, next, first);
   };
 
   /**
@@ -297,8 +299,8 @@ export class Writer {
               if (p.kind === 'kept') splitFrom = null;
               return this.asRead(p);
             }
-            // The tail of empty paragraphs at the end of a note has no lines.
-            if (!p.block && c.kind === 'doc' && p.nodes.every(isEmptyParagraph) && i === placements.length - 1) return { ...p, lines: [] };
+            // The paragraph the next opening adds again has no lines.
+            if (p.lines) return { ...p, lines: [...p.lines] };
             const before = placements[i - 1];
             if (p.block) {
               splitFrom = p.block.inner ? p.block : null;
