@@ -303,6 +303,23 @@ export async function animationsDone(driver) {
     .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity)`), { what: 'the page\'s animations to end' });
 }
 
+/**
+ * Real keys at the end of the first text block whose text holds `text` (or, with `atStart`, starts
+ * with it): the caret is put there by the editor, the keys are sent as a user types them.
+ */
+export async function typeAtBlockEnd(driver, text, keys, { atStart = false } = {}) {
+  await driver.executeScript(`const editor = document.querySelector('.editor-surface').editor;
+    const [text, atStart] = arguments;
+    let at = -1;
+    editor.state.doc.descendants((node, pos) => {
+      const hit = atStart ? node.textContent.startsWith(text) : node.textContent.includes(text);
+      if (at < 0 && node.isTextblock && hit) at = pos + 1 + node.content.size;
+    });
+    editor.commands.setTextSelection(at);
+    editor.commands.focus();`, text, atStart);
+  await driver.actions().sendKeys(keys).perform();
+}
+
 export async function waitFor(check, { timeoutMs = 10000, intervalMs = 50, what = 'condition' } = {}) {
   const deadline = Date.now() + timeoutMs;
   let last;

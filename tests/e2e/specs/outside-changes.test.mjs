@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeEach, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { animationsDone, startSessionWithNotes, waitFor } from '../harness.mjs';
+import { animationsDone, startSessionWithNotes, typeAtBlockEnd, waitFor } from '../harness.mjs';
 
 const BLOCK = '---\nid: n1\ntitle: deploy\nverified: false\nfavorite: false\ncreated: 2026-01-01T00:00:00.000Z\nupdated: 2026-01-01T00:00:00.000Z\n---\n';
 const BODY = 'First line of the note.\n\nMiddle paragraph.\n\nLast line.\n';
@@ -35,20 +35,16 @@ async function openNote(name) {
 }
 
 /** Real keys at the end of the text block that holds `text`. */
-async function typeAfter(text, keys) {
-  await script(`const editor = document.querySelector('.editor-surface').editor;
-    let at = -1;
-    editor.state.doc.descendants((node, pos) => {
-      if (at < 0 && node.isTextblock && node.textContent.includes(arguments[0])) at = pos + 1 + node.content.size;
-    });
-    editor.commands.setTextSelection(at);
-    editor.commands.focus();`, text);
-  await session.driver.actions().sendKeys(keys).perform();
-}
+const typeAfter = (text, keys) => typeAtBlockEnd(session.driver, text, keys);
 
+// A save swaps its file in before it checks what it replaced, and swaps back where another program
+// wrote meanwhile: the file is read once the page says the save is over, not at its first change.
 async function saveAndWait(name, before) {
   await session.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
-  return waitFor(() => (read(name) !== before ? read(name) : null), { timeoutMs: 5000, what: 'the note written' });
+  return waitFor(async () => {
+    const saved = await script('return !!document.querySelector(".status-indicator.saved")');
+    return saved && read(name) !== before ? read(name) : null;
+  }, { timeoutMs: 5000, what: 'the note written' });
 }
 
 const body = (text) => text.slice(text.indexOf('\n---\n') + 5);

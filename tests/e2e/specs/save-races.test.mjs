@@ -11,7 +11,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { repoRoot, startSessionWithNotes, waitFor } from '../harness.mjs';
+import { repoRoot, startSessionWithNotes, typeAtBlockEnd, waitFor } from '../harness.mjs';
 
 const ROUNDS = Number(process.env.SAVE_RACE_ROUNDS ?? 3);
 const SEED = Number(process.env.SAVE_RACE_SEED ?? Math.floor(Math.random() * 2 ** 31));
@@ -116,16 +116,7 @@ async function openNote() {
 }
 
 /** Real keys at the end of the paragraph that starts with `P<k>:`. */
-async function typeAt(k, keys) {
-  await script(`const editor = document.querySelector('.editor-surface').editor;
-    let at = -1;
-    editor.state.doc.descendants((node, pos) => {
-      if (at < 0 && node.isTextblock && node.textContent.startsWith(arguments[0])) at = pos + 1 + node.content.size;
-    });
-    editor.commands.setTextSelection(at);
-    editor.commands.focus();`, `P${k}:`);
-  await session.driver.actions().sendKeys(keys).perform();
-}
+const typeAt = (k, keys) => typeAtBlockEnd(session.driver, `P${k}:`, keys, { atStart: true });
 
 test('outside writes within 100 ms of Ctrl+S: every word is in a file and the window shows the file', async () => {
   const next = random(SEED);
