@@ -73,6 +73,24 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- a1\n- b1Head\n\n<!-- -->\n\n- c1\n- d1\n\nend',
   },
   {
+    name: 'a heading between two indented code blocks joined into the first: the second keeps its lines',
+    body: '    a\n    b\n\n## Head\n\n    c\n\n    d\n\nend',
+    edit: steps(caretAt('b', 'end'), press('Delete')),
+    saved: '    a\n    bHead\n\n<!-- -->\n\n    c\n\n    d\n\nend',
+  },
+  {
+    name: 'a heading between fenced and indented code joined into the fence',
+    body: '```\na\n```\n\n## Head\n\n    c\n\nend',
+    edit: steps(caretAt('a', 'end'), press('Delete')),
+    saved: '```\naHead\n```\n\n    c\n\nend',
+  },
+  {
+    name: 'a heading between indented and fenced code joined into the first',
+    body: '    a\n\n## Head\n\n```\nc\n```\n\nend',
+    edit: steps(caretAt('a', 'end'), press('Delete')),
+    saved: '    aHead\n\n```\nc\n```\n\nend',
+  },
+  {
     name: 'an item lifted out of a loose numbered list: the items after it keep their lines and numbers',
     body: '1. one __b__\n\n2. two\n\n3. three __c__ [ref]\n\n4. four\n\n[ref]: http://x.invalid/',
     edit: steps(caretAt('two', 'start'), press('Backspace')),
