@@ -175,6 +175,24 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Para.\n\n```sh\nls -la\n\n```\n\nAfter.',
   },
   {
+    name: 'the whole text of code deleted: the empty code block stays, as an empty fence',
+    body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
+    edit: steps(select('ls -la', 'ls -la'), press('Delete')),
+    saved: 'Para.\n\n```sh\n\n```\n\nAfter.',
+  },
+  {
+    name: 'an empty code block made: written as an empty fence',
+    body: 'Para.\n\nAfter.',
+    edit: steps(caretAt('Para.', 'end'), press('Enter'), (editor) => void editor.commands.setCodeBlock()),
+    saved: 'Para.\n\n```\n```\n\nAfter.',
+  },
+  {
+    name: 'the whole text of indented code made a blank: the code block stays',
+    body: 'Para.\n\n    ls -la\n\nAfter.',
+    edit: steps(select('ls -la', 'ls -la'), type(' ')),
+    saved: 'Para.\n\n```\n \n```\n\nAfter.',
+  },
+  {
     name: 'the last line of code emptied to its blanks: the line and its blanks stay',
     body: 'Para.\n\n```\na\n  b\n```\n\nEnd.',
     edit: steps(caretAt('  b', 'end'), (editor) => void editor.view.dispatch(editor.state.tr.delete(editor.state.selection.from - 1, editor.state.selection.from))),

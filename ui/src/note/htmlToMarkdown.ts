@@ -336,6 +336,23 @@ function htmlWithMarkedText(element: Node): string {
   return copy.outerHTML;
 }
 
+const isCodeBlock = (node: Node) => node.nodeName === 'PRE' && node.firstChild?.nodeName === 'CODE';
+
+/**
+ * A code block in the converter's own form, with a fence longer than any fence-like line of the
+ * code, also one indented by up to three blanks (which would close a shorter fence too).
+ */
+function fencedCode(pre: HTMLElement): string {
+  const code = pre.firstChild as HTMLElement;
+  const language = /language-(\S+)/.exec(code.getAttribute('class') ?? '')?.[1] ?? '';
+  const text = code.textContent ?? '';
+  const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
+  const fence = '`'.repeat(longest + 1);
+  // A line feed the code ends with is an empty last line of the user's: the reader ends code with
+  // one of its own. Empty code has no line between its fences.
+  return `\n\n${fence}${language}\n${text === '' ? '' : `${text}\n`}${fence}\n\n`;
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -349,6 +366,8 @@ function createConverter(): TurndownService {
     // Blank elements skip every added rule, so the empty paragraph is caught here too.
     blankReplacement: (_content, node) => {
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
+      // Code of blanks only, or none, is still a code block of the user's.
+      if (isCodeBlock(node)) return fencedCode(node as HTMLElement);
       // Inline code of blanks only is still a command's text.
       if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) return inlineCodeMarkdown(node);
       return (node as { isBlock?: boolean }).isBlock ? '\n\n' : '';
@@ -435,23 +454,7 @@ function createConverter(): TurndownService {
       'inlineCode',
       { filter: inlineCode.filter, replacement: (_c, node) => inlineCodeMarkdown(node) },
     ],
-    [
-      'fencedCodeBlock',
-      {
-        filter: (node) => node.nodeName === 'PRE' && node.firstChild?.nodeName === 'CODE',
-        // The converter's own form, with a fence longer than any fence-like line of the code,
-        // also one indented by up to three blanks (which would close a shorter fence too).
-        replacement: (_c, node) => {
-          const code = node.firstChild as HTMLElement;
-          const language = /language-(\S+)/.exec(code.getAttribute('class') ?? '')?.[1] ?? '';
-          const text = code.textContent ?? '';
-          const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
-          const fence = '`'.repeat(longest + 1);
-          // A line feed the code ends with is an empty last line of the user's: the reader ends code with one of its own.
-          return `\n\n${fence}${language}\n${text}\n${fence}\n\n`;
-        },
-      },
-    ],
+    ['fencedCodeBlock', { filter: (node) => isCodeBlock(node), replacement: (_c, node) => fencedCode(node as HTMLElement) }],
     ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content, node) => finishBlock(content, node as HTMLElement) }],
     ['paragraph', { filter: 'p', replacement: (content, node) => `\n\n${finishBlock(content, node as HTMLElement)}\n\n` }],
     [
