@@ -38,6 +38,7 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   { name: 'Delete after a paragraph before code', body: `Para\n\n${CODE}\n\nEnd`, edit: deleteAfter('Para'), saved: 'Paraa\n\n```\n  b\n\nc\n```\n\nEnd' },
   { name: 'code of one line joins whole', body: 'Para\n\n```\none\n```\n\nEnd', edit: deleteAfter('Para'), saved: 'Paraone\n\nEnd' },
   { name: 'a selection deleted from a heading into code: the code left stays code', body: `## Title\n\n${CODE}`, edit: deleteAcross(3, 1), saved: '## Tit\n\n```\n  b\n\nc\n```' },
+  { name: 'a selection deleted from a heading into code: the code left keeps its language', body: '## Title\n\n```go\na\n  b\n```', edit: deleteAcross(3, 1), saved: '## Tit\n\n```go\n  b\n```' },
   { name: 'a selection deleted from a heading into wrapped lines: their line ends are spaces', body: '## Title\n\nwrapped one\n  line two', edit: deleteAcross(2, 2), saved: '## Tiapped one line two' },
   { name: 'a selection deleted from a paragraph into code: the code left stays code', body: `Para\n\n${CODE}`, edit: deleteAcross(1, 1), saved: 'P\n\n```\n  b\n\nc\n```' },
   { name: 'a heading takes wrapped lines with spaces', body: '## Title\n\nwrapped *one*\nline two\n\nEnd', edit: deleteAfter('Title'), saved: '## Titlewrapped *one* line two\n\nEnd' },
