@@ -187,14 +187,60 @@ function prepare(html: string): Element {
   return root;
 }
 
-/** Runs of blanks between two characters of a text, outside code blocks, kept through the converter's folding. */
+/**
+ * Runs of blanks between two characters of a line of text, outside code blocks, kept through
+ * the converter's folding, also where marks begin or end within the run. Those at a mark's
+ * inner edge are left: Markdown cannot hold them there.
+ */
 function keepBlankRuns(root: Element, blank: string): void {
-  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+  let line: Text[] = [];
+  let block: Element | null = null;
+  const flush = () => {
+    keepBlankRunsOfLine(line, blank);
+    line = [];
+  };
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = node.nodeValue ?? '';
-    if (!text.includes('  ') || node.parentElement?.closest('pre')) continue;
-    node.nodeValue = text.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+    if (node.nodeType === Node.ELEMENT_NODE) {
+      if (node.nodeName === 'BR' || node.nodeName === 'IMG' || BLOCK_ELEMENTS.has(node.nodeName)) flush();
+      continue;
+    }
+    if (node.parentElement?.closest('pre')) continue;
+    const holder = blockOf(node);
+    if (holder !== block) flush();
+    block = holder;
+    line.push(node as Text);
   }
+  flush();
+}
+
+const isInline = (element: Element | null) => element !== null && element.nodeName !== ROOT_NAME && !BLOCK_ELEMENTS.has(element.nodeName);
+
+function blockOf(node: Node): Element | null {
+  let at = node.parentElement;
+  while (isInline(at)) at = at!.parentElement;
+  return at;
+}
+
+/** Each blank but the first of a run between two characters of the texts, as they stand in a row, made `blank`. */
+function keepBlankRunsOfLine(nodes: readonly Text[], blank: string): void {
+  const texts = nodes.map((node) => node.nodeValue ?? '');
+  const kept = new Set<number>();
+  for (const run of texts.join('').matchAll(/(?<=[^\s]) {2,}(?=[^\s])/g)) {
+    for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
+  }
+  if (kept.size === 0) return;
+  let offset = 0;
+  nodes.forEach((node, i) => {
+    const text = texts[i];
+    const inMark = isInline(node.parentElement);
+    const lead = inMark && node.previousSibling === null ? /^ */.exec(text)![0].length : 0;
+    const trail = inMark && node.nextSibling === null ? text.length - / *$/.exec(text)!.index : 0;
+    let out = '';
+    for (let k = 0; k < text.length; k++) out += kept.has(offset + k) && k >= lead && k < text.length - trail ? blank : text[k];
+    if (out !== text) node.nodeValue = out;
+    offset += text.length;
+  });
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {

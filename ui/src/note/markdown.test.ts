@@ -153,6 +153,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['a new note body', '<p></p>', '<!-- vardik-empty-line -->'],
     ['typed markup stays text', '<p>&lt;b&gt;x&lt;/b&gt; &lt;!-- c --&gt; a &lt; b &amp;lt;</p>', '\\<b>x\\</b> \\<!-- c --> a < b \\&lt;'],
     ['inline code of blanks only', '<p>x <code>  </code></p>', 'x `  `'],
+    ['runs of blanks where marks begin and end', '<h2><strong>a</strong>   b  <em>c</em></h2>', '## **a**   b  *c*'],
     ['empty code', '<pre><code class="language-sh"></code></pre>', '```sh\n```'],
     ['code of blanks only', '<pre><code>  </code></pre>', '```\n  \n```'],
     ['one-paragraph list items, nested too', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>', '-   a\n    -   b\n-   c'],
