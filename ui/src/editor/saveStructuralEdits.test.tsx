@@ -163,6 +163,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'one __b__ and\n\nY more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
   },
   {
+    name: 'two paragraphs pasted into one whose line ends in a blank: the part after them keeps the blank',
+    body: 'one\ntwo \nthree',
+    edit: steps(caretAt('on', 'end'), (editor) => void editor.commands.insertContent('<p>P1</p><p>P2</p>')),
+    saved: 'on\n\nP1\n\nP2\n\ne\ntwo \nthree',
+  },
+  {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
     body: '- one and  two  more\n- last',
     edit: steps(caretAt('one', 'end'), press('Enter')),

@@ -190,6 +190,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['addresses with parentheses and blanks', '<p><a href="https://en.wikipedia.org/wiki/Foo_(bar)">w</a> <a href="x)y">p</a> <a href="a b">s</a></p>', '[w](https://en.wikipedia.org/wiki/Foo_(bar)) [p](x\\)y) [s](<a b>)'],
     // A line feed of a paragraph's text is a line end of the file, with nothing before it that breaks the line.
     ['line feeds of a paragraph', '<p>one\nline two  \n  and <em>three\nfour</em></p>', 'one\nline two\nand *three\nfour*'],
+    ['a line ending in a blank before its line feed', '<p>run \ncomposer</p>', 'run \ncomposer'],
     ['line feeds beside a hard break and at the edges', '<p>\na\n<br>\nb\n</p>', 'a  \nb'],
     ['a line feed in a heading', '<h2>one\ntwo</h2>', '## one two'],
     ['line starts that would begin a block', '<p>a\n- b\n1. c\n2. d\n# e\n&gt; f\n+ g</p><p>a\n===</p>', 'a\n\\- b\n1\\. c\n2. d\n\\# e\n\\> f\n\\+ g\n\na\n\\==='],
