@@ -73,6 +73,24 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- a1\n- b1Head\n\n<!-- -->\n\n- c1\n- d1\n\nend',
   },
   {
+    name: 'a heading between two indented code blocks joined into the first: the second keeps its lines',
+    body: '    a\n    b\n\n## Head\n\n    c\n\n    d\n\nend',
+    edit: steps(caretAt('b', 'end'), press('Delete')),
+    saved: '    a\n    bHead\n\n<!-- -->\n\n    c\n\n    d\n\nend',
+  },
+  {
+    name: 'a heading between fenced and indented code joined into the fence',
+    body: '```\na\n```\n\n## Head\n\n    c\n\nend',
+    edit: steps(caretAt('a', 'end'), press('Delete')),
+    saved: '```\naHead\n```\n\n    c\n\nend',
+  },
+  {
+    name: 'a heading between indented and fenced code joined into the first',
+    body: '    a\n\n## Head\n\n```\nc\n```\n\nend',
+    edit: steps(caretAt('a', 'end'), press('Delete')),
+    saved: '    aHead\n\n```\nc\n```\n\nend',
+  },
+  {
     name: 'an item lifted out of a loose numbered list: the items after it keep their lines and numbers',
     body: '1. one __b__\n\n2. two\n\n3. three __c__ [ref]\n\n4. four\n\n[ref]: http://x.invalid/',
     edit: steps(caretAt('two', 'start'), press('Backspace')),
@@ -145,6 +163,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'one __b__ and\n\nY more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
   },
   {
+    name: 'two paragraphs pasted into one whose line ends in a blank: the part after them keeps the blank',
+    body: 'one\ntwo \nthree',
+    edit: steps(caretAt('on', 'end'), (editor) => void editor.commands.insertContent('<p>P1</p><p>P2</p>')),
+    saved: 'on\n\nP1\n\nP2\n\ne\ntwo \nthree',
+  },
+  {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
     body: '- one and  two  more\n- last',
     edit: steps(caretAt('one', 'end'), press('Enter')),
@@ -155,6 +179,24 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
     edit: steps(caretAt('ls -la', 'end'), press('Enter')),
     saved: 'Para.\n\n```sh\nls -la\n\n```\n\nAfter.',
+  },
+  {
+    name: 'the whole text of code deleted: the empty code block stays, as an empty fence',
+    body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
+    edit: steps(select('ls -la', 'ls -la'), press('Delete')),
+    saved: 'Para.\n\n```sh\n\n```\n\nAfter.',
+  },
+  {
+    name: 'an empty code block made: written as an empty fence',
+    body: 'Para.\n\nAfter.',
+    edit: steps(caretAt('Para.', 'end'), press('Enter'), (editor) => void editor.commands.setCodeBlock()),
+    saved: 'Para.\n\n```\n```\n\nAfter.',
+  },
+  {
+    name: 'the whole text of indented code made a blank: the code block stays',
+    body: 'Para.\n\n    ls -la\n\nAfter.',
+    edit: steps(select('ls -la', 'ls -la'), type(' ')),
+    saved: 'Para.\n\n```\n \n```\n\nAfter.',
   },
   {
     name: 'the last line of code emptied to its blanks: the line and its blanks stay',

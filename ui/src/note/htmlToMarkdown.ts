@@ -187,14 +187,60 @@ function prepare(html: string): Element {
   return root;
 }
 
-/** Runs of blanks between two characters of a text, outside code blocks, kept through the converter's folding. */
+/**
+ * Runs of blanks between two characters of a line of text, outside code blocks, kept through
+ * the converter's folding, also where marks begin or end within the run. Those at a mark's
+ * inner edge are left: Markdown cannot hold them there.
+ */
 function keepBlankRuns(root: Element, blank: string): void {
-  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+  let line: Text[] = [];
+  let block: Element | null = null;
+  const flush = () => {
+    keepBlankRunsOfLine(line, blank);
+    line = [];
+  };
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = node.nodeValue ?? '';
-    if (!text.includes('  ') || node.parentElement?.closest('pre')) continue;
-    node.nodeValue = text.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+    if (node.nodeType === Node.ELEMENT_NODE) {
+      if (node.nodeName === 'BR' || node.nodeName === 'IMG' || BLOCK_ELEMENTS.has(node.nodeName)) flush();
+      continue;
+    }
+    if (node.parentElement?.closest('pre')) continue;
+    const holder = blockOf(node);
+    if (holder !== block) flush();
+    block = holder;
+    line.push(node as Text);
   }
+  flush();
+}
+
+const isInline = (element: Element | null) => element !== null && element.nodeName !== ROOT_NAME && !BLOCK_ELEMENTS.has(element.nodeName);
+
+function blockOf(node: Node): Element | null {
+  let at = node.parentElement;
+  while (isInline(at)) at = at!.parentElement;
+  return at;
+}
+
+/** Each blank but the first of a run between two characters of the texts, as they stand in a row, made `blank`. */
+function keepBlankRunsOfLine(nodes: readonly Text[], blank: string): void {
+  const texts = nodes.map((node) => node.nodeValue ?? '');
+  const kept = new Set<number>();
+  for (const run of texts.join('').matchAll(/(?<=[^\s]) {2,}(?=[^\s])/g)) {
+    for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
+  }
+  if (kept.size === 0) return;
+  let offset = 0;
+  nodes.forEach((node, i) => {
+    const text = texts[i];
+    const inMark = isInline(node.parentElement);
+    const lead = inMark && node.previousSibling === null ? /^ */.exec(text)![0].length : 0;
+    const trail = inMark && node.nextSibling === null ? text.length - / *$/.exec(text)!.index : 0;
+    let out = '';
+    for (let k = 0; k < text.length; k++) out += kept.has(offset + k) && k >= lead && k < text.length - trail ? blank : text[k];
+    if (out !== text) node.nodeValue = out;
+    offset += text.length;
+  });
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {
@@ -336,6 +382,23 @@ function htmlWithMarkedText(element: Node): string {
   return copy.outerHTML;
 }
 
+const isCodeBlock = (node: Node) => node.nodeName === 'PRE' && node.firstChild?.nodeName === 'CODE';
+
+/**
+ * A code block in the converter's own form, with a fence longer than any fence-like line of the
+ * code, also one indented by up to three blanks (which would close a shorter fence too).
+ */
+function fencedCode(pre: HTMLElement): string {
+  const code = pre.firstChild as HTMLElement;
+  const language = /language-(\S+)/.exec(code.getAttribute('class') ?? '')?.[1] ?? '';
+  const text = code.textContent ?? '';
+  const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
+  const fence = '`'.repeat(longest + 1);
+  // A line feed the code ends with is an empty last line of the user's: the reader ends code with
+  // one of its own. Empty code has no line between its fences.
+  return `\n\n${fence}${language}\n${text === '' ? '' : `${text}\n`}${fence}\n\n`;
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -349,6 +412,8 @@ function createConverter(): TurndownService {
     // Blank elements skip every added rule, so the empty paragraph is caught here too.
     blankReplacement: (_content, node) => {
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
+      // Code of blanks only, or none, is still a code block of the user's.
+      if (isCodeBlock(node)) return fencedCode(node as HTMLElement);
       // Inline code of blanks only is still a command's text.
       if (node.nodeName === 'CODE' && node.parentNode?.nodeName !== 'PRE' && node.textContent) return inlineCodeMarkdown(node);
       return (node as { isBlock?: boolean }).isBlock ? '\n\n' : '';
@@ -435,23 +500,7 @@ function createConverter(): TurndownService {
       'inlineCode',
       { filter: inlineCode.filter, replacement: (_c, node) => inlineCodeMarkdown(node) },
     ],
-    [
-      'fencedCodeBlock',
-      {
-        filter: (node) => node.nodeName === 'PRE' && node.firstChild?.nodeName === 'CODE',
-        // The converter's own form, with a fence longer than any fence-like line of the code,
-        // also one indented by up to three blanks (which would close a shorter fence too).
-        replacement: (_c, node) => {
-          const code = node.firstChild as HTMLElement;
-          const language = /language-(\S+)/.exec(code.getAttribute('class') ?? '')?.[1] ?? '';
-          const text = code.textContent ?? '';
-          const longest = Math.max(2, ...[...text.matchAll(/^ {0,3}(`{3,})/gm)].map((m) => m[1].length));
-          const fence = '`'.repeat(longest + 1);
-          // A line feed the code ends with is an empty last line of the user's: the reader ends code with one of its own.
-          return `\n\n${fence}${language}\n${text}\n${fence}\n\n`;
-        },
-      },
-    ],
+    ['fencedCodeBlock', { filter: (node) => isCodeBlock(node), replacement: (_c, node) => fencedCode(node as HTMLElement) }],
     ['listItemLine', { filter: (node) => isListItemLine(node), replacement: (content, node) => finishBlock(content, node as HTMLElement) }],
     ['paragraph', { filter: 'p', replacement: (content, node) => `\n\n${finishBlock(content, node as HTMLElement)}\n\n` }],
     [

@@ -158,7 +158,10 @@ function readRuns(html: string, form: InlineForm): string | null {
   return inlineSignature(block, form.kind === 'task');
 }
 
-/** Soft line ends as line feeds, without the blanks around them and none at the edges. */
+/**
+ * Soft line ends as line feeds, none at the edges. The blanks a line ends with are kept, as the
+ * reader keeps them, but two spaces, which would make a line break; those after are not.
+ */
 function softLineEnds(content: string, soft: string | null): string {
   if (!soft || !content.includes(soft)) return content;
   const isBlank = (c: string | undefined) => c === ' ' || c === '\t' || c === soft;
@@ -170,7 +173,9 @@ function softLineEnds(content: string, soft: string | null): string {
     let end = found + 1;
     while (end < content.length && isBlank(content[end])) end += 1;
     const edge = start === 0 || end === content.length;
-    out += content.slice(at, start) + (edge ? '' : '\n');
+    const lineEnd = content.slice(start, found);
+    const kept = edge || lineEnd.includes(soft) || lineEnd.endsWith('  ') ? '' : lineEnd;
+    out += content.slice(at, start) + kept + (edge ? '' : '\n');
     at = end;
   }
   return out + content.slice(at);

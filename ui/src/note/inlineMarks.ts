@@ -126,7 +126,9 @@ function softenLineFeeds(items: Item[], soft: string): void {
       let end = feed + 1;
       while (end < text.length && (text[end] === ' ' || text[end] === '\t' || text[end] === '\n')) end += 1;
       const edge = (start === 0 && edgeBefore) || (end === text.length && edgeAfter);
-      out += text.slice(at, start) + (edge ? ' ' : soft);
+      // The blanks a line ends with stay, as the reader keeps them; two spaces would be a line break.
+      const lineEnd = text.slice(start, feed);
+      out += text.slice(at, start) + (edge ? ' ' : (lineEnd.endsWith('  ') ? '' : lineEnd) + soft);
       at = end;
     }
     item.node.nodeValue = out + text.slice(at);

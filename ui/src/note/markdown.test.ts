@@ -153,6 +153,9 @@ const fromEditorHtml: [string, string, string][] = [
     ['a new note body', '<p></p>', '<!-- vardik-empty-line -->'],
     ['typed markup stays text', '<p>&lt;b&gt;x&lt;/b&gt; &lt;!-- c --&gt; a &lt; b &amp;lt;</p>', '\\<b>x\\</b> \\<!-- c --> a < b \\&lt;'],
     ['inline code of blanks only', '<p>x <code>  </code></p>', 'x `  `'],
+    ['runs of blanks where marks begin and end', '<h2><strong>a</strong>   b  <em>c</em></h2>', '## **a**   b  *c*'],
+    ['empty code', '<pre><code class="language-sh"></code></pre>', '```sh\n```'],
+    ['code of blanks only', '<pre><code>  </code></pre>', '```\n  \n```'],
     ['one-paragraph list items, nested too', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>', '-   a\n    -   b\n-   c'],
     ['a list item of two blocks', '<ol><li><p>run:</p><pre><code>x\n\n  y</code></pre></li></ol>', '1.  run:\n\n    ```\n    x\n\n      y\n    ```'],
     ['fence longer than an indented fence in the code', '<pre><code>a\n  ````\nb</code></pre>', '`````\na\n  ````\nb\n`````'],
@@ -187,6 +190,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['addresses with parentheses and blanks', '<p><a href="https://en.wikipedia.org/wiki/Foo_(bar)">w</a> <a href="x)y">p</a> <a href="a b">s</a></p>', '[w](https://en.wikipedia.org/wiki/Foo_(bar)) [p](x\\)y) [s](<a b>)'],
     // A line feed of a paragraph's text is a line end of the file, with nothing before it that breaks the line.
     ['line feeds of a paragraph', '<p>one\nline two  \n  and <em>three\nfour</em></p>', 'one\nline two\nand *three\nfour*'],
+    ['a line ending in a blank before its line feed', '<p>run \ncomposer</p>', 'run \ncomposer'],
     ['line feeds beside a hard break and at the edges', '<p>\na\n<br>\nb\n</p>', 'a  \nb'],
     ['a line feed in a heading', '<h2>one\ntwo</h2>', '## one two'],
     ['line starts that would begin a block', '<p>a\n- b\n1. c\n2. d\n# e\n&gt; f\n+ g</p><p>a\n===</p>', 'a\n\\- b\n1\\. c\n2. d\n\\# e\n\\> f\n\\+ g\n\na\n\\==='],

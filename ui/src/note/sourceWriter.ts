@@ -83,10 +83,15 @@ const LARGE_EDIT_TRIES = 2;
 const isProse = (node: DocNode) => node.isTextblock && !node.type.spec.code;
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
 const withBlank = (sep: readonly OutLine[]): OutLine[] => (hasBlank(sep) ? [...sep] : [...sep, freshLine('')]);
-// Between two lists that would read as one: a comment shows nothing, and ends the first list.
+// Between two lists, or two indented code blocks, that would read as one: a comment shows
+// nothing, and ends the first.
 const withListEnd = (sep: readonly OutLine[]): OutLine[] => [...withBlank(sep), freshLine('<!-- -->'), freshLine('')];
 const endsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[entry.nodes.length - 1].type.name);
 const startsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[0].type.name);
+const endsWithCode = (entry: Entry) => entry.nodes.length > 0 && entry.nodes[entry.nodes.length - 1].type.spec.code === true;
+const startsWithCode = (entry: Entry) => entry.nodes.length > 0 && entry.nodes[0].type.spec.code === true;
+/** Two blocks that only a comment between them keeps apart: lists, or code that may be indented. */
+const endOneAnother = (before: Entry, after: Entry) => (endsWithList(before) && startsWithList(after)) || (endsWithCode(before) && startsWithCode(after));
 /** What stands between two blocks where nothing was read there: a blank line, none between the items of a tight list. */
 const defaultSep = (c: Container): OutLine[] => (c.kind !== 'list' || c.loose ? [freshLine('')] : []);
 const textOf = (lines: readonly Line[]) => lines.map((line) => line.text).join('\n');
@@ -119,7 +124,7 @@ function endsOnItsOwn(lines: readonly Line[]): boolean {
  * - `apart`: as the two, with the lines read between them (or a blank line where none were);
  * - `unchecked`: not read back here (inside a container, or too large);
  * - `apart with a blank line`: as the two only with a blank line between them;
- * - `apart with a comment`: two lists, that read as two only with a comment between them;
+ * - `apart with a comment`: two lists or code blocks, that read as two only with a comment between them;
  * - `as one`: read as one block, so one of them is written anew.
  */
 type Meeting = 'as read' | 'apart' | 'unchecked' | 'apart with a blank line' | 'apart with a comment' | 'as one';
@@ -666,7 +671,7 @@ export class Writer {
     const apart = this.readApart(before, sep, after, parent);
     if (apart !== false) return apart ? 'apart' : 'unchecked';
     if (!hasBlank(sep) && this.readApart(before, withBlank(sep), after, parent)) return 'apart with a blank line';
-    if (endsWithList(before) && startsWithList(after) && this.readApart(before, withListEnd(sep), after, parent)) return 'apart with a comment';
+    if (endOneAnother(before, after) && this.readApart(before, withListEnd(sep), after, parent)) return 'apart with a comment';
     return 'as one';
   }
 

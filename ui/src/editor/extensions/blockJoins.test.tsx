@@ -30,6 +30,12 @@ const deleteAcross = (from: number, to: number): Edit => (editor) => {
   pressKey(editor, 'Delete');
 };
 
+/** Ctrl+B over the first block's first `count` characters. */
+const boldStart = (count: number): Edit => (editor) => {
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 1, 1 + count)));
+  pressKey(editor, 'b', { ctrl: true });
+};
+
 const CODE = '```\na\n  b\n\nc\n```';
 
 const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
@@ -38,8 +44,11 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   { name: 'Delete after a paragraph before code', body: `Para\n\n${CODE}\n\nEnd`, edit: deleteAfter('Para'), saved: 'Paraa\n\n```\n  b\n\nc\n```\n\nEnd' },
   { name: 'code of one line joins whole', body: 'Para\n\n```\none\n```\n\nEnd', edit: deleteAfter('Para'), saved: 'Paraone\n\nEnd' },
   { name: 'a selection deleted from a heading into code: the code left stays code', body: `## Title\n\n${CODE}`, edit: deleteAcross(3, 1), saved: '## Tit\n\n```\n  b\n\nc\n```' },
+  { name: 'a selection deleted from a heading into code: the code left keeps its language', body: '## Title\n\n```go\na\n  b\n```', edit: deleteAcross(3, 1), saved: '## Tit\n\n```go\n  b\n```' },
   { name: 'a selection deleted from a heading into wrapped lines: their line ends are spaces', body: '## Title\n\nwrapped one\n  line two', edit: deleteAcross(2, 2), saved: '## Tiapped one line two' },
   { name: 'a selection deleted from a paragraph into code: the code left stays code', body: `Para\n\n${CODE}`, edit: deleteAcross(1, 1), saved: 'P\n\n```\n  b\n\nc\n```' },
+  { name: 'a heading takes a code line with runs of blanks', body: '## Title\n\n```\n  res:  {\nz\n```', edit: deleteAfter('Title'), saved: '## Title  res:  {\n\n```\nz\n```' },
+  { name: 'a heading that took a code line, made bold: the run of blanks after the bold kept', body: '## Title\n\n```\n  res\nz\n```', edit: (editor) => [deleteAfter('Title'), boldStart(5)].forEach((step) => step(editor)), saved: '## **Title**  res\n\n```\nz\n```' },
   { name: 'a heading takes wrapped lines with spaces', body: '## Title\n\nwrapped *one*\nline two\n\nEnd', edit: deleteAfter('Title'), saved: '## Titlewrapped *one* line two\n\nEnd' },
 ];
 

@@ -62,13 +62,16 @@ function lostLineEnds(node: DocNode): number {
 
 type LineEnds = { heading: number; paragraph: number };
 
-/** The most such line ends any heading and any paragraph between `from` and `to` holds, and whether code stands there. */
-function blocksThere(doc: DocNode, from: number, to: number): LineEnds & { code: boolean } {
-  const most = { heading: 0, paragraph: 0, code: false };
+/**
+ * The most such line ends any heading and any paragraph between `from` and `to` holds, and the
+ * last code block there (null: none).
+ */
+function blocksThere(doc: DocNode, from: number, to: number): LineEnds & { code: DocNode | null } {
+  const most: LineEnds & { code: DocNode | null } = { heading: 0, paragraph: 0, code: null };
   doc.nodesBetween(from, to, (node) => {
     const kind = node.type.name;
     if (kind === 'heading' || kind === 'paragraph') most[kind] = Math.max(most[kind], lostLineEnds(node));
-    most.code ||= Boolean(node.type.spec.code);
+    if (node.type.spec.code) most.code = node;
     return !node.isTextblock;
   });
   return most;
@@ -76,11 +79,11 @@ function blocksThere(doc: DocNode, from: number, to: number): LineEnds & { code:
 
 /**
  * A transaction mending the headings and paragraphs between `from` and `to` that hold more than
- * `allowed` such line ends: where code was joined in, the block keeps its first line and the rest
- * stays code; else a heading's line ends are spaces.
+ * `allowed` such line ends: where code (`fromCode`) was joined in, the block keeps its first line
+ * and the rest stays code, in that code's language; else a heading's line ends are spaces.
  * Null where none needs it.
  */
-function mendBlocks(state: EditorState, from: number, to: number, allowed: LineEnds, fromCode: boolean): Transaction | null {
+function mendBlocks(state: EditorState, from: number, to: number, allowed: LineEnds, fromCode: DocNode | null): Transaction | null {
   const tr = state.tr;
   const { schema } = state;
   state.doc.nodesBetween(from, to, (node, pos) => {
@@ -95,7 +98,7 @@ function mendBlocks(state: EditorState, from: number, to: number, allowed: LineE
       const cut = kind === 'heading' ? shown.indexOf('\n') : shown.search(LOST_IN_PARAGRAPH);
       const rest = shown.slice(cut + 1).replace(/\uFFFC/g, '');
       tr.delete(start + cut, start + node.content.size);
-      tr.insert(start + cut + 1, schema.nodes.codeBlock.create(null, rest ? schema.text(rest) : null));
+      tr.insert(start + cut + 1, fromCode.type.create(fromCode.attrs, rest ? schema.text(rest) : null));
       return false;
     }
     node.forEach((child, offset) => {
