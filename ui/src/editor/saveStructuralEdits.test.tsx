@@ -26,6 +26,7 @@ const select = (from: string, to: string) => (editor: TiptapEditor) => {
   caretAt(to, 'end')(editor);
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
 };
+const paste = (text: string) => (editor: TiptapEditor) => void editor.view.pasteText(text);
 const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
 const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
 
@@ -161,6 +162,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'Para.\n\n```\na\n  b\n```\n\nEnd.',
     edit: steps(caretAt('  b', 'end'), (editor) => void editor.view.dispatch(editor.state.tr.delete(editor.state.selection.from - 1, editor.state.selection.from))),
     saved: 'Para.\n\n```\na\n  \n```\n\nEnd.',
+  },
+  {
+    name: 'two lines pasted into a pipe table cell: one row, the lines joined by a line break',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), paste('x\ny')),
+    saved: '| a | b |\n|---|---|\n| c1x<br>y | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.',
   },
   {
     name: 'a row added to a pipe table: the other rows and the delimiter row as read',
