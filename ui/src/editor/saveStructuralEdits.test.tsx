@@ -170,6 +170,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| a | b |\n|---|---|\n| c1x<br>y | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.',
   },
   {
+    name: 'a mark made and a row taken out in a pipe table with a line under it and divider-like rows: a pipe table still, the other rows as read',
+    body: '| a | b |\n| --- | --- |\n| <code>`^</code> | c |\n| --- | --- |\n| d | e |\n{: .x}\n\nAfter',
+    edit: steps(select('e', 'e'), shortcut('b'), caretAt('`^', 'end'), (editor) => void editor.commands.deleteRow()),
+    saved: '| a | b |\n| --- | --- |\n| --- | --- |\n| d | **e** |\n{: .x}\n\nAfter',
+  },
+  {
     name: 'a row added to a pipe table: the other rows and the delimiter row as read',
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.addRowAfter()),

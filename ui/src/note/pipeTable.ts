@@ -33,7 +33,8 @@ function cellText(cell: DocNode, toMarkdown: (nodes: Fragment) => string): strin
 export function pipeTableLines(lines: readonly Line[], before: DocNode, now: DocNode, end: string, toMarkdown: (nodes: Fragment) => string): OutLine[] | null {
   const columns = before.firstChild?.childCount ?? 0;
   if (lines.length !== before.childCount + 1 || !DELIMITER_ROW.test(lines[1].text) || now.childCount === 0) return null;
-  if (lines.some((line) => !line.text.includes('|'))) return null;
+  // A row may lack pipes (a line right under the table reads as a row of one cell), the header not.
+  if (!lines[0].text.includes('|')) return null;
   const match = matchChildren(before, now);
   const out: OutLine[] = [];
   for (let n = 0; n < now.childCount; n++) {
