@@ -188,6 +188,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| a | b |\n|---|---|\n|  e1 | f1 |\n\nAfter para.',
   },
   {
+    name: 'a row taken out of a pipe table after a line break and blanks made in a cell: the blanks after the break kept',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), press('Enter'), type(' w'), caretAt('f1', 'end'), (editor) => void editor.commands.deleteRow()),
+    saved: '| a | b |\n|---|---|\n| c1<br> w | `d\\|1` |\n\nAfter para.',
+  },
+  {
     name: 'a deletion from a cell to the end of the paragraph after the table: no text stands after the row\'s last pipe',
     body: TABLE,
     edit: steps(select('f1', 'After para.'), press('Delete')),
