@@ -146,6 +146,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'one __b__ and\n\nY more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
   },
   {
+    name: 'a paragraph split at its start right after a closing tag the editor does not show: the new one after the tag',
+    body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nAs our\nstart.',
+    edit: steps(caretAt('As our', 'start'), type('Z'), press('Enter')),
+    saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nZ\n\nAs our\nstart.',
+  },
+  {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
     body: '- one and  two  more\n- last',
     edit: steps(caretAt('one', 'end'), press('Enter')),
