@@ -187,14 +187,37 @@ function prepare(html: string): Element {
   return root;
 }
 
-/** Runs of blanks between two characters of a text, outside code blocks, kept through the converter's folding. */
+// Elements a run of text goes on through: a run of blanks beside them stands between characters.
+const RUN_THROUGH = new Set('A ABBR B CODE DEL EM I INS KBD MARK S SAMP SMALL SPAN STRIKE STRONG SUB SUP U'.split(' '));
+
+/**
+ * Runs of blanks between two characters of a block's text, outside code blocks, kept through the
+ * converter's folding: within one text, or at its edge beside the text of a mark or code.
+ */
 function keepBlankRuns(root: Element, blank: string): void {
-  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  // The block's texts in order, null where a break, an image or a block stands between them.
+  const texts: (Text | null)[] = [];
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = node.nodeValue ?? '';
-    if (!text.includes('  ') || node.parentElement?.closest('pre')) continue;
-    node.nodeValue = text.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+    if (node.nodeType === Node.TEXT_NODE) texts.push(node as Text);
+    else if (!RUN_THROUGH.has(node.nodeName)) texts.push(null);
   }
+  const edge = (at: number, step: number) => {
+    const text = texts[at + step]?.nodeValue ?? '';
+    return step < 0 ? text[text.length - 1] : text[0];
+  };
+  texts.forEach((node, i) => {
+    const text = node?.nodeValue ?? '';
+    if (!node || !text.includes('  ') || node.parentElement?.closest('pre')) return;
+    const inCode = node.parentElement?.closest('code') !== null;
+    node.nodeValue = text.replace(/ {2,}/g, (run, at: number) => {
+      const end = at + run.length;
+      // A run at the edge of code is the code's own, written as it stands.
+      const before = at > 0 ? text[at - 1] : inCode ? undefined : edge(i, -1);
+      const after = end < text.length ? text[end] : inCode ? undefined : edge(i, 1);
+      return /\S/.test(before ?? ' ') && /\S/.test(after ?? ' ') ? ` ${blank.repeat(run.length - 1)}` : run;
+    });
+  });
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {
