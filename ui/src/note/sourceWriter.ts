@@ -359,7 +359,9 @@ export class Writer {
     // Text blocks only: code's lines end at its fence, which a join would take away.
     if (p.nodes.length !== 1 || !isProse(p.nodes[0]) || !plain(first) || !plain(next)) return null;
     const last = first.lines[first.lines.length - 1];
-    const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)], p.nodes, parent);
+    // A heading of one line takes the next block's lines on its own, a blank for each line end, as the editor joins them.
+    const rest = p.nodes[0].type.name === 'heading' && first.lines.length === 1 ? [next.lines.map((line) => line.text).join(' ')] : next.lines.map((line) => line.text);
+    const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + rest[0], last.end, last), ...next.lines.slice(1, rest.length)], p.nodes, parent);
     return lines && { lines, edited: true };
   }
 

@@ -40,6 +40,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   { name: 'a selection deleted from a heading into code: the code left stays code', body: `## Title\n\n${CODE}`, edit: deleteAcross(3, 1), saved: '## Tit\n\n```\n  b\n\nc\n```' },
   { name: 'a selection deleted from a heading into wrapped lines: their line ends are spaces', body: '## Title\n\nwrapped one\n  line two', edit: deleteAcross(2, 2), saved: '## Tiapped one line two' },
   { name: 'a selection deleted from a paragraph into code: the code left stays code', body: `Para\n\n${CODE}`, edit: deleteAcross(1, 1), saved: 'P\n\n```\n  b\n\nc\n```' },
+  {
+    name: 'a heading takes lines of pipes with their runs of blanks and emphasis as written',
+    body: '### Ranges\n\n| _`a`_ `m`   | x |\n| _`b`_ `^m`  | y |\n\nEnd',
+    edit: deleteAfter('Ranges'),
+    saved: '### Ranges| _`a`_ `m`   | x | | _`b`_ `^m`  | y |\n\nEnd',
+  },
   { name: 'a heading takes wrapped lines with spaces', body: '## Title\n\nwrapped *one*\nline two\n\nEnd', edit: deleteAfter('Title'), saved: '## Titlewrapped *one* line two\n\nEnd' },
 ];
 
