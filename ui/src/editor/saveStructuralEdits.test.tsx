@@ -152,6 +152,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nZ\n\nAs our\nstart.',
   },
   {
+    name: 'two lines pasted into a paragraph: the part after them keeps its lines as written, a blank before a line end too',
+    body: 'Intro.\n\nmodified on the repository, run \ncomposer install.',
+    edit: steps(caretAt('on the', 'end'), paste('X\nY')),
+    saved: 'Intro.\n\nmodified on theX\n\nY repository, run \ncomposer install.',
+  },
+  {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
     body: '- one and  two  more\n- last',
     edit: steps(caretAt('one', 'end'), press('Enter')),

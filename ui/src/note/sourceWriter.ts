@@ -384,7 +384,7 @@ export class Writer {
   /**
    * The first of nodes written anew after a block that was split in two (Enter in its text):
    * the block's own lines from where it was split, with any text typed since made in them;
-   * null where the block before does not show the start of the block as read.
+   * null where the block before shows nothing of the block's start as read.
    */
   private restOfSplit(first: Placement, p: Placement, read: DocNode, parent: NodeType): Entry | null {
     const block = first.block!;
@@ -394,11 +394,14 @@ export class Writer {
     const source = textOf(block.lines);
     if (source.length > EDIT_CHECKED_SIZE) return null;
     const [whole, head] = [shownOfNodes([read]), shownOfNodes([first.nodes[0]])];
-    const reading = head.length > 0 && whole.startsWith(head) ? readSource(source, this.links) : null;
+    // Where the block was split: after what the block before still shows of its start (text may be typed or pasted at the split).
+    let kept = 0;
+    while (kept < head.length && head[kept] === whole[kept]) kept += 1;
+    const reading = kept > 0 ? readSource(source, this.links) : null;
     const shown = reading && alignShown(reading.shown, whole);
     if (!shown) return null;
     // The lines from the one the split stands in, that line from the split on, its blanks off.
-    const cut = shown.to[head.length - 1];
+    const cut = shown.to[kept - 1];
     let at = 0;
     let line = 0;
     while (line < block.lines.length && at + block.lines[line].text.length < cut) at += block.lines[line++].text.length + 1;
