@@ -26,6 +26,7 @@ const select = (from: string, to: string) => (editor: TiptapEditor) => {
   caretAt(to, 'end')(editor);
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
 };
+const paste = (text: string) => (editor: TiptapEditor) => void editor.view.pasteText(text);
 const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
 const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
 
@@ -167,6 +168,16 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'one\ntwo \nthree',
     edit: steps(caretAt('on', 'end'), (editor) => void editor.commands.insertContent('<p>P1</p><p>P2</p>')),
     saved: 'on\n\nP1\n\nP2\n\ne\ntwo \nthree',
+    name: 'a paragraph split at its start right after a closing tag the editor does not show: the new one after the tag',
+    body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nAs our\nstart.',
+    edit: steps(caretAt('As our', 'start'), type('Z'), press('Enter')),
+    saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nZ\n\nAs our\nstart.',
+  },
+  {
+    name: 'two lines pasted into a paragraph: the part after them keeps its lines as written, a blank before a line end too',
+    body: 'Intro.\n\nmodified on the repository, run \ncomposer install.',
+    edit: steps(caretAt('on the', 'end'), paste('X\nY')),
+    saved: 'Intro.\n\nmodified on theX\n\nY repository, run \ncomposer install.',
   },
   {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
@@ -205,6 +216,18 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Para.\n\n```\na\n  \n```\n\nEnd.',
   },
   {
+    name: 'two lines pasted into a pipe table cell: one row, the lines joined by a line break',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), paste('x\ny')),
+    saved: '| a | b |\n|---|---|\n| c1x<br>y | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a mark made and a row taken out in a pipe table with a line under it and divider-like rows: a pipe table still, the other rows as read',
+    body: '| a | b |\n| --- | --- |\n| <code>`^</code> | c |\n| --- | --- |\n| d | e |\n{: .x}\n\nAfter',
+    edit: steps(select('e', 'e'), shortcut('b'), caretAt('`^', 'end'), (editor) => void editor.commands.deleteRow()),
+    saved: '| a | b |\n| --- | --- |\n| --- | --- |\n| d | **e** |\n{: .x}\n\nAfter',
+  },
+  {
     name: 'a row added to a pipe table: the other rows and the delimiter row as read',
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.addRowAfter()),
@@ -215,6 +238,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.deleteRow()),
     saved: '| a | b |\n|---|---|\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a row taken out of a pipe table after a line break and blanks made in a cell: the blanks after the break kept',
+    body: TABLE,
+    edit: steps(caretAt('c1', 'end'), press('Enter'), type(' w'), caretAt('f1', 'end'), (editor) => void editor.commands.deleteRow()),
+    saved: '| a | b |\n|---|---|\n| c1<br> w | `d\\|1` |\n\nAfter para.',
   },
   {
     name: 'a deletion from a cell to the end of the paragraph after the table: no text stands after the row\'s last pipe',

@@ -129,6 +129,10 @@ function pairByKind(kinds: readonly NodeType[], nodes: readonly DocNode[]): numb
   return targets;
 }
 
+const CLOSING_TAGS = /^\s*(?:<\/[A-Za-z][\w.:-]*\s*>\s*)+$/;
+/** A block of raw HTML that only closes elements (`</Listing>`): it belongs with what stands before it. */
+const onlyClosingTags = (block: SourceBlock) => block.lines.length > 0 && block.lines.every((line) => CLOSING_TAGS.test(line.text));
+
 /** The placements of the blocks of a gap between two kept blocks, and of the nodes that stand there now. */
 function gapPlacements(
   c: Container,
@@ -157,9 +161,13 @@ function gapPlacements(
   }
   const visible = blocks.filter((block) => block.nodes > 0);
   if (visible.length === 0) {
-    // Inserted after the block before the gap; what shows nothing stays where it was.
+    // Inserted after the block before the gap and the closing tags that end it; what shows
+    // nothing stays where it was.
+    let closed = 0;
+    while (closed < blocks.length && onlyClosingTags(blocks[closed])) closed += 1;
+    for (const block of blocks.slice(0, closed)) out.push(hidden(block));
     if (nodes.length) out.push({ kind: 'written', nodes });
-    for (const block of blocks) out.push(hidden(block));
+    for (const block of blocks.slice(closed)) out.push(hidden(block));
   } else if (visible.every((block) => block.nodes === 1)) {
     // One for one where the counts agree; else the blocks and nodes are paired by their kind, the
     // most pairs in order, the nodes before a block's own standing before it.

@@ -21,7 +21,15 @@ function cellText(cell: DocNode, toMarkdown: (nodes: Fragment) => string): strin
     if (node.type.name === 'hardBreak') pieces.push([]);
     else pieces[pieces.length - 1].push(node);
   });
-  const written = pieces.map((nodes) => (nodes.length ? toMarkdown(Fragment.from(paragraph.copy(Fragment.fromArray(nodes)))) : ''));
+  const written = pieces.map((nodes, i) => {
+    if (!nodes.length) return '';
+    const text = toMarkdown(Fragment.from(paragraph.copy(Fragment.fromArray(nodes))));
+    // Blanks beside a break are text the row holds; the converter drops them at a paragraph's edges.
+    const [first, last] = [nodes[0], nodes[nodes.length - 1]];
+    const lead = i > 0 && first.isText ? /^[ \t]*/.exec(first.text!)![0] : '';
+    const trail = i < pieces.length - 1 && last.isText ? /[ \t]*$/.exec(last.text!)![0] : '';
+    return lead + text.slice(/^[ \t]*/.exec(text)![0].length).replace(/[ \t]*$/, trail);
+  });
   const text = written.join(LINE_BREAK).replace(/(^|[^\\])\|/g, '$1\\|');
   return /[\r\n]/.test(text) ? null : text;
 }
@@ -33,7 +41,8 @@ function cellText(cell: DocNode, toMarkdown: (nodes: Fragment) => string): strin
 export function pipeTableLines(lines: readonly Line[], before: DocNode, now: DocNode, end: string, toMarkdown: (nodes: Fragment) => string): OutLine[] | null {
   const columns = before.firstChild?.childCount ?? 0;
   if (lines.length !== before.childCount + 1 || !DELIMITER_ROW.test(lines[1].text) || now.childCount === 0) return null;
-  if (lines.some((line) => !line.text.includes('|'))) return null;
+  // A row may lack pipes (a line right under the table reads as a row of one cell), the header not.
+  if (!lines[0].text.includes('|')) return null;
   const match = matchChildren(before, now);
   const out: OutLine[] = [];
   for (let n = 0; n < now.childCount; n++) {

@@ -364,7 +364,9 @@ export class Writer {
     // Text blocks only: code's lines end at its fence, which a join would take away.
     if (p.nodes.length !== 1 || !isProse(p.nodes[0]) || !plain(first) || !plain(next)) return null;
     const last = first.lines[first.lines.length - 1];
-    const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + next.lines[0].text, last.end, last), ...next.lines.slice(1)], p.nodes, parent);
+    // A heading of one line takes the next block's lines on its own, a blank for each line end, as the editor joins them.
+    const rest = p.nodes[0].type.name === 'heading' && first.lines.length === 1 ? [next.lines.map((line) => line.text).join(' ')] : next.lines.map((line) => line.text);
+    const lines = this.readingAs([...first.lines.slice(0, -1), editedLine(last.text + rest[0], last.end, last), ...next.lines.slice(1, rest.length)], p.nodes, parent);
     return lines && { lines, edited: true };
   }
 
@@ -387,7 +389,7 @@ export class Writer {
   /**
    * The first of nodes written anew after a block that was split in two (Enter in its text):
    * the block's own lines from where it was split, with any text typed since made in them;
-   * null where the block before does not show the start of the block as read.
+   * null where the block before shows nothing of the block's start as read.
    */
   private restOfSplit(first: Placement, p: Placement, read: DocNode, parent: NodeType): Entry | null {
     const block = first.block!;
@@ -397,11 +399,14 @@ export class Writer {
     const source = textOf(block.lines);
     if (source.length > EDIT_CHECKED_SIZE) return null;
     const [whole, head] = [shownOfNodes([read]), shownOfNodes([first.nodes[0]])];
-    const reading = head.length > 0 && whole.startsWith(head) ? readSource(source, this.links) : null;
+    // Where the block was split: after what the block before still shows of its start (text may be typed or pasted at the split).
+    let kept = 0;
+    while (kept < head.length && head[kept] === whole[kept]) kept += 1;
+    const reading = kept > 0 ? readSource(source, this.links) : null;
     const shown = reading && alignShown(reading.shown, whole);
     if (!shown) return null;
     // The lines from the one the split stands in, that line from the split on, its blanks off.
-    const cut = shown.to[head.length - 1];
+    const cut = shown.to[kept - 1];
     let at = 0;
     let line = 0;
     while (line < block.lines.length && at + block.lines[line].text.length < cut) at += block.lines[line++].text.length + 1;

@@ -49,6 +49,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   { name: 'a selection deleted from a paragraph into code: the code left stays code', body: `Para\n\n${CODE}`, edit: deleteAcross(1, 1), saved: 'P\n\n```\n  b\n\nc\n```' },
   { name: 'a heading takes a code line with runs of blanks', body: '## Title\n\n```\n  res:  {\nz\n```', edit: deleteAfter('Title'), saved: '## Title  res:  {\n\n```\nz\n```' },
   { name: 'a heading that took a code line, made bold: the run of blanks after the bold kept', body: '## Title\n\n```\n  res\nz\n```', edit: (editor) => [deleteAfter('Title'), boldStart(5)].forEach((step) => step(editor)), saved: '## **Title**  res\n\n```\nz\n```' },
+  {
+    name: 'a heading takes lines of pipes with their runs of blanks and emphasis as written',
+    body: '### Ranges\n\n| _`a`_ `m`   | x |\n| _`b`_ `^m`  | y |\n\nEnd',
+    edit: deleteAfter('Ranges'),
+    saved: '### Ranges| _`a`_ `m`   | x | | _`b`_ `^m`  | y |\n\nEnd',
+  },
   { name: 'a heading takes wrapped lines with spaces', body: '## Title\n\nwrapped *one*\nline two\n\nEnd', edit: deleteAfter('Title'), saved: '## Titlewrapped *one* line two\n\nEnd' },
 ];
 
