@@ -180,6 +180,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Intro.\n\nmodified on theX\n\nY repository, run \ncomposer install.',
   },
   {
+    name: 'a selection deleted, then Ctrl+I in the same paragraph: the blank starting its wrapped line kept',
+    body: 'what the\n`Config` is doing with the values.',
+    edit: steps(select('Config', 'with the'), press('Delete'), select('the', 'the'), shortcut('i')),
+    saved: 'what *the*\n values.',
+  },
+  {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
     body: '- one and  two  more\n- last',
     edit: steps(caretAt('one', 'end'), press('Enter')),

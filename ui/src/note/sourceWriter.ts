@@ -453,13 +453,35 @@ export class Writer {
     const source = reader.join('\n');
     if (source.length > EDIT_CHECKED_SIZE) return null;
     const reads = this.readsBack(after, parent, source.length);
-    const edited = editMarkdownText(source, this.links, before, after, reads);
+    const edited = editMarkdownText(source, this.links, before, after, reads) ?? this.textThenMarks(source, before, after, reads);
     // A block emptied is an empty paragraph, which only the converter writes (as its marker).
     if (edited === null || /^\s*$/.test(edited)) return null;
     const now = edited.split('\n');
     const lines = onSourceLines(block.lines, reader, now, block.reader !== undefined);
     if (!lines) return null;
     return { lines, edited: true, ...(block.reader && { reader: now }) };
+  }
+
+  /**
+   * `source` with text edited and a mark changed in it (a deletion, then Ctrl+I): the text edit
+   * made first, then the mark in what that reads as; null where the two cannot be made so.
+   */
+  private textThenMarks(source: string, before: readonly DocNode[], after: readonly DocNode[], reads: (text: string) => boolean): string | null {
+    if (source.length > CHECKED_SIZE) return null;
+    const shown = shownOfNodes(after);
+    const kinds = after.map((node) => node.type.name).join();
+    const nodesOf = (text: string) => {
+      const read: DocNode[] = [];
+      this.io.toNodes(text, this.links).forEach((node) => void read.push(node));
+      return read;
+    };
+    // What shows the text and blocks the editor holds, whatever its marks.
+    const showsText = (text: string) => {
+      const read = nodesOf(text);
+      return read.map((node) => node.type.name).join() === kinds && shownOfNodes(read) === shown;
+    };
+    const text = editMarkdownText(source, this.links, before, after, showsText);
+    return text === null ? null : editMarkdownText(text, this.links, nodesOf(text), after, reads);
   }
 
   /** A pipe table's lines for its table node `now`, checked to read back as it; null where it cannot stay a pipe table. */
