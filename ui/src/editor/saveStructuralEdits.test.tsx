@@ -168,6 +168,8 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'one\ntwo \nthree',
     edit: steps(caretAt('on', 'end'), (editor) => void editor.commands.insertContent('<p>P1</p><p>P2</p>')),
     saved: 'on\n\nP1\n\nP2\n\ne\ntwo \nthree',
+  },
+  {
     name: 'a paragraph split at its start right after a closing tag the editor does not show: the new one after the tag',
     body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nAs our\nstart.',
     edit: steps(caretAt('As our', 'start'), type('Z'), press('Enter')),
