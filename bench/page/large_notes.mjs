@@ -8,7 +8,7 @@
 //                own floor, the same HTML as innerHTML, laid out);
 //   typing       keys at the top, in the middle and at the end of the note, key down until the
 //                next frame, against the small note's keys; in a copy of the log, selections of
-//                1,000 lines deleted and typed over;
+//                1,000 lines deleted and typed over, and those changes undone;
 //   saving       one key typed, then Ctrl+S until the file on disk holds it (median of three), against the floor
 //                of a save checked against the file: save_note of the same file with the digest
 //                of what it holds, straight through the command channel from the page (read_note
@@ -275,7 +275,8 @@ async function main() {
     }
     await openNote(LOG_COPY);
     const replaced = await replaceLines(session.driver);
-    console.log(`${LOG_COPY.name}: 1,000 lines selected, deleted ${replaced.deleted.map(ms).join(', ')}; typed over ${replaced.typedOver.map(ms).join(', ')}`);
+    console.log(`${LOG_COPY.name}: 1,000 lines selected, deleted ${replaced.deleted.map(ms).join(', ')}; typed over ${replaced.typedOver.map(ms).join(', ')}; ` +
+      `undone ${replaced.undone.map(ms).join(', ')}`);
     const finds = [];
     for (const [file, shape] of [['sections.md', 'sections'], ['log.md', 'log'], ['prose.md', 'prose']]) {
       const note = NOTES.find((n) => n.file === file);
@@ -322,7 +323,7 @@ async function main() {
     allMet = endKeyMet && allMet;
     console.log(`  key → next frame at the end of the prose, 4,000 paragraphs: max of ${double.keys.length} keys ${ms(endKeyMax)} ` +
       `(target ≤ 100 ms: ${endKeyMet ? 'met' : 'NOT met'})`);
-    for (const [what, times] of [['deleted', replaced.deleted], ['typed over', replaced.typedOver]]) {
+    for (const [what, times] of [['deleted', replaced.deleted], ['typed over', replaced.typedOver], ['undone', replaced.undone]]) {
       const met = median(times) <= 50 && Math.max(...times) <= 100;
       allMet = met && allMet;
       console.log(`  ${LOG_COPY.name}: 1,000 selected lines ${what}: median ${ms(median(times))} (target ≤ 50 ms), max ${ms(Math.max(...times))} (target ≤ 100 ms): ${met ? 'met' : 'NOT met'}`);

@@ -49,7 +49,9 @@ const PUT_CARET = `
 const WATCH_KEYS = `
   window.__typedKeyTimes = [];
   if (window.__typedKeyWatch) window.removeEventListener('keydown', window.__typedKeyWatch, true);
-  window.__typedKeyWatch = () => {
+  window.__typedKeyWatch = (event) => {
+    // A chord is timed from its last key.
+    if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
     const start = performance.now();
     requestAnimationFrame(() => window.__typedKeyTimes.push(performance.now() - start));
   };
@@ -92,7 +94,8 @@ const SELECT_LINES = `
 
 /**
  * In the note's first code block, `rounds` selections of `lines` lines each deleted with
- * Backspace and as many typed over with a key, each timed. Answers the two lists of times.
+ * Backspace and as many typed over with a key, then as many undone with Ctrl+Z, each timed.
+ * Answers the three lists of times.
  */
 export async function replaceLines(driver, { rounds = 3, lines = 1000, first = 10 } = {}) {
   const over = async (press) => pressTimed(driver, rounds, async () => {
@@ -102,5 +105,9 @@ export async function replaceLines(driver, { rounds = 3, lines = 1000, first = 1
   });
   const deleted = await over(() => driver.actions().sendKeys(Key.BACK_SPACE).perform());
   const typedOver = await over(() => driver.actions().sendKeys('x').perform());
-  return { deleted, typedOver };
+  const undone = await pressTimed(driver, rounds, async () => {
+    await sleep(300);
+    await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  });
+  return { deleted, typedOver, undone };
 }

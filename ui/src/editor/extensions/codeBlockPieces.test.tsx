@@ -7,7 +7,7 @@ import { markdownToEditorHtml } from '../../note/markdownToHtml';
 import { makeEditor as makeBareEditor, pressKey, typeText } from '../../test-support/editorHarness';
 import { useNoteRoundTrip } from '../../test-support/noteRoundTrip';
 import { seededRandom } from '../../test-support/seededRandom';
-import { CODE_PIECE_CLASS, PIECE_LINES } from './codeBlockPieces';
+import { CODE_PIECE_CLASS, PIECE_LINES, PIECED_BLOCK_CLASS } from './codeBlockPieces';
 
 const logLines = (count: number) => Array.from({ length: count }, (_, i) => `04:00:${i % 60} GET /api/items/${i} 200`);
 const fenced = (lines: readonly string[]) => `Before.\n\n\`\`\`\n${lines.join('\n')}\n\`\`\`\n\nAfter.`;
@@ -28,8 +28,16 @@ const codeStart = (editor: Editor) => {
   return start;
 };
 
+/** A block in pieces, and only such a block, is marked for the style sheet that stacks them. */
+function expectMarkedBlocks(editor: Editor): void {
+  for (const pre of editor.view.dom.querySelectorAll('pre')) {
+    expect(pre.classList.contains(PIECED_BLOCK_CLASS)).toBe(pre.querySelector(`.${CODE_PIECE_CLASS}`) !== null);
+  }
+}
+
 /** Every piece after the first starts with the line feed before its first line and none ends with one; each holds at most twice the lines it is cut at, and together they are the block's text. */
 function expectPiecesOf(editor: Editor): void {
+  expectMarkedBlocks(editor);
   const shown = pieces(editor).map((piece) => piece.textContent ?? '');
   // A block short enough is one element.
   if (shown.length === 0) shown.push(editor.view.dom.querySelector('pre code')?.textContent ?? '');
@@ -133,5 +141,21 @@ describe('a long code block', () => {
     editor.view.dispatch(editor.state.tr.delete(start + lines[0].length, start + codeText(editor).length));
     expect(pieces(editor).length).toBe(0);
     expect(editor.view.dom.querySelector('pre code')?.textContent).toBe(lines[0]);
+    expectMarkedBlocks(editor);
+  });
+
+  it('leaves the pieces of the block next to one that changes', () => {
+    const fence = `\`\`\`\n${lines.join('\n')}\n\`\`\``;
+    const editor = makeEditor(markdownToEditorHtml(`${fence}\n\n${fence}`));
+    const blocks = () => [...editor.view.dom.querySelectorAll('pre')];
+    const piecesIn = (pre: Element) => [...pre.querySelectorAll(`.${CODE_PIECE_CLASS}`)];
+    expect(blocks().map((pre) => piecesIn(pre).length)).toEqual([5, 5]);
+    const first = piecesIn(blocks()[0]);
+    // The second block, made one line: its mark goes, the first block's stays.
+    const start = codeStart(editor);
+    editor.view.dispatch(editor.state.tr.delete(start + lines[0].length, start + codeText(editor).length));
+    expect(piecesIn(blocks()[0])).toEqual(first);
+    expect(piecesIn(blocks()[1])).toEqual([]);
+    expectMarkedBlocks(editor);
   });
 });

@@ -17,9 +17,16 @@ const MOST_LINES = 2 * PIECE_LINES;
 const LEAST_LINES = PIECE_LINES / 4;
 
 export { CODE_PIECE_CLASS };
+/** On the block of a code block shown in pieces (see the style sheet). */
+export const PIECED_BLOCK_CLASS = 'code-pieced';
 const PIECE_ATTRS = { class: CODE_PIECE_CLASS };
+const PIECED_BLOCK_ATTRS = { class: PIECED_BLOCK_CLASS };
+const PIECED_BLOCK_SPEC = { pieced: true };
+
 // A key typed at a boundary goes to the end of the piece before it, where the caret is drawn.
-const PIECE_SPEC = { inclusiveStart: false, inclusiveEnd: true };
+const PIECE_SPEC = { inclusiveStart: false, inclusiveEnd: true, piece: true };
+const isPiece = (spec: { piece?: boolean }) => spec.piece === true;
+const isOwn = (spec: { piece?: boolean; pieced?: boolean }) => spec.piece === true || spec.pieced === true;
 
 const codeBlockPiecesKey = new PluginKey<DecorationSet>('codeBlockPieces');
 
@@ -92,10 +99,12 @@ function withStandIns(text: string, starts: readonly number[], at: number, vanis
   return [...starts.slice(0, i), ...cuts, ...starts.slice(i)];
 }
 
+/** The pieces of the block whose content starts at `contentStart`, and the mark on the block itself. */
 function piecesOf(block: PmNode, contentStart: number, starts: readonly number[]): Decoration[] {
   const edges = [0, ...starts, block.content.size];
   const pieces: Decoration[] = [];
   if (starts.length === 0) return pieces;
+  pieces.push(Decoration.node(contentStart - 1, contentStart - 1 + block.nodeSize, PIECED_BLOCK_ATTRS, PIECED_BLOCK_SPEC));
   for (let i = 0; i + 1 < edges.length; i += 1) {
     pieces.push(Decoration.inline(contentStart + edges[i], contentStart + edges[i + 1], PIECE_ATTRS, PIECE_SPEC));
   }
@@ -125,21 +134,24 @@ function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number,
   doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node, pos) => {
     if (node.type.name !== 'codeBlock') return node.isBlock && !node.isTextblock;
     const start = pos + 1;
-    const old = out.find(start, start + node.content.size).sort((a, b) => a.from - b.from);
+    const old = out.find(start, start + node.content.size, isPiece).sort((a, b) => a.from - b.from);
     const text = node.textContent;
     const kept = old.map((d) => d.from - start);
     // Mapped through the change, a piece it deleted whole is dropped.
     const gone = piecesBefore ? Math.max(0, piecesBefore(start, start + node.content.size) - old.length) : 0;
     const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start), gone));
-    const same = fresh.length === old.length && fresh.every((d, i) => d.from === old[i].from && d.to === old[i].to);
-    if (!same) out = out.remove(old).add(doc, fresh);
+    // Those of this block alone: the mark on a block just before or after touches its edges too.
+    // In the order `fresh` is in: the mark on the block, at its start, then the pieces.
+    const own = out.find(pos, pos + node.nodeSize, isOwn).filter((d) => d.from >= pos && d.to <= pos + node.nodeSize).sort((a, b) => a.from - b.from);
+    const same = fresh.length === own.length && fresh.every((d, i) => d.from === own[i].from && d.to === own[i].to && isPiece(d.spec) === isPiece(own[i].spec));
+    if (!same) out = out.remove(own).add(doc, fresh);
     return false;
   });
   return out;
 }
 
 const isPieceStart = (state: EditorState, pos: number): boolean =>
-  codeBlockPiecesKey.getState(state)?.find(pos, pos).some((piece) => piece.from === pos) ?? false;
+  codeBlockPiecesKey.getState(state)?.find(pos, pos, isPiece).some((piece) => piece.from === pos) ?? false;
 
 export const CodeBlockPieces = Extension.create({
   name: 'codeBlockPieces',
@@ -156,7 +168,7 @@ export const CodeBlockPieces = Extension.create({
             const mapped = set.map(tr.mapping, tr.doc);
             if (!span) return mapped;
             const back = tr.mapping.invert();
-            return piecesWithin(mapped, tr.doc, span[0], span[1], (start, end) => set.find(back.map(start, 1), back.map(end, -1)).length);
+            return piecesWithin(mapped, tr.doc, span[0], span[1], (start, end) => set.find(back.map(start, 1), back.map(end, -1), isPiece).length);
           },
         },
         props: {

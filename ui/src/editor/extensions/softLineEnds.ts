@@ -46,9 +46,11 @@ function inlineCodes(content: Fragment): { codes: number[]; offsets: number[] } 
  * the runs the two have in common at their start and at their end.
  */
 function breaksForLineFeeds(before: Fragment, after: Fragment): number[] {
-  const old = inlineCodes(before);
+  // What the step put in first, which is short as a rule: a deletion of a thousand lines reads none of them.
   const now = inlineCodes(after);
-  if (!old.codes.includes(10) || !now.codes.includes(BREAK)) return [];
+  if (!now.codes.includes(BREAK)) return [];
+  const old = inlineCodes(before);
+  if (!old.codes.includes(10)) return [];
   const same = (a: number, b: number) => a === b || (a === 10 && b === BREAK);
   const found: number[] = [];
   let head = 0;
