@@ -192,32 +192,38 @@ const RUN_THROUGH = new Set('A ABBR B CODE DEL EM I INS KBD MARK S SAMP SMALL SP
 
 /**
  * Runs of blanks between two characters of a block's text, outside code blocks, kept through the
- * converter's folding: within one text, or at its edge beside the text of a mark or code.
+ * converter's folding: within one text, or across the edges of marks and inline code (a run
+ * inside code is the code's own, written as it stands).
  */
 function keepBlankRuns(root: Element, blank: string): void {
-  // The block's texts in order, null where a break, an image or a block stands between them.
-  const texts: (Text | null)[] = [];
+  // The block's texts in order, a new stretch where a break, an image or a block stands between them.
+  const stretches: Text[][] = [[]];
   const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.nodeType === Node.TEXT_NODE) texts.push(node as Text);
-    else if (!RUN_THROUGH.has(node.nodeName)) texts.push(null);
+    if (node.nodeType === Node.TEXT_NODE && !node.parentElement?.closest('pre')) stretches[stretches.length - 1].push(node as Text);
+    else if (node.nodeType === Node.TEXT_NODE || !RUN_THROUGH.has(node.nodeName)) stretches.push([]);
   }
-  const edge = (at: number, step: number) => {
-    const text = texts[at + step]?.nodeValue ?? '';
-    return step < 0 ? text[text.length - 1] : text[0];
-  };
-  texts.forEach((node, i) => {
-    const text = node?.nodeValue ?? '';
-    if (!node || !text.includes('  ') || node.parentElement?.closest('pre')) return;
-    const inCode = node.parentElement?.closest('code') !== null;
-    node.nodeValue = text.replace(/ {2,}/g, (run, at: number) => {
-      const end = at + run.length;
-      // A run at the edge of code is the code's own, written as it stands.
-      const before = at > 0 ? text[at - 1] : inCode ? undefined : edge(i, -1);
-      const after = end < text.length ? text[end] : inCode ? undefined : edge(i, 1);
-      return /\S/.test(before ?? ' ') && /\S/.test(after ?? ' ') ? ` ${blank.repeat(run.length - 1)}` : run;
+  for (const texts of stretches) {
+    const inCode = texts.map((text) => text.parentElement?.closest('code') !== null);
+    // Code's characters stand as others here: a run ends at its edge.
+    const joined = texts.map((text, i) => (inCode[i] ? (text.nodeValue ?? '').replace(/ /g, 'x') : text.nodeValue ?? '')).join('');
+    if (!joined.includes('  ')) continue;
+    const kept = new Set<number>();
+    for (const run of joined.matchAll(/(?<=\S) {2,}(?=\S)/g)) for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
+    let at = 0;
+    texts.forEach((text, i) => {
+      const value = text.nodeValue ?? '';
+      const start = at;
+      at += value.length;
+      if (inCode[i]) {
+        if (value.includes('  ')) text.nodeValue = value.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+        return;
+      }
+      let out = '';
+      for (let k = 0; k < value.length; k++) out += kept.has(start + k) ? blank : value[k];
+      if (out !== value) text.nodeValue = out;
     });
-  });
+  }
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {
