@@ -232,6 +232,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  |  |\n|  e1 | f1 |\n\nAfter para.',
   },
   {
+    name: 'a row added to an aligned pipe table, and one with a cell emptied: both padded to its columns',
+    body: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n| `Write`  | Data receiver |\n\nAfter.',
+    edit: steps(caretAt('Read', 'end'), (editor) => void editor.commands.addRowAfter(), select('Data receiver', 'Data receiver'), press('Delete')),
+    saved: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n|          |               |\n| `Write`  |               |\n\nAfter.',
+  },
+  {
     name: 'a row taken out of a pipe table',
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.deleteRow()),
