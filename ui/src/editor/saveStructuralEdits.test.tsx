@@ -233,9 +233,9 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
   },
   {
     name: 'a row added to an aligned pipe table, and one with a cell emptied: both padded to its columns',
-    body: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n| `Write`  | Data receiver |\n\nAfter.',
+    body: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n| *Both*                   |\n| `Write`  | Data receiver |\n{: .x}\n\nAfter.',
     edit: steps(caretAt('Read', 'end'), (editor) => void editor.commands.addRowAfter(), select('Data receiver', 'Data receiver'), press('Delete')),
-    saved: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n|          |               |\n| `Write`  |               |\n\nAfter.',
+    saved: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n|          |               |\n| *Both*                   |\n| `Write`  |               |\n{: .x}\n\nAfter.',
   },
   {
     name: 'a row taken out of a pipe table',

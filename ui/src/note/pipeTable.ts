@@ -37,15 +37,16 @@ function cellText(cell: DocNode, toMarkdown: (nodes: Fragment) => string): strin
 const PIPE = /(?<!\\)\|/g;
 
 /**
- * The width of each column's text where every line of the table has its pipes at the same
- * places, from a pipe at its start to one at its end (an aligned table); null otherwise.
+ * The width of each column's text where the header has a pipe at its start and its end and no
+ * line of the table has a pipe where the header has none (an aligned table); null otherwise.
  */
 function columnWidths(lines: readonly Line[], columns: number): number[] | null {
-  const places = (text: string) => [...text.matchAll(PIPE)].map((m) => m.index).join();
+  const placesOf = (text: string) => [...text.matchAll(PIPE)].map((m) => m.index);
   const first = lines[0].text;
-  const pipes = [...first.matchAll(PIPE)].map((m) => m.index);
+  const pipes = placesOf(first);
   if (pipes.length !== columns + 1 || pipes[0] !== 0 || pipes[columns] !== first.length - 1) return null;
-  if (!lines.every((line) => places(line.text) === pipes.join())) return null;
+  const header = new Set(pipes);
+  if (!lines.every((line) => placesOf(line.text).every((at) => header.has(at)))) return null;
   return pipes.slice(1).map((at, i) => at - pipes[i] - 3);
 }
 
