@@ -32,11 +32,37 @@ const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => 
 
 const isEmpty = (node: JSONContent | undefined) => node?.type === 'paragraph' && !node.content;
 
+/** Text with the blanks at the inner edges of its marks outside them: Markdown cannot hold them there. */
+function blanksOutOfMarks(content: JSONContent[]): JSONContent[] {
+  const out: JSONContent[] = [];
+  const push = (text: string, marks: JSONContent['marks']) => {
+    if (!text) return;
+    const last = out[out.length - 1];
+    if (!marks && last?.type === 'text' && !last.marks) last.text += text;
+    else out.push(marks ? { type: 'text', text, marks } : { type: 'text', text });
+  };
+  for (const child of content) {
+    if (child.type === 'text' && !child.marks?.length) {
+      push(child.text ?? '', undefined);
+      continue;
+    }
+    if (child.type !== 'text' || child.marks!.some((mark) => mark.type === 'code')) {
+      out.push({ ...child });
+      continue;
+    }
+    const [, lead, core, trail] = /^(\s*)([\s\S]*?)(\s*)$/.exec(child.text ?? '')!;
+    push(lead, undefined);
+    push(core, child.marks);
+    push(trail, undefined);
+  }
+  return out;
+}
+
 /** A text block without the blanks at its edges, which Markdown cannot hold there. */
 function trimmed(node: JSONContent): JSONContent {
   if (!node.content) return node;
   if (!node.content.some((child) => child.type === 'text')) return { ...node, content: node.content.map(trimmed) };
-  const content = node.content.map((child) => ({ ...child }));
+  const content = blanksOutOfMarks(node.content);
   const [first, last] = [content[0], content[content.length - 1]];
   if (first.type === 'text') first.text = first.text?.trimStart();
   if (last.type === 'text') last.text = last.text?.trimEnd();
@@ -46,7 +72,7 @@ function trimmed(node: JSONContent): JSONContent {
 /**
  * The document as the note holds it: without the empty paragraphs the editor adds (before an
  * image, at the end after a block that is not a paragraph), the empty-line marker's no-break space as the empty paragraph it stands
- * for, and no blanks at a text block's edges.
+ * for, and no blanks at a text block's edges or at a mark's inner edges.
  */
 function seen(doc: JSONContent): JSONContent[] {
   const blocks = (doc.content ?? [])
@@ -182,10 +208,16 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Intro.\n\nmodified on theX\n\nY repository, run \ncomposer install.',
   },
   {
-    name: 'a selection deleted, then Ctrl+I in the same paragraph: the blank starting its wrapped line kept',
+    name: 'a selection deleted, then Ctrl+I over a word with the blank and line end around it: the blank starting the wrapped line kept',
     body: 'what the\n`Config` is doing with the values.',
-    edit: steps(select('Config', 'with the'), press('Delete'), select('the', 'the'), shortcut('i')),
+    edit: steps(select('Config', 'with the'), press('Delete'), select(' the', 'the\n'), shortcut('i')),
     saved: 'what *the*\n values.',
+  },
+  {
+    name: 'a selection deleted leaving two blanks, then Ctrl+I over a word and the blank after it: both blanks kept',
+    body: 'and check whether\na value is, to an array.',
+    edit: steps(select('whether', 'to'), press('Delete'), select('heck ', 'heck '), shortcut('i')),
+    saved: 'and c*heck*  an array.',
   },
   {
     name: 'an item split by Enter: the new item, written anew, keeps its runs of blanks',
@@ -240,6 +272,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.addRowAfter()),
     saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  |  |\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a row added to an aligned pipe table, and one with a cell emptied: both padded to its columns',
+    body: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n| *Both*                   |\n| `Write`  | Data receiver |\n{: .x}\n\nAfter.',
+    edit: steps(caretAt('Read', 'end'), (editor) => void editor.commands.addRowAfter(), select('Data receiver', 'Data receiver'), press('Delete')),
+    saved: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n|          |               |\n| *Both*                   |\n| `Write`  |               |\n{: .x}\n\nAfter.',
   },
   {
     name: 'a row taken out of a pipe table',

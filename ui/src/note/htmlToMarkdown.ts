@@ -187,60 +187,43 @@ function prepare(html: string): Element {
   return root;
 }
 
+// Elements a run of text goes on through: a run of blanks beside them stands between characters.
+const RUN_THROUGH = new Set('A ABBR B CODE DEL EM I INS KBD MARK S SAMP SMALL SPAN STRIKE STRONG SUB SUP U'.split(' '));
+
 /**
- * Runs of blanks between two characters of a line of text, outside code blocks, kept through
- * the converter's folding, also where marks begin or end within the run. Those at a mark's
- * inner edge are left: Markdown cannot hold them there.
+ * Runs of blanks between two characters of a block's text, outside code blocks, kept through the
+ * converter's folding: within one text, or across the edges of marks and inline code (a run
+ * inside code is the code's own, written as it stands).
  */
 function keepBlankRuns(root: Element, blank: string): void {
+  // The block's texts in order, a new stretch where a break, an image or a block stands between them.
+  const stretches: Text[][] = [[]];
   const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
-  let line: Text[] = [];
-  let block: Element | null = null;
-  const flush = () => {
-    keepBlankRunsOfLine(line, blank);
-    line = [];
-  };
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.nodeType === Node.ELEMENT_NODE) {
-      if (node.nodeName === 'BR' || node.nodeName === 'IMG' || BLOCK_ELEMENTS.has(node.nodeName)) flush();
-      continue;
-    }
-    if (node.parentElement?.closest('pre')) continue;
-    const holder = blockOf(node);
-    if (holder !== block) flush();
-    block = holder;
-    line.push(node as Text);
+    if (node.nodeType === Node.TEXT_NODE && !node.parentElement?.closest('pre')) stretches[stretches.length - 1].push(node as Text);
+    else if (node.nodeType === Node.TEXT_NODE || !RUN_THROUGH.has(node.nodeName)) stretches.push([]);
   }
-  flush();
-}
-
-const isInline = (element: Element | null) => element !== null && element.nodeName !== ROOT_NAME && !BLOCK_ELEMENTS.has(element.nodeName);
-
-function blockOf(node: Node): Element | null {
-  let at = node.parentElement;
-  while (isInline(at)) at = at!.parentElement;
-  return at;
-}
-
-/** Each blank but the first of a run between two characters of the texts, as they stand in a row, made `blank`. */
-function keepBlankRunsOfLine(nodes: readonly Text[], blank: string): void {
-  const texts = nodes.map((node) => node.nodeValue ?? '');
-  const kept = new Set<number>();
-  for (const run of texts.join('').matchAll(/(?<=[^\s]) {2,}(?=[^\s])/g)) {
-    for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
+  for (const texts of stretches) {
+    const inCode = texts.map((text) => text.parentElement?.closest('code') !== null);
+    // Code's characters stand as others here: a run ends at its edge.
+    const joined = texts.map((text, i) => (inCode[i] ? (text.nodeValue ?? '').replace(/ /g, 'x') : text.nodeValue ?? '')).join('');
+    if (!joined.includes('  ')) continue;
+    const kept = new Set<number>();
+    for (const run of joined.matchAll(/(?<=\S) {2,}(?=\S)/g)) for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
+    let at = 0;
+    texts.forEach((text, i) => {
+      const value = text.nodeValue ?? '';
+      const start = at;
+      at += value.length;
+      if (inCode[i]) {
+        if (value.includes('  ')) text.nodeValue = value.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+        return;
+      }
+      let out = '';
+      for (let k = 0; k < value.length; k++) out += kept.has(start + k) ? blank : value[k];
+      if (out !== value) text.nodeValue = out;
+    });
   }
-  if (kept.size === 0) return;
-  let offset = 0;
-  nodes.forEach((node, i) => {
-    const text = texts[i];
-    const inMark = isInline(node.parentElement);
-    const lead = inMark && node.previousSibling === null ? /^ */.exec(text)![0].length : 0;
-    const trail = inMark && node.nextSibling === null ? text.length - / *$/.exec(text)!.index : 0;
-    let out = '';
-    for (let k = 0; k < text.length; k++) out += kept.has(offset + k) && k >= lead && k < text.length - trail ? blank : text[k];
-    if (out !== text) node.nodeValue = out;
-    offset += text.length;
-  });
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {

@@ -76,10 +76,14 @@ export function editMarks(source: string, reading: Reading, shown: Shown, before
     }
     return null;
   }
-  // Right around the run's characters, or at the edges of the tokens beside them.
+  // Right around the run's characters, or at the edges of the tokens beside them; first inside
+  // the blanks at the run's edges, which a delimiter cannot stand beside on its inner side.
+  let [first, last] = [from, to - 1];
+  while (first < last && /\s/.test(shown.text[first])) first += 1;
+  while (last > first && /\s/.test(shown.text[last])) last -= 1;
   const between = (low: number, high: number) => [...reading.bounds].filter((b) => b >= low && b <= high);
-  const opens = [start, ...between(from > 0 ? shown.to[from - 1] : 0, start).filter((b) => b !== start)].slice(0, MAX_PLACES);
-  const closes = [end, ...between(end, to < shown.text.length ? shown.from[to] : source.length).filter((b) => b !== end)].slice(0, MAX_PLACES);
+  const opens = [...new Set([shown.from[first], start, ...between(from > 0 ? shown.to[from - 1] : 0, start)])].slice(0, MAX_PLACES);
+  const closes = [...new Set([shown.to[last], end, ...between(end, to < shown.text.length ? shown.from[to] : source.length)])].slice(0, MAX_PLACES);
   for (const delimiter of delimitersFor(change.mark, source)) {
     for (const open of opens) {
       for (const close of closes) {

@@ -1,7 +1,7 @@
 // A pipe table of a note written again after an edit the text of its cells cannot take (rows
 // added, taken out or joined into): a row the edit left alone keeps its line, the delimiter row
 // stays as read, and a row written anew has each cell's text on its line, a line break in a cell
-// as the tag, a pipe escaped.
+// as the tag, a pipe escaped, padded to the columns where the table is aligned.
 import { Fragment, type Node as DocNode } from '@tiptap/pm/model';
 import { matchChildren } from './blockMatch';
 import { freshLine, type Line, type OutLine } from './sourceLines';
@@ -34,6 +34,27 @@ function cellText(cell: DocNode, toMarkdown: (nodes: Fragment) => string): strin
   return /[\r\n]/.test(text) ? null : text;
 }
 
+const PIPE = /(?<!\\)\|/g;
+
+/**
+ * The width of each column's text where the header has a pipe at its start and its end and no
+ * line of the table has a pipe where the header has none (an aligned table); null otherwise.
+ */
+function columnWidths(lines: readonly Line[], columns: number): number[] | null {
+  const placesOf = (text: string) => [...text.matchAll(PIPE)].map((m) => m.index);
+  const first = lines[0].text;
+  const pipes = placesOf(first);
+  if (pipes.length !== columns + 1 || pipes[0] !== 0 || pipes[columns] !== first.length - 1) return null;
+  const header = new Set(pipes);
+  if (!lines.every((line) => placesOf(line.text).every((at) => header.has(at)))) return null;
+  return pipes.slice(1).map((at, i) => at - pipes[i] - 3);
+}
+
+/** A row written anew: its cells padded to the columns of an aligned table, where they fit. */
+function rowText(cells: readonly string[], widths: readonly number[] | null): string {
+  return `| ${cells.map((cell, i) => (widths ? cell.padEnd(widths[i]) : cell)).join(' | ')} |`;
+}
+
 /**
  * The lines of the pipe table `lines` (read as the table node `before`) for the table `now`;
  * null where the lines are not one for each row and the delimiter row, or a row cannot be written.
@@ -44,6 +65,7 @@ export function pipeTableLines(lines: readonly Line[], before: DocNode, now: Doc
   // A row may lack pipes (a line right under the table reads as a row of one cell), the header not.
   if (!lines[0].text.includes('|')) return null;
   const match = matchChildren(before, now);
+  const widths = columnWidths(lines, columns);
   const out: OutLine[] = [];
   for (let n = 0; n < now.childCount; n++) {
     const row = now.child(n);
@@ -57,7 +79,7 @@ export function pipeTableLines(lines: readonly Line[], before: DocNode, now: Doc
         if (text === null) return null;
         cells.push(text);
       }
-      out.push(freshLine(`| ${cells.join(' | ')} |`, end));
+      out.push(freshLine(rowText(cells, widths), end));
     }
     if (n === 0) out.push(lines[1]);
   }

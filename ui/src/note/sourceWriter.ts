@@ -79,6 +79,13 @@ const CHECKED_SIZE = 16 * 1024;
 const EDIT_CHECKED_SIZE = 512 * 1024;
 const LARGE_EDIT_TRIES = 2;
 
+/** Whether any text of the nodes has a mark. */
+function hasMarks(nodes: readonly DocNode[]): boolean {
+  let found = false;
+  for (const node of nodes) node.descendants((child) => !(found ||= child.isText && child.marks.length > 0));
+  return found;
+}
+
 /** A paragraph or heading: a text block that is not code. */
 const isProse = (node: DocNode) => node.isTextblock && !node.type.spec.code;
 const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(line.text));
@@ -467,7 +474,7 @@ export class Writer {
    * made first, then the mark in what that reads as; null where the two cannot be made so.
    */
   private textThenMarks(source: string, before: readonly DocNode[], after: readonly DocNode[], reads: (text: string) => boolean): string | null {
-    if (source.length > CHECKED_SIZE) return null;
+    if (source.length > CHECKED_SIZE || !(hasMarks(before) || hasMarks(after))) return null;
     const shown = shownOfNodes(after);
     const kinds = after.map((node) => node.type.name).join();
     const nodesOf = (text: string) => {
