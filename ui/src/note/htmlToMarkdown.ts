@@ -187,14 +187,89 @@ function prepare(html: string): Element {
   return root;
 }
 
-/** Runs of blanks between two characters of a text, outside code blocks, kept through the converter's folding. */
+/**
+ * Runs of blanks between two characters of a text block, outside code blocks, kept through the
+ * converter's folding: also a run across the edge of a mark or link, whose blank inside the mark
+ * the converter moves out of it.
+ */
 function keepBlankRuns(root: Element, blank: string): void {
-  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = node.nodeValue ?? '';
-    if (!text.includes('  ') || node.parentElement?.closest('pre')) continue;
-    node.nodeValue = text.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
+  if (!(root.textContent ?? '').includes('  ')) return;
+  const kept = new Map<Text, number[]>();
+  // The blanks since the last character, while that character was no white space.
+  let run: [Text, number][] = [];
+  let open = false;
+  const reset = () => {
+    run = [];
+    open = false;
+  };
+  // A character closes the run: each of its blanks but one is kept. The one left to the
+  // converter is the blank at the inner edge of a mark, which it moves out of the mark; a run
+  // with more than one there is left to its folding.
+  const character = () => {
+    const edges = run.length > 1 ? run.filter(([node, at]) => atMarkEdge(node, at, root)) : [];
+    const left = edges.length <= 1 ? (edges[0] ?? run[0]) : null;
+    for (const blank of left ? run : []) {
+      if (blank === left) continue;
+      const marked = kept.get(blank[0]);
+      if (marked) marked.push(blank[1]);
+      else kept.set(blank[0], [blank[1]]);
+    }
+    run = [];
+    open = true;
+  };
+  const visit = (parent: Node) => {
+    for (let child = parent.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === Node.TEXT_NODE) {
+        const text = child as Text;
+        const value = text.nodeValue ?? '';
+        for (let i = 0; i < value.length; i += 1) {
+          const c = value[i];
+          if (c === ' ') {
+            if (open) run.push([text, i]);
+          } else if (/\s/.test(c)) reset();
+          else character();
+        }
+      } else if (child.nodeName === 'CODE') {
+        // Inline code stands as text, with the blanks at its edges as they are.
+        character();
+        reset();
+        visit(child);
+        character();
+      } else if (child.nodeType === Node.ELEMENT_NODE) {
+        const inline = !BLOCK_ELEMENTS.has(child.nodeName) && child.nodeName !== 'BR' && child.nodeName !== 'IMG';
+        if (!inline) reset();
+        if (child.nodeName !== 'PRE') visit(child);
+        if (!inline) reset();
+      }
+    }
+  };
+  visit(root);
+  for (const [node, at] of kept) {
+    const value = (node.nodeValue ?? '').split('');
+    for (const i of at) value[i] = blank;
+    node.nodeValue = value.join('');
   }
+}
+
+/** Whether the blank at `at` in `text` has only blanks between it and an edge of a mark or link it stands in. */
+function atMarkEdge(text: Text, at: number, root: Element): boolean {
+  for (let element = text.parentElement; element && element !== root && !BLOCK_ELEMENTS.has(element.nodeName); element = element.parentElement) {
+    let before = '';
+    let after = '';
+    let seen = false;
+    const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const value = node.nodeValue ?? '';
+      if (node === text) {
+        before += value.slice(0, at);
+        after += value.slice(at + 1);
+        seen = true;
+      } else if (seen) after += value;
+      else before += value;
+    }
+    if (before.trim() === '' || after.trim() === '') return true;
+  }
+  return false;
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {

@@ -153,6 +153,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['a new note body', '<p></p>', '<!-- vardik-empty-line -->'],
     ['typed markup stays text', '<p>&lt;b&gt;x&lt;/b&gt; &lt;!-- c --&gt; a &lt; b &amp;lt;</p>', '\\<b>x\\</b> \\<!-- c --> a < b \\&lt;'],
     ['inline code of blanks only', '<p>x <code>  </code></p>', 'x `  `'],
+    ['runs of blanks across the edge of a link or emphasis', '<p><a href="#x">ab </a> c <em>d</em>  e  <code> f</code> g  <em> h</em> <strong>i  </strong>j</p>', '[ab](#x)  c *d*  e  ` f` g   *h* **i** j'],
     ['one-paragraph list items, nested too', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>', '-   a\n    -   b\n-   c'],
     ['a list item of two blocks', '<ol><li><p>run:</p><pre><code>x\n\n  y</code></pre></li></ol>', '1.  run:\n\n    ```\n    x\n\n      y\n    ```'],
     ['fence longer than an indented fence in the code', '<pre><code>a\n  ````\nb</code></pre>', '`````\na\n  ````\nb\n`````'],
