@@ -151,6 +151,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- one\n- and  two  more\n- last',
   },
   {
+    name: 'an item of a loose list split by Enter: the code right below the list stays right below it',
+    body: '- a\n\n- b c\n\n- d\n```sh\ncode\n```\n\nEnd',
+    edit: steps(caretAt('b', 'end'), press('Enter')),
+    saved: '- a\n\n- b\n\n- c\n\n- d\n```sh\ncode\n```\n\nEnd',
+  },
+  {
     name: 'Enter at the end of code: the empty line it adds is kept',
     body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
     edit: steps(caretAt('ls -la', 'end'), press('Enter')),

@@ -113,6 +113,12 @@ function endsOnItsOwn(lines: readonly Line[]): boolean {
   return fence !== undefined && lines[lines.length - 1].text === fence;
 }
 
+/** A block written anew whose last line is its last line as read. */
+function endsAsRead(entry: Entry): boolean {
+  const own = entry.block?.lines;
+  return own !== undefined && own.length > 0 && entry.lines[entry.lines.length - 1] === own[own.length - 1];
+}
+
 /**
  * How two blocks read where they meet in a save:
  * - `as read`: as they met when read, neither written anew and nothing removed between them;
@@ -131,9 +137,9 @@ const keepsItsLines = (e: Entry) => e.kind !== 'written' || e.edited === true;
  * later one (null: it is new). Case by case:
  * 1. as read: the lines read;
  * 2. apart with a blank line, or a comment: the lines read with those added;
- * 3. apart, the earlier block kept or ending on its own line (a heading, a closed fence): the
- *    lines read, so a heading over its text stays without a blank line; raw HTML written anew
- *    ends only at a blank line;
+ * 3. apart, the earlier block kept, ending on its own line (a heading, a closed fence) or with
+ *    its last line as read (a list whose last item was kept): the lines read, so a heading over
+ *    its text stays without a blank line; raw HTML written anew ends only at a blank line;
  * 4. apart or unchecked, one with the user's text edit made in its lines, the other as read too:
  *    the lines read, the block ends where it ended;
  * 5. else, where one of them is written anew: a blank line at least, but between the items of a
@@ -145,7 +151,7 @@ function separator(c: Container, meeting: Meeting, before: Entry, after: Entry, 
   if (meeting === 'as read') return sep;
   if (meeting === 'apart with a blank line') return withBlank(sep);
   if (meeting === 'apart with a comment') return withListEnd(sep);
-  if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines))) return sep;
+  if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines) || endsAsRead(before))) return sep;
   const edited = before.edited === true || after.edited === true;
   if (read && meeting !== 'as one' && edited && keepsItsLines(before) && keepsItsLines(after)) return sep;
   const touched = before.kind === 'written' || after.kind === 'written';
