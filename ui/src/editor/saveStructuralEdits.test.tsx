@@ -157,6 +157,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- a\n\n- b\n\n- c\n\n- d\n```sh\ncode\n```\n\nEnd',
   },
   {
+    name: 'text typed in code in an item of a loose list, then its first line joined to the text above: the line now on a blank one keeps the item\'s indent, the list stays loose',
+    body: '- Other\n\n- When:\n\n  ```md\n  ### Prim\n\n  | a |\n  ```',
+    edit: steps(caretAt('| a |', 'end'), type(' zq'), caretAt('### Prim', 'start'), press('Backspace')),
+    saved: '- Other\n\n- When:### Prim\n\n  ```md\n\n  | a | zq\n  ```',
+  },
+  {
     name: 'Enter at the end of code: the empty line it adds is kept',
     body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
     edit: steps(caretAt('ls -la', 'end'), press('Enter')),
