@@ -163,6 +163,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- Other\n\n- When:### Prim\n\n  ```md\n\n  | a | zq\n  ```',
   },
   {
+    name: 'an item sunk by Tab in a tight list: the new nested list takes the list\'s marker, stands right below the text, and its link keeps its address as written',
+    body: '- [Meta](#meta)\n- [Zastrzeżenie](#Zastrzeżenie)\n\nPara',
+    edit: steps(caretAt('Zastrzeżenie', 'end'), press('Tab')),
+    saved: '- [Meta](#meta)\n  - [Zastrzeżenie](#Zastrzeżenie)\n\nPara',
+  },
+  {
     name: 'Enter at the end of code: the empty line it adds is kept',
     body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
     edit: steps(caretAt('ls -la', 'end'), press('Enter')),

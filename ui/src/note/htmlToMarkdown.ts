@@ -11,11 +11,14 @@ import {
 } from './inlineMarkdown';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { EMPTY_LINE_MARKER, markdownParser } from './markdownToHtml';
+import { spelledAddress, type NoteForms } from './noteForms';
 import { newUuid } from './time';
 
 export interface MarkdownContext {
   /** The note's link reference definitions, as the reader collects them (label lower-cased, white space folded). */
   links?: LinkDefinitions;
+  /** The note's own forms for what is written anew; the converter's where none is given. */
+  forms?: NoteForms;
 }
 
 const MARKER_BLOCK = `\n\n${EMPTY_LINE_MARKER}\n\n`;
@@ -58,6 +61,7 @@ function preText(node: Node): string {
 }
 
 interface Conversion extends BlockContext {
+  forms: NoteForms;
   /** Raw style and script elements of the HTML being converted, each behind a stand-in element. */
   held: { id: string; blocks: string[] } | null;
 }
@@ -291,10 +295,11 @@ function isListItemLine(node: HTMLElement): boolean {
 
 function listItemPrefix(item: HTMLElement): string {
   const list = item.parentElement;
-  if (list?.nodeName !== 'OL') return '-   ';
+  const { forms } = current();
+  if (list?.nodeName !== 'OL') return forms.bullet ?? '-   ';
   const start = list.getAttribute('start');
   const index = [...list.children].indexOf(item);
-  return `${start ? Number(start) + index : index + 1}.  `;
+  return `${start ? Number(start) + index : index + 1}${forms.ordered ?? '.  '}`;
 }
 
 const firstBlockOf = (element: Element) => [...element.children].find((c) => c.nodeName !== 'LABEL');
@@ -395,7 +400,7 @@ function inlineLink(content: string, link: Element): string {
     const [start, end] = tagsOf(element);
     return start + content + end;
   }
-  return `[${content}](${linkDestination(href)}${title ? ` "${linkTitle(title)}"` : ''})`;
+  return `[${content}](${linkDestination(spelledAddress(href, current().forms.source))}${title ? ` "${linkTitle(title)}"` : ''})`;
 }
 
 /** An element written as HTML, with markers in its text: the reader reads Markdown between tags. */
@@ -456,7 +461,7 @@ function createConverter(): TurndownService {
           const img = node as HTMLElement;
           if (isKeptImage(img)) return `\n\n${img.outerHTML}\n\n`;
           const src = img.getAttribute('src') ?? '';
-          return src ? `![${markText(img.getAttribute('alt') ?? '', placeholders(), false)}](${linkDestination(src)})` : '';
+          return src ? `![${markText(img.getAttribute('alt') ?? '', placeholders(), false)}](${linkDestination(spelledAddress(src, current().forms.source))})` : '';
         },
       },
     ],
@@ -603,7 +608,7 @@ export function editorHtmlToMarkdown(html: string, context: MarkdownContext = {}
   const links: LinkDefinitions = Object.create(null) as LinkDefinitions;
   Object.assign(links, context.links);
   const placeholders = pickPlaceholders(html);
-  conversion = { placeholders, links, budget: { left: BUDGET_BASE + BUDGET_PER_CHARACTER * html.length }, held: null };
+  conversion = { placeholders, links, forms: context.forms ?? {}, budget: { left: BUDGET_BASE + BUDGET_PER_CHARACTER * html.length }, held: null };
   try {
     if (html === '') return '';
     return settleLeftovers(converter.turndown(prepare(html) as HTMLElement), placeholders).replace(/\s+$/, '');
