@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { spelledAddress } from './noteForms';
+import { emphasisForms, spelledAddress } from './noteForms';
 
 describe('a link address as the note spells it', () => {
   it.each([
@@ -11,5 +11,16 @@ describe('a link address as the note spells it', () => {
     ['a no-break space stays escaped', '#a%C2%A0b', undefined, '#a%C2%A0b'],
   ])('%s', (_name, href, source, spelled) => {
     expect(spelledAddress(href, source)).toBe(spelled);
+  });
+});
+
+describe('the emphasis delimiters a text uses', () => {
+  it.each([
+    ['underscores only', 'a _lot_ and __more__', { underscoreEm: true, underscoreStrong: true }],
+    ['stars beside underscores', 'a _lot_ and *less*', { underscoreEm: false }],
+    ['underscores inside words and code are none', 'snake_case_name and `_x_`', {}],
+    ['bold in stars, emphasis in underscores', '**b** and _e_', { underscoreEm: true, underscoreStrong: false }],
+  ])('%s', (_name, text, forms) => {
+    expect(emphasisForms(text)).toEqual(forms);
   });
 });

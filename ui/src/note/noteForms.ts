@@ -1,6 +1,6 @@
 // The forms a note writes its Markdown in, for what a save writes anew: an item takes the marker
-// of the list around it, a link address the spelling the note gave it. Without them the
-// converter writes its own.
+// of the list around it, emphasis the delimiters its paragraph used, a link address the spelling
+// the note gave it. Without them the converter writes its own.
 import { cleanUrl } from './inlineMarks';
 import type { Container } from './sourceOutline';
 
@@ -9,6 +9,9 @@ export interface NoteForms {
   bullet?: string;
   /** What follows an ordered item's number: its delimiter and blanks (". ", ")  "). */
   ordered?: string;
+  /** Emphasis, and strong emphasis, written with underscores. */
+  underscoreEm?: boolean;
+  underscoreStrong?: boolean;
   /** The Markdown the nodes were read from: an address spelt percent-encoded there stays so. */
   source?: string;
 }
@@ -23,6 +26,23 @@ function itemForm(marker: string): Pick<NoteForms, 'bullet' | 'ordered'> | null 
   if (bullet) return { bullet: bullet[1] + bullet[2] };
   const ordered = ORDERED.exec(bare);
   return ordered ? { ordered: ordered[1] + ordered[2] } : null;
+}
+
+// Code spans first: what stands inside backticks is no emphasis.
+const CODE_SPAN = /(`+)[\s\S]*?\1/g;
+const UNDERSCORE_EM = /(?<![\p{L}\p{N}_\\])_(?=[^\s_])[^_\n]*[^\s_\\]_(?![\p{L}\p{N}_])/u;
+const STAR_EM = /(?<![*\\])\*(?=[^\s*])[^*\n]*[^\s*\\]\*(?!\*)/;
+const UNDERSCORE_STRONG = /(?<![\p{L}\p{N}_\\])__(?=[^\s_])[^_\n]*[^\s_\\]__(?![\p{L}\p{N}_])/u;
+const STAR_STRONG = /(?<![*\\])\*\*(?=[^\s*])[^*\n]*[^\s*\\]\*\*(?!\*)/;
+
+/** Which delimiters a text's emphasis uses: underscores where it has them and no stars; nothing said where it has neither. */
+export function emphasisForms(text: string): Pick<NoteForms, 'underscoreEm' | 'underscoreStrong'> {
+  const plain = text.replace(CODE_SPAN, '');
+  const forms: Pick<NoteForms, 'underscoreEm' | 'underscoreStrong'> = {};
+  const strongless = plain.replace(UNDERSCORE_STRONG, '').replace(STAR_STRONG, '');
+  if (UNDERSCORE_STRONG.test(plain) || STAR_STRONG.test(plain)) forms.underscoreStrong = UNDERSCORE_STRONG.test(plain) && !STAR_STRONG.test(plain);
+  if (UNDERSCORE_EM.test(strongless) || STAR_EM.test(strongless)) forms.underscoreEm = UNDERSCORE_EM.test(strongless) && !STAR_EM.test(strongless);
+  return forms;
 }
 
 const UTF8 = new TextEncoder();

@@ -9,7 +9,7 @@ import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { readSource } from './markdownShown';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
-import { listForms, type NoteForms } from './noteForms';
+import { emphasisForms, listForms, type NoteForms } from './noteForms';
 import { pipeTableLines } from './pipeTable';
 import { alignShown } from './shownText';
 import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
@@ -266,9 +266,10 @@ export class Writer {
    * containers around it, else the note's.
    */
   private formsFor(block: SourceBlock | undefined): NoteForms {
-    const note = (this.noteForms ??= this.root ? listForms([this.root], Infinity) : {});
+    const note = (this.noteForms ??= this.root ? { ...listForms([this.root], Infinity), ...emphasisForms(this.root.blocks.map((b) => textOf(b.lines)).join('\n')) } : {});
+    const own = block ? textOf(block.lines) : undefined;
     const lists = listForms([...(block?.inner ? [block.inner] : []), ...[...this.around].reverse()]);
-    return { ...note, ...lists, ...(block && { source: textOf(block.lines) }) };
+    return { ...note, ...lists, ...(own !== undefined && { ...emphasisForms(own), source: own }) };
   }
 
   // One the editor added stays its own while it stands where it was added, before a block of the
