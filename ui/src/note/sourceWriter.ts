@@ -266,7 +266,11 @@ export class Writer {
    * containers around it, else the note's.
    */
   private formsFor(block: SourceBlock | undefined): NoteForms {
-    const note = (this.noteForms ??= this.root ? { ...listForms([this.root], Infinity), ...emphasisForms(this.root.blocks.map((b) => textOf(b.lines)).join('\n')) } : {});
+    if (!this.noteForms) {
+      const text = this.root ? this.root.blocks.map((b) => textOf(b.lines)).join('\n') : '';
+      this.noteForms = { ...(this.root && listForms([this.root], Infinity)), ...emphasisForms(text) };
+    }
+    const note = this.noteForms;
     const own = block ? textOf(block.lines) : undefined;
     const lists = listForms([...(block?.inner ? [block.inner] : []), ...[...this.around].reverse()]);
     return { ...note, ...lists, ...(own !== undefined && { ...emphasisForms(own), source: own }) };
