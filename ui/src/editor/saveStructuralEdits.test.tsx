@@ -226,6 +226,30 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- one\n- and  two  more\n- last',
   },
   {
+    name: 'an item sunk by Tab in a tight list: the new nested list takes the list\'s marker, stands right below the text, and its link keeps its address as written',
+    body: '- [Meta](#meta)\n- [Zastrzeżenie](#Zastrzeżenie)\n\nPara',
+    edit: steps(caretAt('Zastrzeżenie', 'end'), press('Tab')),
+    saved: '- [Meta](#meta)\n  - [Zastrzeżenie](#Zastrzeżenie)\n\nPara',
+  },
+  {
+    name: 'an item of a loose list split by Enter: the code right below the list stays right below it',
+    body: '- a\n\n- b c\n\n- d\n```sh\ncode\n```\n\nEnd',
+    edit: steps(caretAt('b', 'end'), press('Enter')),
+    saved: '- a\n\n- b\n\n- c\n\n- d\n```sh\ncode\n```\n\nEnd',
+  },
+  {
+    name: 'emphasis put on in a paragraph that uses underscores, then Enter: its emphasis keeps them, the new takes them, an encoded address stays encoded',
+    body: 'Rust cares a _lot_ about [café](https://x.invalid/caf%C3%A9)\nthe code. At the same time, if we can\nexperiment here.\n\nNext',
+    edit: steps(select('if', 'can'), shortcut('i'), caretAt('can', 'end'), press('Enter')),
+    saved: 'Rust cares a _lot_ about [café](https://x.invalid/caf%C3%A9)\nthe code. At the same time, _if we can_\n\nexperiment here.\n\nNext',
+  },
+  {
+    name: 'text typed in code in an item of a loose list, then its first line joined to the text above: the line now on a blank one keeps the item\'s indent, the list stays loose',
+    body: '- Other\n\n- When:\n\n  ```md\n  ### Prim\n\n  | a |\n  ```',
+    edit: steps(caretAt('| a |', 'end'), type(' zq'), caretAt('### Prim', 'start'), press('Backspace')),
+    saved: '- Other\n\n- When:### Prim\n\n  ```md\n\n  | a | zq\n  ```',
+  },
+  {
     name: 'Enter at the end of code: the empty line it adds is kept',
     body: 'Para.\n\n```sh\nls -la\n```\n\nAfter.',
     edit: steps(caretAt('ls -la', 'end'), press('Enter')),

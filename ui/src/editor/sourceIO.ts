@@ -15,7 +15,7 @@ import { padTables } from './tablePadding';
 
 export function noteSourceIO(schema: Schema, workspacePath: string | null): SourceIO {
   return {
-    toMarkdown: (nodes, links) => editorHtmlToMarkdown(assetUrlsToImageRefs(getHTMLFromFragment(nodes, schema), workspacePath), { links }),
+    toMarkdown: (nodes, links, forms) => editorHtmlToMarkdown(assetUrlsToImageRefs(getHTMLFromFragment(nodes, schema), workspacePath), { links, forms }),
     toNodes: (markdown, links) => {
       // As the note would open from it, block by block.
       const reading = readBody(markdown, links);

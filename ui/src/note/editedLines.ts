@@ -30,8 +30,10 @@ export function onSourceLines(lines: readonly Line[], reader: readonly string[],
     const end = tail === 0 ? lines[lines.length - 1].end : before.end;
     return [...lines.slice(0, head - 1), end === before.end ? before : editedLine(before.text, end, before), ...lines.slice(lines.length - tail)];
   }
-  // A line added stands behind the markers of the block's second line, or none at the top level.
-  const further = lines.length > 1 ? leadOf(lines[1], reader[1]) : inContainer ? null : { markers: '', blanks: '' };
+  // A line added stands behind the markers of the block's further lines (the first that is not
+  // blank: a blank line shows none), or none at the top level.
+  const second = lines.findIndex((line, i) => i > 0 && line.text.trim() !== '');
+  const further = second > 0 ? leadOf(lines[second], reader[second]) : inContainer ? null : { markers: '', blanks: '' };
   // Lines joined end as the last of them; lines added, as the line they follow or else precede.
   const endAt = (i: number) => {
     if (i === count - 1 && was > 0) return lines[head + was - 1].end;
@@ -41,8 +43,10 @@ export function onSourceLines(lines: readonly Line[], reader: readonly string[],
   const out: OutLine[] = lines.slice(0, head);
   for (let i = 0; i < count; i++) {
     const old = i < was ? lines[head + i] : undefined;
-    const lead = old ? leadOf(old, reader[head + i]) : further && { markers: further.markers, blanks: '' };
     const edited = now[head + i];
+    // Text now on a line that was blank stands behind the further lines' markers, which it lacked.
+    const filled = old !== undefined && old.text.trim() === '' && edited.trim() !== '';
+    const lead = old && !filled ? leadOf(old, reader[head + i]) : further && { markers: further.markers, blanks: '' };
     if (!lead || !edited.startsWith(lead.blanks)) return null;
     const text = edited.slice(lead.blanks.length);
     // An empty line keeps only the markers that are not blanks (a quote's): no line of blanks.

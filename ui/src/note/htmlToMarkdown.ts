@@ -11,11 +11,14 @@ import {
 } from './inlineMarkdown';
 import type { LinkDefinitions } from './lexerAtPosition';
 import { EMPTY_LINE_MARKER, markdownParser } from './markdownToHtml';
+import { spelledAddress, type NoteForms } from './noteForms';
 import { newUuid } from './time';
 
 export interface MarkdownContext {
   /** The note's link reference definitions, as the reader collects them (label lower-cased, white space folded). */
   links?: LinkDefinitions;
+  /** The note's own forms for what is written anew; the converter's where none is given. */
+  forms?: NoteForms;
 }
 
 const MARKER_BLOCK = `\n\n${EMPTY_LINE_MARKER}\n\n`;
@@ -58,6 +61,7 @@ function preText(node: Node): string {
 }
 
 interface Conversion extends BlockContext {
+  forms: NoteForms;
   /** Raw style and script elements of the HTML being converted, each behind a stand-in element. */
   held: { id: string; blocks: string[] } | null;
 }
@@ -187,43 +191,89 @@ function prepare(html: string): Element {
   return root;
 }
 
-// Elements a run of text goes on through: a run of blanks beside them stands between characters.
-const RUN_THROUGH = new Set('A ABBR B CODE DEL EM I INS KBD MARK S SAMP SMALL SPAN STRIKE STRONG SUB SUP U'.split(' '));
-
 /**
- * Runs of blanks between two characters of a block's text, outside code blocks, kept through the
- * converter's folding: within one text, or across the edges of marks and inline code (a run
- * inside code is the code's own, written as it stands).
+ * Runs of blanks between two characters of a text block, outside code blocks, kept through the
+ * converter's folding: also a run across the edge of a mark or link, whose blank inside the mark
+ * the converter moves out of it.
  */
 function keepBlankRuns(root: Element, blank: string): void {
-  // The block's texts in order, a new stretch where a break, an image or a block stands between them.
-  const stretches: Text[][] = [[]];
-  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.nodeType === Node.TEXT_NODE && !node.parentElement?.closest('pre')) stretches[stretches.length - 1].push(node as Text);
-    else if (node.nodeType === Node.TEXT_NODE || !RUN_THROUGH.has(node.nodeName)) stretches.push([]);
-  }
-  for (const texts of stretches) {
-    const inCode = texts.map((text) => text.parentElement?.closest('code') !== null);
-    // Code's characters stand as others here: a run ends at its edge.
-    const joined = texts.map((text, i) => (inCode[i] ? (text.nodeValue ?? '').replace(/ /g, 'x') : text.nodeValue ?? '')).join('');
-    if (!joined.includes('  ')) continue;
-    const kept = new Set<number>();
-    for (const run of joined.matchAll(/(?<=\S) {2,}(?=\S)/g)) for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
-    let at = 0;
-    texts.forEach((text, i) => {
-      const value = text.nodeValue ?? '';
-      const start = at;
-      at += value.length;
-      if (inCode[i]) {
-        if (value.includes('  ')) text.nodeValue = value.replace(/(?<=[^\s]) {2,}(?=[^\s])/g, (run) => ` ${blank.repeat(run.length - 1)}`);
-        return;
+  if (!(root.textContent ?? '').includes('  ')) return;
+  const kept = new Map<Text, number[]>();
+  // The blanks since the last character, while that character was no white space.
+  let run: [Text, number][] = [];
+  let open = false;
+  const reset = () => {
+    run = [];
+    open = false;
+  };
+  // A character closes the run: each of its blanks but one is kept. The one left to the
+  // converter is the blank at the inner edge of a mark, which it moves out of the mark; a run
+  // with more than one there is left to its folding.
+  const character = () => {
+    const edges = run.length > 1 ? run.filter(([node, at]) => atMarkEdge(node, at, root)) : [];
+    const left = edges.length <= 1 ? (edges[0] ?? run[0]) : null;
+    for (const blank of left ? run : []) {
+      if (blank === left) continue;
+      const marked = kept.get(blank[0]);
+      if (marked) marked.push(blank[1]);
+      else kept.set(blank[0], [blank[1]]);
+    }
+    run = [];
+    open = true;
+  };
+  const visit = (parent: Node) => {
+    for (let child = parent.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === Node.TEXT_NODE) {
+        const text = child as Text;
+        const value = text.nodeValue ?? '';
+        for (let i = 0; i < value.length; i += 1) {
+          const c = value[i];
+          if (c === ' ') {
+            if (open) run.push([text, i]);
+          } else if (/\s/.test(c)) reset();
+          else character();
+        }
+      } else if (child.nodeName === 'CODE') {
+        // Inline code stands as text, with the blanks at its edges as they are.
+        character();
+        reset();
+        visit(child);
+        character();
+      } else if (child.nodeType === Node.ELEMENT_NODE) {
+        const inline = !BLOCK_ELEMENTS.has(child.nodeName) && child.nodeName !== 'BR' && child.nodeName !== 'IMG';
+        if (!inline) reset();
+        if (child.nodeName !== 'PRE') visit(child);
+        if (!inline) reset();
       }
-      let out = '';
-      for (let k = 0; k < value.length; k++) out += kept.has(start + k) ? blank : value[k];
-      if (out !== value) text.nodeValue = out;
-    });
+    }
+  };
+  visit(root);
+  for (const [node, at] of kept) {
+    const value = (node.nodeValue ?? '').split('');
+    for (const i of at) value[i] = blank;
+    node.nodeValue = value.join('');
   }
+}
+
+/** Whether the blank at `at` in `text` has only blanks between it and an edge of a mark or link it stands in. */
+function atMarkEdge(text: Text, at: number, root: Element): boolean {
+  for (let element = text.parentElement; element && element !== root && !BLOCK_ELEMENTS.has(element.nodeName); element = element.parentElement) {
+    let before = '';
+    let after = '';
+    let seen = false;
+    const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const value = node.nodeValue ?? '';
+      if (node === text) {
+        before += value.slice(0, at);
+        after += value.slice(at + 1);
+        seen = true;
+      } else if (seen) after += value;
+      else before += value;
+    }
+    if (before.trim() === '' || after.trim() === '') return true;
+  }
+  return false;
 }
 
 function isEmptyParagraph(node: HTMLElement): boolean {
@@ -245,10 +295,11 @@ function isListItemLine(node: HTMLElement): boolean {
 
 function listItemPrefix(item: HTMLElement): string {
   const list = item.parentElement;
-  if (list?.nodeName !== 'OL') return '-   ';
+  const { forms } = current();
+  if (list?.nodeName !== 'OL') return forms.bullet ?? '-   ';
   const start = list.getAttribute('start');
   const index = [...list.children].indexOf(item);
-  return `${start ? Number(start) + index : index + 1}.  `;
+  return `${start ? Number(start) + index : index + 1}${forms.ordered ?? '.  '}`;
 }
 
 const firstBlockOf = (element: Element) => [...element.children].find((c) => c.nodeName !== 'LABEL');
@@ -349,7 +400,7 @@ function inlineLink(content: string, link: Element): string {
     const [start, end] = tagsOf(element);
     return start + content + end;
   }
-  return `[${content}](${linkDestination(href)}${title ? ` "${linkTitle(title)}"` : ''})`;
+  return `[${content}](${linkDestination(spelledAddress(href, current().forms.source))}${title ? ` "${linkTitle(title)}"` : ''})`;
 }
 
 /** An element written as HTML, with markers in its text: the reader reads Markdown between tags. */
@@ -429,7 +480,7 @@ function createConverter(): TurndownService {
           const img = node as HTMLElement;
           if (isKeptImage(img)) return `\n\n${img.outerHTML}\n\n`;
           const src = img.getAttribute('src') ?? '';
-          return src ? `![${markText(img.getAttribute('alt') ?? '', placeholders(), false)}](${linkDestination(src)})` : '';
+          return src ? `![${markText(img.getAttribute('alt') ?? '', placeholders(), false)}](${linkDestination(spelledAddress(src, current().forms.source))})` : '';
         },
       },
     ],
@@ -560,7 +611,7 @@ export function editorHtmlToMarkdown(html: string, context: MarkdownContext = {}
   const links: LinkDefinitions = Object.create(null) as LinkDefinitions;
   Object.assign(links, context.links);
   const placeholders = pickPlaceholders(html);
-  conversion = { placeholders, links, budget: { left: BUDGET_BASE + BUDGET_PER_CHARACTER * html.length }, held: null };
+  conversion = { placeholders, links, forms: context.forms ?? {}, budget: { left: BUDGET_BASE + BUDGET_PER_CHARACTER * html.length }, held: null };
   try {
     if (html === '') return '';
     return settleLeftovers(converter.turndown(prepare(html) as HTMLElement), placeholders).replace(/\s+$/, '');

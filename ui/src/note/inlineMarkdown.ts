@@ -6,6 +6,7 @@
 import { lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
 import { EMPTY_LINE_MARKER, EMPTY_PARAGRAPH, markdownParser } from './markdownToHtml';
 import { inlineSignature } from './inlineMarks';
+import type { NoteForms } from './noteForms';
 
 
 /** Characters the HTML being converted does not hold, standing for what is decided per block. */
@@ -122,6 +123,8 @@ export interface BlockContext {
   placeholders: Placeholders;
   links: LinkDefinitions;
   budget: Budget;
+  /** The note's emphasis delimiters, tried first where they read as the marks. */
+  forms: Pick<NoteForms, 'underscoreEm' | 'underscoreStrong'>;
 }
 
 const formText = (form: InlineForm, text: string) => form.prefix + (form.indent ? text.replace(/\n/g, `\n${form.indent}`) : text);
@@ -459,10 +462,13 @@ export function finishInline(content: string, form: InlineForm, expected: () => 
   const pairs = pairsOf(text, p);
   if (pairs.length > 0) {
     const { choices, starsDelimit } = delimiterChoices(text, pairs, p);
+    // The delimiters the note's emphasis uses, first, where they read as the marks.
+    const own = pairs.map((pair): Delimiter => ((pair.strong ? context.forms.underscoreStrong : context.forms.underscoreEm) ? 'underscore' : 'star'));
+    const tried = own.includes('underscore') ? [own, ...choices] : choices;
     let chosen = choices[0];
-    const runs = starsDelimit ? null : expected();
+    const runs = starsDelimit && tried === choices ? null : expected();
     if (runs !== null) {
-      for (const choice of choices) {
+      for (const choice of tried) {
         const candidate = resolve(text, pairs, choice, p).text.split(p.escape).join('\\');
         const html = render(context, formText(form, candidate));
         if (html === null) break;

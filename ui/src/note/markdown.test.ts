@@ -157,6 +157,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['empty code', '<pre><code class="language-sh"></code></pre>', '```sh\n```'],
     ['code of blanks only', '<pre><code>  </code></pre>', '```\n  \n```'],
     ['runs of blanks beside marks and code', '<p>c<em>heck</em>  an <code>m</code>   | b <em>c </em> d</p>', 'c*heck*  an `m`   | b *c*  d'],
+    ['runs of blanks across the edge of a link or emphasis', '<p><a href="#x">ab </a> c <em>d</em>  e  <code> f</code> g  <em> h</em> <strong>i  </strong>j</p>', '[ab](#x)  c *d*  e  ` f` g   *h* **i** j'],
     ['one-paragraph list items, nested too', '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>', '-   a\n    -   b\n-   c'],
     ['a list item of two blocks', '<ol><li><p>run:</p><pre><code>x\n\n  y</code></pre></li></ol>', '1.  run:\n\n    ```\n    x\n\n      y\n    ```'],
     ['fence longer than an indented fence in the code', '<pre><code>a\n  ````\nb</code></pre>', '`````\na\n  ````\nb\n`````'],

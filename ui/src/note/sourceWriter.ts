@@ -9,6 +9,7 @@ import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { readSource } from './markdownShown';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
+import { emphasisForms, listForms, type NoteForms } from './noteForms';
 import { pipeTableLines } from './pipeTable';
 import { alignShown } from './shownText';
 import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
@@ -16,8 +17,8 @@ import { ITEM_TYPES, LIST_TYPES, type Container, type ItemMarker, type SourceBlo
 
 /** What the writer needs of the editor: the converter, and a reader to check what it wrote. */
 export interface SourceIO {
-  /** The Markdown of nodes written anew. */
-  toMarkdown(nodes: Fragment, links: LinkDefinitions): string;
+  /** The Markdown of nodes written anew, in the note's forms where given. */
+  toMarkdown(nodes: Fragment, links: LinkDefinitions, forms?: NoteForms): string;
   /** The nodes a piece of Markdown opens to, as a note opens. */
   toNodes(markdown: string, links: LinkDefinitions): Fragment;
   /** Whether two runs of nodes read the same to the user. */
@@ -125,6 +126,12 @@ function endsOnItsOwn(lines: readonly Line[]): boolean {
   return fence !== undefined && lines[lines.length - 1].text === fence;
 }
 
+/** A block written anew whose last line is its last line as read. */
+function endsAsRead(entry: Entry): boolean {
+  const own = entry.block?.lines;
+  return own !== undefined && own.length > 0 && entry.lines[entry.lines.length - 1] === own[own.length - 1];
+}
+
 /**
  * How two blocks read where they meet in a save:
  * - `as read`: as they met when read, neither written anew and nothing removed between them;
@@ -143,9 +150,9 @@ const keepsItsLines = (e: Entry) => e.kind !== 'written' || e.edited === true;
  * later one (null: it is new). Case by case:
  * 1. as read: the lines read;
  * 2. apart with a blank line, or a comment: the lines read with those added;
- * 3. apart, the earlier block kept or ending on its own line (a heading, a closed fence): the
- *    lines read, so a heading over its text stays without a blank line; raw HTML written anew
- *    ends only at a blank line;
+ * 3. apart, the earlier block kept, ending on its own line (a heading, a closed fence) or with
+ *    its last line as read (a list whose last item was kept): the lines read, so a heading over
+ *    its text stays without a blank line; raw HTML written anew ends only at a blank line;
  * 4. apart or unchecked, one with the user's text edit made in its lines, the other as read too:
  *    the lines read, the block ends where it ended;
  * 5. else, where one of them is written anew: a blank line at least, but between the items of a
@@ -157,7 +164,7 @@ function separator(c: Container, meeting: Meeting, before: Entry, after: Entry, 
   if (meeting === 'as read') return sep;
   if (meeting === 'apart with a blank line') return withBlank(sep);
   if (meeting === 'apart with a comment') return withListEnd(sep);
-  if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines))) return sep;
+  if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines) || endsAsRead(before))) return sep;
   const edited = before.edited === true || after.edited === true;
   if (read && meeting !== 'as one' && edited && keepsItsLines(before) && keepsItsLines(after)) return sep;
   const touched = before.kind === 'written' || after.kind === 'written';
@@ -261,6 +268,26 @@ export class Writer {
     private readonly artefacts: Artefacts,
   ) {}
 
+  /** The note's outline, and the containers being written, the innermost last. */
+  private root: Container | null = null;
+  private readonly around: Container[] = [];
+  private noteForms: NoteForms | null = null;
+
+  /**
+   * The forms for nodes written in place of `block` (none: new ones): its own, else those of the
+   * containers around it, else the note's.
+   */
+  private formsFor(block: SourceBlock | undefined): NoteForms {
+    if (!this.noteForms) {
+      const text = this.root ? this.root.blocks.map((b) => textOf(b.lines)).join('\n') : '';
+      this.noteForms = { ...(this.root && listForms([this.root], Infinity)), ...emphasisForms(text) };
+    }
+    const note = this.noteForms;
+    const own = block ? textOf(block.lines) : undefined;
+    const lists = listForms([...(block?.inner ? [block.inner] : []), ...[...this.around].reverse()]);
+    return { ...note, ...lists, ...(own !== undefined && { ...emphasisForms(own), source: own }) };
+  }
+
   // One the editor added stays its own while it stands where it was added, before a block of the
   // kind it stood before; once that block is gone (an image taken out), the paragraph is the user's.
   // At the end, opening adds one only after a block that is not a paragraph.
@@ -274,9 +301,9 @@ export class Writer {
    * Nodes, children of a node of type `parent`, converted as lines written anew with the line
    * end `end` (none: the note's own), without the empty paragraphs the editor added.
    */
-  private markdown(nodes: Fragment | readonly DocNode[], parent: NodeType, end: string): OutLine[] {
+  private markdown(nodes: Fragment | readonly DocNode[], parent: NodeType, end: string, block: SourceBlock | undefined): OutLine[] {
     const fragment = nodes instanceof Fragment ? nodes : Fragment.fromArray([...nodes]);
-    const markdown = this.io.toMarkdown(withoutNodes(fragment, parent, this.isArtefact), this.links);
+    const markdown = this.io.toMarkdown(withoutNodes(fragment, parent, this.isArtefact), this.links, this.formsFor(block));
     return markdown === '' ? [] : markdown.split('\n').map((text) => freshLine(text, end));
   }
 
@@ -293,11 +320,21 @@ export class Writer {
   /** The entry's nodes, children of a node of type `parent`, written anew by the converter. */
   private converted(entry: Entry, parent: NodeType): Entry {
     const end = endOf(entry.block);
-    return { kind: 'written', block: entry.block, nodes: entry.nodes, lines: [...this.markdown(entry.nodes, parent, end), ...defsAfter(entry.block, end)] };
+    return { kind: 'written', block: entry.block, nodes: entry.nodes, lines: [...this.markdown(entry.nodes, parent, end, entry.block), ...defsAfter(entry.block, end)] };
   }
 
   /** A container's lines for its node `now`; null when its blocks cannot stand as read. */
   container(c: Container, base: DocNode, now: DocNode): Written | null {
+    this.root ??= c;
+    this.around.push(c);
+    try {
+      return this.containerLines(c, base, now);
+    } finally {
+      this.around.pop();
+    }
+  }
+
+  private containerLines(c: Container, base: DocNode, now: DocNode): Written | null {
     const placed = placeBlocks(c, base, now, (node) => this.artefacts.has(node));
     if (!placed) return null;
     const { placements, startOf } = placed;
@@ -574,7 +611,7 @@ export class Writer {
           itemLines = inner.lines;
           written = { inner: inner.shape, item: { marker: inner.shape.container.marker, firstText: inner.shape.container.firstText ?? '' } };
         } else {
-          const content = [...this.itemContent(node, c.loose, end), ...defsAfter(block, end)];
+          const content = [...this.itemContent(node, c.loose, end, block), ...defsAfter(block, end)];
           itemLines = markLines(content.length ? content : [freshLine('', end)], text, continuationIndent(marker));
           if (i === 0) written = { item: { marker: text, firstText: itemLines[0].text.slice(text.length) } };
         }
@@ -591,8 +628,8 @@ export class Writer {
    * An item's content written anew. In a tight list, a list under the item's text stands right
    * below it, as the converter writes a whole list: a blank line there would make the list loose.
    */
-  private itemContent(node: DocNode, loose: boolean | undefined, end: string): OutLine[] {
-    const lines = this.markdown(node.content, node.type, end);
+  private itemContent(node: DocNode, loose: boolean | undefined, end: string, block: SourceBlock | undefined): OutLine[] {
+    const lines = this.markdown(node.content, node.type, end, block);
     if (loose || node.childCount !== 2 || node.child(0).type.name !== 'paragraph' || !startsBelowText(node.child(1))) return lines;
     const blank = lines.findIndex((line) => line.text === '');
     if (blank > 0 && lines[blank + 1] && lines[blank + 1].text !== '') return [...lines.slice(0, blank), ...lines.slice(blank + 1)];
@@ -668,7 +705,7 @@ export class Writer {
             placed[previous] = { entry: before, sep: previous > 0 ? withBlank(at.sep) : at.sep };
           }
         }
-        sep = separator(c, meeting, before, entry, read);
+        sep = separator(c, meeting, before, entry, read ?? (this.belowItemText(c, before, entry) ? [] : null));
       }
       previous = placed.length;
       placed.push({ entry, sep });
@@ -695,6 +732,16 @@ export class Writer {
     }
     const { lead: _lead, blocks: _blocks, ...container } = c;
     return { lines, shape: { container, lead: c.lead.length, blocks } };
+  }
+
+  /**
+   * Whether a list new in an item of a tight list stands right below the item's text, as the
+   * converter writes it: a blank line there would make the list around loose.
+   */
+  private belowItemText(c: Container, before: Entry, after: Entry): boolean {
+    const list = this.around[this.around.length - 2];
+    if (c.kind !== 'item' || list?.kind !== 'list' || list.loose) return false;
+    return before.nodes.length === 1 && before.nodes[0].type.name === 'paragraph' && after.nodes.length > 0 && startsBelowText(after.nodes[0]);
   }
 
   /** How two blocks read where they meet, with `sep` between them (see `Meeting`). */
