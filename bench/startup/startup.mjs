@@ -45,15 +45,17 @@ function launcher(name, binary) {
 // names. PSS shares a library's pages among every process on the machine that maps them;
 // the private figure leaves shared pages out and so does not move with other programs.
 function treeMemory(root) {
-  const total = { rssKb: 0, pssKb: 0, privateKb: 0, names: [] };
+  const total = { rssKb: 0, pssKb: 0, privateKb: 0, cleanKb: 0, names: [] };
   for (const pid of [root, ...descendants(root).map((child) => child.pid)]) {
     let rollup;
     try { rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'); } catch { continue; }
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
     total.rssKb += field('Rss');
     total.pssKb += field('Pss');
-    total.privateKb += field('Private_Clean') + field('Private_Dirty');
-    total.names.push(`${fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim()} ${mb(field('Pss'))}`);
+    const privateKb = field('Private_Clean') + field('Private_Dirty');
+    total.privateKb += privateKb;
+    total.cleanKb += field('Private_Clean');
+    total.names.push(`${fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim()} ${mb(field('Pss'))}/${mb(privateKb)}`);
   }
   return total;
 }
@@ -220,7 +222,7 @@ const productRss = median(products.map((m) => m.rssKb));
 const productPrivate = median(products.map((m) => m.privateKb));
 const refPrivate = median(refs.map((r) => r.memory.privateKb));
 const ourPrivate = median(ours.map((r) => r.memory.privateKb));
-const names = (memory) => `PSS each: ${memory.names.join(', ')}`;
+const names = (memory) => `PSS/private each: ${memory.names.join(', ')}`;
 
 const each = (list, key = 'ms') => list.map((r) => r[key]).join(' ');
 const part = (key) => {
@@ -268,6 +270,12 @@ console.log(`  private  ${verdict(ourPrivate / refPrivate, memoryTarget)}`);
 console.log(`  RSS      ${verdict(ourRss / refRss, memoryTarget)}`);
 console.log(`  (product binary: PSS ${(productPss / refPss).toFixed(2)}, private ` +
             `${(productPrivate / refPrivate).toFixed(2)}, RSS ${(productRss / refRss).toFixed(2)})`);
+// Clean private pages are mostly library code that no other process on the machine maps at that
+// moment: they turn shared when another WebKit program runs, so they move with the machine.
+const refClean = median(refs.map((r) => r.memory.cleanKb));
+const ourClean = median(ours.map((r) => r.memory.cleanKb));
+console.log(`  (of the private memory, clean file pages: bare window ${mb(refClean)} MB, vardik-automation ${mb(ourClean)} MB; ` +
+            `the rest, written pages, ${(((ourPrivate - ourClean) / (refPrivate - refClean)) || 0).toFixed(2)}×)`);
 console.log('  (RSS counts the shared libraries once per process, PSS splits them among every process on the ' +
             'machine that maps them, so it moves with other programs; private leaves them out)');
 

@@ -77,6 +77,8 @@ export function placeBlocks(c: Container, base: DocNode, now: DocNode, added: (n
   const startOf = (block: SourceBlock) => starts.get(block) ?? 0;
   const kindOf = (block: SourceBlock) => base.child(startOf(block)).type;
   const flush = (end: number) => {
+    // Between two neighbouring kept blocks there is nothing to place: most of a long note.
+    if (gap.length === 0 && end === next && end < children.length) return;
     placements.push(...gapPlacements(c, gap, children.slice(next, end), end === children.length, kindOf, children[next - 1]));
     gap = [];
   };

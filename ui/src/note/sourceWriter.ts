@@ -690,7 +690,7 @@ export class Writer {
         let before = placed[previous].entry;
         // What stood before the block as read: after the blocks removed there, if the block before has no blank line after it.
         const stood = removedSep && !(sepAfter && hasBlank(sepAfter)) ? removedSep : sepAfter;
-        const read = entry.block && stood ? [...stood] : null;
+        const read = entry.block && stood ? stood : null;
         const meeting = this.meeting(c, before, entry, read ?? defaultSep(c), removedSep !== null, parent);
         if (meeting === 'as one') {
           // Blocks that meet only now and read as one (two indented code blocks, a line under a
@@ -720,15 +720,17 @@ export class Writer {
         blocks.push({ lines: 0, sep: 0, nodes: entry.nodes.length, synthetic: true });
         continue;
       }
-      if (last >= 0) blocks[last] = { ...blocks[last], sep: sep.length };
-      lines.push(...sep, ...entry.lines);
+      // Every shape is made here, so it is set in place: a copy per block costs a long note's save dearly.
+      if (last >= 0) blocks[last].sep = sep.length;
+      for (const line of sep) lines.push(line);
+      for (const line of entry.lines) lines.push(line);
       last = blocks.length;
       blocks.push(this.blockShape(entry));
     }
     const trailing = removedSep ?? sepAfter;
     if (previous !== null && trailing) {
-      lines.push(...trailing);
-      if (last >= 0) blocks[last] = { ...blocks[last], sep: trailing.length };
+      for (const line of trailing) lines.push(line);
+      if (last >= 0) blocks[last].sep = trailing.length;
     }
     const { lead: _lead, blocks: _blocks, ...container } = c;
     return { lines, shape: { container, lead: c.lead.length, blocks } };

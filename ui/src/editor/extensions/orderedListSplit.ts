@@ -18,7 +18,8 @@ interface Half {
 function halves(old: DocNode, doc: DocNode, back: Mapping): Half[] {
   const found: Half[] = [];
   doc.descendants((node, pos) => {
-    if (node.type.name !== 'orderedList' || node.childCount === 0) return true;
+    // No list stands inside a text block: its inline nodes, most of a long note, are not visited.
+    if (node.type.name !== 'orderedList' || node.childCount === 0) return !node.isTextblock;
     const was = old.resolve(back.map(pos + 2, 1));
     for (let depth = was.depth; depth > 0; depth--) {
       const from = was.node(depth);
