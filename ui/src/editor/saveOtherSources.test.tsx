@@ -334,6 +334,12 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     },
     saved,
   })),
+  {
+    name: 'a wrapped paragraph typed into at two places, one blanks and text at a line\'s start',
+    body: 'One `a` line\ntwo\nthree line\nfour.\n',
+    edit: (editor) => [typeAt('three line\n', '  A'), typeAt('One', 'B ')].forEach((step) => step(editor)),
+    saved: 'OneB  `a` line\ntwo\nthree line\n  Afour.\n',
+  },
   { name: 'a raw HTML code block, a character deleted', body: PRE, edit: deleteText(','), saved: PRE.replace('x,', 'x') },
   {
     name: 'raw HTML holding Markdown-looking text: a table the text falls out of',

@@ -226,7 +226,8 @@ function blockOf(node: Node): Element | null {
 function keepBlankRunsOfLine(nodes: readonly Text[], blank: string): void {
   const texts = nodes.map((node) => node.nodeValue ?? '');
   const kept = new Set<number>();
-  for (const run of texts.join('').matchAll(/(?<=[^\s]) {2,}(?=[^\s])/g)) {
+  // A soft line end counts as a character: the blanks a line starts with are kept too.
+  for (const run of texts.join('').matchAll(/(?<=[^\s]|[\u2028\u2029\v\f]) {2,}(?=[^\s])/g)) {
     for (let k = run.index + 1; k < run.index + run[0].length; k++) kept.add(k);
   }
   if (kept.size === 0) return;
