@@ -213,6 +213,13 @@ const DEFS = '\n\n[jieba]: https://example.org/jieba/\n';
 
 // Inside the block typed into, the file changes only in the typed or deleted characters, and in
 // the backslash typed text needs: what else the block holds is written as read.
+const PRE = '<pre><code>match <em>VALUE</em> {\n    <em>ARM</em> => x,\n}</code></pre>\n\nAfter.\n';
+const PRE_KEYS = [
+  { keys: ['Enter'], saved: PRE.replace('x,\n', 'x,\n\n') },
+  // Shift+Tab takes the line's indent, not the blanks Tab typed at its end.
+  { keys: ['Tab', 'Shift+Tab', 'Enter'], saved: PRE.replace('    <em>ARM</em> => x,\n', '<em>ARM</em> => x,    \n\n') },
+  { keys: ['Tab'], saved: PRE.replace('x,', 'x,    ') },
+];
 const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }[] = [
   { name: 'a reference link', body: `Intro uses [jieba] here,\nwrapped.${DEFS}`, edit: typeAt('Intro', ' NEW'), saved: `Intro NEW uses [jieba] here,\nwrapped.${DEFS}` },
   {
@@ -318,6 +325,22 @@ const INSIDE: { name: string; body: string; edit: Edit | Edit[]; saved: string }
     edit: (editor) => ['Zed', 'last', 'first'].forEach((word) => typeAt(word, 'W')(editor)),
     saved: '<p>\n<b>bold</b> firstW\n<br/>\nZedW line &copy; x\n<br>\nlastW\n</p>\n',
   },
+  ...PRE_KEYS.map(({ keys, saved }) => ({
+    name: `a raw HTML code block, ${keys.join(', ')} at a line's end: the keys' text goes into its HTML`,
+    body: PRE,
+    edit: (editor: Parameters<Edit>[0]) => {
+      caretAfter(editor, 'x,');
+      keys.forEach((key) => pressKey(editor, key.replace('Shift+', ''), { shift: key.startsWith('Shift+') }));
+    },
+    saved,
+  })),
+  {
+    name: 'a wrapped paragraph typed into at two places, one blanks and text at a line\'s start',
+    body: 'One `a` line\ntwo\nthree line\nfour.\n',
+    edit: (editor) => [typeAt('three line\n', '  A'), typeAt('One', 'B ')].forEach((step) => step(editor)),
+    saved: 'OneB  `a` line\ntwo\nthree line\n  Afour.\n',
+  },
+  { name: 'a raw HTML code block, a character deleted', body: PRE, edit: deleteText(','), saved: PRE.replace('x,', 'x') },
   {
     name: 'raw HTML holding Markdown-looking text: a table the text falls out of',
     body: '<table>\n  <br/> {x}\n</table>\n\nAfter.\n',

@@ -5,6 +5,8 @@ import { alignShown, OBJECT, pushShown, pushWithEntities, textChange, type Shown
 
 const COMMENT_END = '-->';
 const NODE_TAG = /^<(?:br|hr|img)\b/i;
+// The blocks that only the line holding their end tag ends, blank lines inside them kept.
+const PREFORMATTED = /^\s{0,3}<(?:pre|script|style|textarea)(?:[\s>]|$)/i;
 const BLOCK_TAG = /^<\/?(?:address|article|aside|blockquote|dd|details|div|dl|dt|figcaption|figure|footer|h[1-6]|header|hr|li|main|nav|ol|p|pre|section|summary|table|tbody|td|tfoot|th|thead|tr|ul)\b/i;
 
 /** The end of the tag that starts at `at` (past its `>`, quoted values read whole). */
@@ -136,8 +138,10 @@ export function editShownText(html: string, before: string, after: string): stri
   // placed by the text around it.
   const aligned = alignShown(read, before);
   const shown = { ...read, ...(aligned ?? {}) };
-  // A line break typed would be the HTML's own, and a blank line would end the block.
-  if (!inserted.includes('\n')) {
+  // A line break typed would be the HTML's own, and a blank line would end the block, but in
+  // a block of preformatted text, where line breaks are kept and blank lines do not end it.
+  const newlines = PREFORMATTED.test(html);
+  if (newlines || !inserted.includes('\n')) {
     const place = aligned ? head : placeIn(read.text.replace(/\n/g, ' '), before, head, removed.length, tail);
     if (place === null) return [];
     const typed = escapeHtml(inserted);
@@ -145,12 +149,12 @@ export function editShownText(html: string, before: string, after: string): stri
     if (once.length) return once;
   }
   const changes = aligned && changesApart(change);
-  return changes ? editedApart(html, shown, changes) : [];
+  return changes ? editedApart(html, shown, changes, newlines) : [];
 }
 
 /** `html` with each of `changes` made where it stands: the first way of each, then the others of one at a time. */
-function editedApart(html: string, shown: Read, changes: TextChange[]): string[] {
-  if (changes.some((c) => c.inserted.includes('\n'))) return [];
+function editedApart(html: string, shown: Read, changes: TextChange[], newlines: boolean): string[] {
+  if (!newlines && changes.some((c) => c.inserted.includes('\n'))) return [];
   const ways = changes.map((c) => placesFor(shown, html.length, c.head, c.removed.length));
   if (ways.some((w) => w.length === 0)) return [];
   const write = (choice: number[]) => {

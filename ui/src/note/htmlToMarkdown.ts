@@ -191,6 +191,9 @@ function prepare(html: string): Element {
   return root;
 }
 
+// How the converter holds a soft line end while it works.
+const SOFT_LINE_END = /[\u2028\u2029\v\f]/;
+
 /**
  * Runs of blanks between two characters of a text block, outside code blocks, kept through the
  * converter's folding: also a run across the edge of a mark or link, whose blank inside the mark
@@ -230,6 +233,10 @@ function keepBlankRuns(root: Element, blank: string): void {
           const c = value[i];
           if (c === ' ') {
             if (open) run.push([text, i]);
+          } else if (SOFT_LINE_END.test(c)) {
+            // The blanks a wrapped line starts with are kept too; those before its end are not.
+            reset();
+            open = true;
           } else if (/\s/.test(c)) reset();
           else character();
         }

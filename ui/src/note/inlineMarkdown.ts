@@ -163,7 +163,8 @@ function readRuns(html: string, form: InlineForm): string | null {
 
 /**
  * Soft line ends as line feeds, none at the edges. The blanks a line ends with are kept, as the
- * reader keeps them, but two spaces, which would make a line break; those after are not.
+ * reader keeps them, but two spaces, which would make a line break; so are those the next line
+ * starts with, which the reader keeps too, but where an empty line stands between.
  */
 function softLineEnds(content: string, soft: string | null): string {
   if (!soft || !content.includes(soft)) return content;
@@ -178,7 +179,8 @@ function softLineEnds(content: string, soft: string | null): string {
     const edge = start === 0 || end === content.length;
     const lineEnd = content.slice(start, found);
     const kept = edge || lineEnd.includes(soft) || lineEnd.endsWith('  ') ? '' : lineEnd;
-    out += content.slice(at, start) + kept + (edge ? '' : '\n');
+    const lead = content.slice(found + 1, end);
+    out += content.slice(at, start) + kept + (edge ? '' : '\n') + (edge || lead.includes(soft) ? '' : lead);
     at = end;
   }
   return out + content.slice(at);

@@ -126,9 +126,11 @@ function softenLineFeeds(items: Item[], soft: string): void {
       let end = feed + 1;
       while (end < text.length && (text[end] === ' ' || text[end] === '\t' || text[end] === '\n')) end += 1;
       const edge = (start === 0 && edgeBefore) || (end === text.length && edgeAfter);
-      // The blanks a line ends with stay, as the reader keeps them; two spaces would be a line break.
+      // The blanks a line ends with stay, as the reader keeps them; two spaces would be a line
+      // break. So do those the next line starts with, but after an empty line.
       const lineEnd = text.slice(start, feed);
-      out += text.slice(at, start) + (edge ? ' ' : (lineEnd.endsWith('  ') ? '' : lineEnd) + soft);
+      const lead = text.slice(feed + 1, end);
+      out += text.slice(at, start) + (edge ? ' ' : (lineEnd.endsWith('  ') ? '' : lineEnd) + soft + (lead.includes('\n') ? '' : lead));
       at = end;
     }
     item.node.nodeValue = out + text.slice(at);

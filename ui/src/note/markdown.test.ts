@@ -191,7 +191,7 @@ const fromEditorHtml: [string, string, string][] = [
     ['links to their own address that angle brackets would not make', '<p><a href="urn:isbn:1">urn:isbn:1</a> <a href="https://x.org" title="t">https://x.org</a></p>', '[urn:isbn:1](urn:isbn:1) [https://x.org](https://x.org "t")'],
     ['addresses with parentheses and blanks', '<p><a href="https://en.wikipedia.org/wiki/Foo_(bar)">w</a> <a href="x)y">p</a> <a href="a b">s</a></p>', '[w](https://en.wikipedia.org/wiki/Foo_(bar)) [p](x\\)y) [s](<a b>)'],
     // A line feed of a paragraph's text is a line end of the file, with nothing before it that breaks the line.
-    ['line feeds of a paragraph', '<p>one\nline two  \n  and <em>three\nfour</em></p>', 'one\nline two\nand *three\nfour*'],
+    ['line feeds of a paragraph', '<p>one\nline two  \n  and <em>three\nfour</em></p>', 'one\nline two\n  and *three\nfour*'],
     ['a line ending in a blank before its line feed', '<p>run \ncomposer</p>', 'run \ncomposer'],
     ['line feeds beside a hard break and at the edges', '<p>\na\n<br>\nb\n</p>', 'a  \nb'],
     ['a line feed in a heading', '<h2>one\ntwo</h2>', '## one two'],
