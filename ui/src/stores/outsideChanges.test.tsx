@@ -371,8 +371,8 @@ describe('the window following the folder', () => {
     if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
     if (outside) files.set(PATH, outside);
     await changed([PATH]);
-    // The look at the file, and what it shows, are a command's answer away.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // The store takes one look at the file at a time: this one answers once the report's is over.
+    await act(() => useNoteStore.getState().checkOpenNote(W));
     expect(shown()).toEqual(expected);
     expect(useNoteStore.getState().openGeneration).toBe(outside && !edit ? generation + 1 : generation);
     // Only a change made outside moves the note in the tree (it is ordered by the time of the last change).
