@@ -176,7 +176,7 @@ describe('a save after another program changed the file', () => {
     else files.set(PATH, outside);
     await save();
     const copy = [...files.keys()].find((path) => path !== PATH);
-    const written = Object.fromEntries([...files].map(([path, text]) => [path === copy ? CONFLICT : path, withUpdated(text).replace(/^id: (?!d1).*$/m, 'id: NEW')]));
+    const written = Object.fromEntries([...files].map(([path, text]) => [path === copy ? CONFLICT : path, withUpdated(text).replace(/^id: (?!d1$).*$/m, 'id: NEW')]));
     expect(written).toEqual(Object.fromEntries(Object.entries(expected).map(([path, text]) => [path, withUpdated(text)])));
     const { currentNote } = useNoteStore.getState();
     if (expectedShown === null) {
