@@ -22,6 +22,7 @@ export default defineConfig({
     restoreMocks: true,
     // A bound, not a measure: on two busy cores a jsdom editor test can take several seconds.
     testTimeout: 30000,
+    setupFiles: ['src/test-support/waitBound.ts'],
     // The page runs turndown's browser build (the web view's own parser); test that one.
     alias: [{ find: /^turndown$/, replacement: 'turndown/lib/turndown.browser.es.js' }],
   },

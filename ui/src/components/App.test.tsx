@@ -11,6 +11,7 @@ import { App } from './App';
 import { MainLayout } from './MainLayout';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../windowEvents';
 import { NOTES_WATCH_FAILED } from './notesFollow';
+import { WAIT_BOUND_MS } from '../test-support/waitBound';
 
 const W = '/home/u/vardik-workspace';
 let host: FakeHost;
@@ -50,8 +51,8 @@ describe('start-up', () => {
     );
     expect(splash()?.getAttribute('aria-label')).toBe('Vardik is starting');
     expect(workingLayout()).toBeNull();
-    await waitFor(() => expect(workingLayout()).not.toBeNull(), { timeout: 3000 });
-    await waitFor(() => expect(splash()).toBeNull(), { timeout: 3000 });
+    await waitFor(() => expect(workingLayout()).not.toBeNull());
+    await waitFor(() => expect(splash()).toBeNull());
     expect(host.names().filter((n) => n === 'get_default_workspace')).toHaveLength(1);
     expect(document.documentElement.getAttribute('data-theme')).toBe('mint-meadow');
     expect((await screen.findAllByText('No note selected')).length).toBeGreaterThan(0);
@@ -64,7 +65,7 @@ describe('start-up', () => {
     });
     settingsText = 'not json';
     render(<App />);
-    const retry = await screen.findByRole('button', { name: '重试' }, { timeout: 3000 });
+    const retry = await screen.findByRole('button', { name: '重试' });
     expect(screen.getByText('错误: expected value at line 1 column 1')).toBeTruthy();
     fireEvent.click(retry);
     await screen.findByRole('button', { name: '重试' });
@@ -86,9 +87,9 @@ describe('the notes folder watched from the start', () => {
       return null;
     });
     render(<App />);
-    await waitFor(() => expect(alerts).toHaveLength(1), { timeout: 3000 });
+    await waitFor(() => expect(alerts).toHaveLength(1));
     expect(alerts[0]).toContain('cannot be followed as they happen (No space left on device (os error 28))');
-    await waitFor(() => expect(workingLayout()).not.toBeNull(), { timeout: 3000 });
+    await waitFor(() => expect(workingLayout()).not.toBeNull());
     const trees = () => host.names().filter((n) => n === 'get_file_tree').length;
     await waitFor(() => expect(trees()).toBe(1));
     act(() => void window.dispatchEvent(new Event('focus')));
@@ -113,10 +114,10 @@ describe('MainLayout', () => {
     vi.stubGlobal('requestIdleCallback', (callback: IdleRequestCallback) => idle.push(callback));
     useWorkspaceStore.setState({ workspacePath: W, settings: { ...useWorkspaceStore.getState().settings, imageSavePath: '/i' } });
     render(<MainLayout initialized />);
-    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    await vi.waitFor(() => expect(idle).toHaveLength(1), WAIT_BOUND_MS);
     idle.shift()!({ didTimeout: false, timeRemaining: () => 50 });
     // The next module is asked for only once the first has arrived.
-    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    await vi.waitFor(() => expect(idle).toHaveLength(1), WAIT_BOUND_MS);
     act(() => useUiStore.getState().openDialog('settings'));
     expect(screen.getByRole('dialog', { name: '设置' })).toBeTruthy();
     vi.unstubAllGlobals();

@@ -4,7 +4,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useUiStore } from '../stores/uiStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { deferred } from '../host/fakeHost';
+import { deferred, savingInto } from '../host/fakeHost';
 import { installFakeWorkspace, W, type FakeWorkspace } from '../test-support/fakeWorkspace';
 import { createUntitledNote } from './noteCreation';
 import { NOTES_CHANGED, useNotesFollow } from './notesFollow';
@@ -81,6 +81,24 @@ describe('the tree', () => {
     expect(ws.host.names().filter((n) => n === 'save_note' || n === 'read_note')).toEqual(['read_note', 'save_note', 'read_note']);
     expect(ws.host.calls.find((c) => c.cmd === 'save_note')!.args.expectedHash).toMatch(/^[0-9a-f]{64}$/);
     expect(ws.files.get('a.md')).toContain('changed');
+  });
+
+  it('saves an edit typed while that save was written too, then opens the clicked one', async () => {
+    await mount(['a.md', 'b.md'], 'a.md');
+    const written = deferred();
+    const save = savingInto((path) => ws.files.get(path), (path, text) => void ws.files.set(path, text));
+    ws.host.on('save_note', async (args) => {
+      await written.promise;
+      return save(args);
+    });
+    act(() => useNoteStore.getState().updateContent('<p>one</p>'));
+    fireEvent.click(row('b.md'));
+    await waitFor(() => expect(ws.host.names()).toContain('save_note'));
+    act(() => useNoteStore.getState().updateContent('<p>one two</p>'));
+    await act(async () => written.resolve(null));
+    await waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe('b.md'));
+    expect(ws.files.get('a.md')).toContain('one two');
+    expect(alertSpy).not.toHaveBeenCalled();
   });
 
   it('ticks with Ctrl, extends with Shift, and deletes the ticked notes after the batch confirmation', async () => {

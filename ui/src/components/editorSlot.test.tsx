@@ -6,6 +6,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { MainLayout } from './MainLayout';
+import { WAIT_BOUND_MS } from '../test-support/waitBound';
 
 // An editor that fails on one note and works on every other.
 vi.mock('../editor/Editor', async () => {
@@ -38,7 +39,7 @@ it('an editor that failed on one note comes back when the next note opens', asyn
   useWorkspaceStore.setState({ workspacePath: '/w' });
   render(<MainLayout initialized />);
   open('bad.md');
-  await vi.waitFor(() => expect(document.querySelector('.editor-container:not(.lazy-loading)')).not.toBeNull());
+  await vi.waitFor(() => expect(document.querySelector('.editor-container:not(.lazy-loading)')).not.toBeNull(), WAIT_BOUND_MS);
   expect(document.querySelector('.editor-area')).toBeNull();
   open('good.md');
   expect((await screen.findByText('good.md')).className).toBe('editor-area');

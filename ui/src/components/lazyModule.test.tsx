@@ -2,6 +2,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { Suspense } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fetchWhenIdle, lazyModule } from './lazyModule';
+import { WAIT_BOUND_MS } from '../test-support/waitBound';
 
 afterEach(cleanup);
 
@@ -54,7 +55,7 @@ describe('fetchWhenIdle', () => {
       const [[handle, callback]] = idle;
       idle.delete(handle);
       callback({ didTimeout: false, timeRemaining: () => 50 });
-      await vi.waitFor(() => expect(idle.size).toBe(1));
+      await vi.waitFor(() => expect(idle.size).toBe(1), WAIT_BOUND_MS);
     };
     expect(started).toEqual([]);
     await runIdle();

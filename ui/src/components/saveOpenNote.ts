@@ -7,13 +7,18 @@ import { useWorkspaceStore } from '../stores/workspaceStore';
  * Answers whether nothing is left unsaved afterwards (the save store logs its own failure).
  */
 export async function saveOpenNoteIfDirty(): Promise<boolean> {
-  const { currentNote, isDirty } = useNoteStore.getState();
   const { workspacePath } = useWorkspaceStore.getState();
-  if (!currentNote || !isDirty) return true;
-  if (!workspacePath) return false;
-  await saveNote(workspacePath);
-  const after = useNoteStore.getState();
-  return !(after.isDirty && after.currentNote?.file_path === currentNote.file_path);
+  for (;;) {
+    const { currentNote, isDirty, changeCount } = useNoteStore.getState();
+    if (!currentNote || !isDirty) return true;
+    if (!workspacePath) return false;
+    const outcome = await saveNote(workspacePath);
+    const after = useNoteStore.getState();
+    if (!(after.isDirty && after.currentNote?.file_path === currentNote.file_path)) return true;
+    // Still unsaved only because the user typed while it was written: the next save takes that too.
+    const wrote = outcome.kind === 'saved' || outcome.kind === 'merged' || outcome.kind === 'again';
+    if (!wrote || after.changeCount === changeCount) return false;
+  }
 }
 
 const keptOpenText: Record<string, string> = {

@@ -3,6 +3,7 @@ import { assetUrl } from '../host';
 import { deferred, installFakeHost, savingInto, type FakeHost } from '../host/fakeHost';
 import { useNoteStore } from './noteStore';
 import { resetStores } from './resetStores';
+import { WAIT_BOUND_MS } from '../test-support/waitBound';
 
 const W = '/home/u/vardik-workspace';
 const T = '2026-03-01T08:05:09.042Z';
@@ -344,7 +345,7 @@ describe('content read from the editor', () => {
     host.on('save_note', ({ filePath, content }) => gate.promise.then(() => void (files[filePath as string] = content as string)));
     const saving = notes().saveNote(W);
     // The save reads the file first, then writes.
-    await vi.waitFor(() => expect(host.names().at(-1)).toBe('save_note'));
+    await vi.waitFor(() => expect(host.names().at(-1)).toBe('save_note'), WAIT_BOUND_MS);
     html.value = '<p>two</p>';
     notes().markChanged();
     gate.resolve(null);

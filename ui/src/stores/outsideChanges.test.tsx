@@ -16,6 +16,7 @@ import { conflictPath, withNoteId } from './outsideChanges';
 import { resetReports, WRITE_WAIT_MS } from './outsideReports';
 import { resetStores } from './resetStores';
 import { useWorkspaceStore } from './workspaceStore';
+import { WAIT_BOUND_MS } from '../test-support/waitBound';
 
 const W = '/home/u/vardik-workspace';
 const PATH = 'ops/deploy.md';
@@ -175,7 +176,7 @@ describe('a save after another program changed the file', () => {
     else files.set(PATH, outside);
     await save();
     const copy = [...files.keys()].find((path) => path !== PATH);
-    const written = Object.fromEntries([...files].map(([path, text]) => [path === copy ? CONFLICT : path, withUpdated(text).replace(/^id: (?!d1).*$/m, 'id: NEW')]));
+    const written = Object.fromEntries([...files].map(([path, text]) => [path === copy ? CONFLICT : path, withUpdated(text).replace(/^id: (?!d1$).*$/m, 'id: NEW')]));
     expect(written).toEqual(Object.fromEntries(Object.entries(expected).map(([path, text]) => [path, withUpdated(text)])));
     const { currentNote } = useNoteStore.getState();
     if (expectedShown === null) {
@@ -244,7 +245,7 @@ describe('a save after another program changed the file', () => {
     const gate = deferred();
     host.on('save_note', async (args) => (await gate.promise, saveIntoFiles(args)));
     const saving = useNoteStore.getState().saveNote(W);
-    await vi.waitFor(() => expect(host.names()).toContain('save_note'));
+    await vi.waitFor(() => expect(host.names()).toContain('save_note'), WAIT_BOUND_MS);
     act(() => typeText(editor(), ' more'));
     gate.resolve(null);
     await act(() => saving);
@@ -317,7 +318,7 @@ describe('a save as another program works on the same file', () => {
       return { raw };
     });
     const saving = saveNote(W);
-    await vi.waitFor(() => expect(readCalls()).toBeGreaterThan(before));
+    await vi.waitFor(() => expect(readCalls()).toBeGreaterThan(before), WAIT_BOUND_MS);
     act(() => (caretAfter(editor(), 'Last paragraph.'), typeText(editor(), ' typed')));
     gate.resolve(null);
     await act(() => saving);
@@ -348,10 +349,10 @@ describe('a save as another program works on the same file', () => {
       await gate.promise;
     });
     const saving = saveNote(W);
-    await vi.waitFor(() => expect(files.get(PATH)).toContain('Last paragraph, theirs.'));
+    await vi.waitFor(() => expect(files.get(PATH)).toContain('Last paragraph, theirs.'), WAIT_BOUND_MS);
     gate.resolve(null);
     await act(() => saving);
-    await act(() => vi.waitFor(() => expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph, theirs.'])));
+    await act(() => vi.waitFor(() => expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph, theirs.']), WAIT_BOUND_MS));
     expect(useNoteStore.getState().isDirty).toBe(false);
   });
 });
@@ -370,8 +371,8 @@ describe('the window following the folder', () => {
     if (edit) act(() => (caretAfter(editor(), 'First paragraph,'), typeText(editor(), ' ours,')));
     if (outside) files.set(PATH, outside);
     await changed([PATH]);
-    // The look at the file, and what it shows, are a command's answer away.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // The store takes one look at the file at a time: this one answers once the report's is over.
+    await act(() => useNoteStore.getState().checkOpenNote(W));
     expect(shown()).toEqual(expected);
     expect(useNoteStore.getState().openGeneration).toBe(outside && !edit ? generation + 1 : generation);
     // Only a change made outside moves the note in the tree (it is ordered by the time of the last change).
@@ -391,7 +392,7 @@ describe('the window following the folder', () => {
     await act(() => vi.advanceTimersByTimeAsync(GONE_GRACE_MS - 100));
     expect(useNoteStore.getState().currentNote?.file_path).toBe(PATH);
     await act(() => vi.advanceTimersByTimeAsync(200));
-    await vi.waitFor(() => expect(useNoteStore.getState().currentNote).toBeNull());
+    await vi.waitFor(() => expect(useNoteStore.getState().currentNote).toBeNull(), WAIT_BOUND_MS);
     expect(useWorkspaceStore.getState().fileTree.map((n) => n.path)).toEqual(['ops/new.md']);
   });
 
@@ -408,7 +409,7 @@ describe('the window following the folder', () => {
     files.delete(`${PATH}~`);
     await changed([`${PATH}~`]);
     await act(() => vi.advanceTimersByTimeAsync(GONE_GRACE_MS));
-    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.')));
+    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'), WAIT_BOUND_MS));
     expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: PATH }, openGeneration: generation + 1 });
   });
 
@@ -420,7 +421,7 @@ describe('the window following the folder', () => {
     expect(alerts).toEqual([expect.stringContaining('No space left on device (os error 28)')]);
     files.set(PATH, THEIRS_ELSEWHERE);
     await act(async () => void window.dispatchEvent(new Event('focus')));
-    await vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'));
+    await vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'), WAIT_BOUND_MS);
   });
 });
 
@@ -440,7 +441,7 @@ describe('a note another program moves', () => {
     // Changed as it went, by the program that moved it.
     files.set(to, THEIRS_ELSEWHERE);
     await changed(paths);
-    await vi.waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe(to));
+    await vi.waitFor(() => expect(useNoteStore.getState().currentNote?.file_path).toBe(to), WAIT_BOUND_MS);
     expect(useNoteStore.getState().isDirty).toBe(true);
     expect(shown()).toEqual([OURS, 'one', 'two', 'Last paragraph.']);
     await save();
@@ -455,7 +456,7 @@ describe('a note another program moves', () => {
     files.delete(PATH);
     files.set('other/deploy.md', THEIRS_ELSEWHERE);
     await changed([PATH, 'other/deploy.md']);
-    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.')));
+    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'), WAIT_BOUND_MS));
     expect(useNoteStore.getState()).toMatchObject({ currentNote: { file_path: 'other/deploy.md' }, isDirty: false });
     expect(indexed()).toEqual(['other/deploy.md']);
   });
@@ -466,7 +467,7 @@ describe('a note another program moves', () => {
     files.set('other/deploy.md', files.get(PATH)!);
     files.delete(PATH);
     const saving = saveNote(W);
-    await vi.waitFor(() => expect(host.names()).toContain('read_note'));
+    await vi.waitFor(() => expect(host.names()).toContain('read_note'), WAIT_BOUND_MS);
     await changed([PATH, 'other/deploy.md']);
     await act(() => saving);
     expect([...files.keys()]).toEqual(['other/deploy.md']);
@@ -510,7 +511,7 @@ describe('a note another program is still writing', () => {
     await report([]);
     await act(async () => void (await saving));
     if (edit) expect(withUpdated(files.get(PATH)!)).toBe(withUpdated(THEIRS_SAME.replace('Last paragraph.', 'Last paragraph. ours')));
-    await act(() => vi.waitFor(() => expect(shown()[0]).toBe('First paragraph, theirs,\nwrapped.')));
+    await act(() => vi.waitFor(() => expect(shown()[0]).toBe('First paragraph, theirs,\nwrapped.'), WAIT_BOUND_MS));
   });
 
   it('is written over no sooner than a few seconds on, where it is never closed', async () => {
@@ -556,6 +557,6 @@ describe('a restore from the Backup dialog', () => {
   it('shows the note as restored where it has no unsaved edit', async () => {
     await open();
     await restore(THEIRS_ELSEWHERE);
-    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.')));
+    await act(() => vi.waitFor(() => expect(shown()).toContain('Last paragraph, theirs.'), WAIT_BOUND_MS));
   });
 });

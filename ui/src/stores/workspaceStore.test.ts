@@ -5,6 +5,7 @@ import { resetStores } from './resetStores';
 import { autoSaveSeconds, backupKeepCount, normalizeSettings } from './workspaceSettings';
 import { NO_WORKSPACE, SAME_PATH, useWorkspaceStore } from './workspaceStore';
 import type { NoteMetadata } from './workspaceTypes';
+import { WAIT_BOUND_MS } from '../test-support/waitBound';
 
 const W = '/home/u/vardik-workspace';
 const store = () => useWorkspaceStore.getState();
@@ -118,7 +119,7 @@ describe('initWorkspace', () => {
     const gate = deferred();
     host = installFakeHost({ ...openingHost(), init_db: () => gate.promise });
     const opening = store().initWorkspace();
-    await vi.waitFor(() => expect(host.names()).toContain('init_db'));
+    await vi.waitFor(() => expect(host.names()).toContain('init_db'), WAIT_BOUND_MS);
     expect(store().isLoading).toBe(true);
     gate.resolve(null);
     await opening;

@@ -11,6 +11,7 @@ import { useNoteStore } from '../stores/noteStore';
 import { resetStores } from '../stores/resetStores';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { installLayoutStubs, pressKey, typeText } from './editorHarness';
+import { WAIT_BOUND_MS } from './waitBound';
 
 const W = '/home/u/vardik-workspace';
 
@@ -88,7 +89,7 @@ export function useNoteRoundTrip(): { openAndSave(body: string, edit?: Edit | Ed
         const saves = written.length;
         await act(async () => void fireEvent.keyDown(window, { key: 's', ctrlKey: true }));
         // The save waits for the digest of the file it checks against before it writes.
-        await act(() => vi.waitFor(() => expect(written.length).toBeGreaterThan(saves)));
+        await act(() => vi.waitFor(() => expect(written.length).toBeGreaterThan(saves), WAIT_BOUND_MS));
       }
       cleanup();
       const last = written.pop() ?? '';

@@ -78,7 +78,7 @@ describe('LockOverlay', () => {
     fireEvent.click(screen.getByRole('button'));
     expect(await screen.findByText('欢迎回来 ✨')).toBeTruthy();
     expect(ui()).toMatchObject({ secmodeLocked: true, secmodeCode: null, secmodeCodeHash: null });
-    await waitFor(() => expect(ui().secmodeLocked).toBe(false), { timeout: 2000 });
+    await waitFor(() => expect(ui().secmodeLocked).toBe(false));
   });
 
   it('wraps Tab inside the overlay and pulls stray focus back', async () => {

@@ -2,6 +2,7 @@ import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../host/fakeHost';
 import { caretAfter, makeEditor, pressKey, typeText } from '../../test-support/editorHarness';
+import { WAIT_BOUND_MS } from '../../test-support/waitBound';
 
 let editor: Editor | null = null;
 let host: FakeHost | null = null;
@@ -44,7 +45,7 @@ describe('keys decided before the framework', () => {
     caretAfter(editor, 'line one');
     pressKey(editor, 'a', { ctrl: true });
     expect(pressKey(editor, 'c', { ctrl: true })).toBe(true);
-    await vi.waitFor(() => expect(written).toEqual(['line one\nline two']));
+    await vi.waitFor(() => expect(written).toEqual(['line one\nline two']), WAIT_BOUND_MS);
   });
 
   it('Ctrl+C with an empty selection, or outside code, goes on to the web view', () => {
@@ -69,7 +70,7 @@ describe('keys decided before the framework', () => {
     caretAfter(editor, 'line one');
     pressKey(editor, 'a', { ctrl: true });
     pressKey(editor, 'c', { ctrl: true });
-    await vi.waitFor(() => expect(log).toHaveBeenCalledWith('Copy failed:', 'The clipboard is not available'));
+    await vi.waitFor(() => expect(log).toHaveBeenCalledWith('Copy failed:', 'The clipboard is not available'), WAIT_BOUND_MS);
     expect(selectedText(editor)).toBe('line one\nline two');
   });
 
