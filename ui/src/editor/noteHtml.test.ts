@@ -1,6 +1,7 @@
 import { createDocument, Editor, elementFromString } from '@tiptap/core';
 import { EditorState } from '@tiptap/pm/state';
 import { afterEach, describe, expect, it } from 'vitest';
+import { LINE_END_MARKER } from '../note/lineEndsBetweenMarks';
 import { markdownToEditorHtml } from '../note/markdownToHtml';
 import { installLayoutStubs } from '../test-support/editorHarness';
 import { listNote, proseNote } from '../test-support/largeNotes.js';
@@ -12,7 +13,17 @@ import { padTables } from './tablePadding';
 // The framework drops a line break between two inline elements too; the editor reads it as a blank.
 const INLINE = 'a|b|code|del|em|i|kbd|mark|s|span|strong|sub|sup|u';
 const INLINE_BREAK = new RegExp(`(</(?:${INLINE})>)[ \\t]*\\n\\s*(?=<(?:${INLINE})\\b)`, 'g');
-const breaksAsBlanks = (html: string) => html.replace(INLINE_BREAK, '$1 ');
+// A Markdown line end there is the note's own, which the framework would drop: it goes through
+// the framework as another character and comes back a line end.
+const MARKDOWN_LINE_END = new RegExp(`(<!--${LINE_END_MARKER}-->)\\n`, 'g');
+const STAND_IN = '\ue000';
+const breaksAsBlanks = (html: string) => html.replace(INLINE_BREAK, '$1 ').replace(MARKDOWN_LINE_END, `$1${STAND_IN}`);
+const lineEndsBack = <T,>(read: T): T => JSON.parse(JSON.stringify(read).replaceAll(STAND_IN, '\\n')) as T;
+function textLineEndsBack(element: HTMLElement): HTMLElement {
+  const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) text.nodeValue = lineEndsBack(text.nodeValue);
+  return element;
+}
 // A list item that starts with a heading or another block gets an empty paragraph first, so that
 // it reads as one item wherever it stands.
 const withItemStarts = (html: string) => fillItemStarts(new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body).innerHTML;
@@ -26,6 +37,7 @@ const TRICKY: [string, string][] = [
   ['code whose only line is empty, or that holds blank lines', '<pre><code>\n</code></pre><pre><code>a\n\nb\n  </code></pre><pre><code>\n  </code></pre>'],
   ['line breaks inside text and marks', '<p>a\nb <strong>\n</strong><em>\n  </em> c\n</p>'],
   ['nothing at all', ''],
+  ['a line end between two tags of HTML, and one of Markdown between two marked runs', `<div><b>g</b>\n<i>h</i></div>${markdownToEditorHtml('**a**\n`b` c')}`],
 ];
 
 let editors: Editor[] = [];
@@ -55,7 +67,7 @@ describe('note HTML as the editor reads it', () => {
   ];
 
   it.each(cases)('%s: drops the same line breaks as the framework', (_name, html) => {
-    expect(noteHtmlBody(html).isEqualNode(elementFromString(breaksAsBlanks(html)))).toBe(true);
+    expect(noteHtmlBody(html).isEqualNode(textLineEndsBack(elementFromString(breaksAsBlanks(html))))).toBe(true);
   });
 
   it.each(cases)('%s: loads the same document as the framework', (_name, html) => {
@@ -68,7 +80,7 @@ describe('note HTML as the editor reads it', () => {
     const { paragraph } = framework.schema.nodes;
     if (tr.doc.lastChild?.type !== paragraph) tr.insert(tr.doc.content.size, paragraph.create());
     padTables(tr);
-    expect(ours.state.doc.toJSON()).toEqual(tr.doc.toJSON());
+    expect(ours.state.doc.toJSON()).toEqual(lineEndsBack(tr.doc.toJSON()));
   });
 
   // The framework inserts HTML that reads as nothing but unmarked text as the HTML's own

@@ -2,7 +2,9 @@
 // parser, after the text nodes that are only a line break (or a line break and two blanks) are
 // dropped where they stand between blocks. The converter writes such a line break after every
 // block. Between two inline pieces such a node is a wrapped line of the file: it is one blank,
-// or `git add` and `-p` on two lines would read as one code span.
+// or `git add` and `-p` on two lines would read as one code span. A line end of Markdown there
+// stays a line end (see lineEndsBetweenMarks).
+import { LINE_END_MARKER } from '../note/lineEndsBetweenMarks';
 import { Fragment, DOMParser as SchemaParser, type Node as DocNode, type NodeType, type ParseOptions, type Schema } from '@tiptap/pm/model';
 
 const BREAK_BETWEEN_ELEMENTS = /^(\n\s\s|\n)$/;
@@ -33,6 +35,9 @@ export function siblingPast(node: Node, skip: (comment: Node) => boolean, after:
   return next;
 }
 
+// A line end of a Markdown paragraph between two marked runs: the note's own, kept.
+const isMarkdownLineEnd = (text: Node) => text.previousSibling?.nodeType === Node.COMMENT_NODE && text.previousSibling.nodeValue === LINE_END_MARKER;
+
 /** Drops the line breaks between elements, and makes one between inline pieces a blank. */
 export function readBlanks(body: HTMLElement, skip: (comment: Node) => boolean = () => false): HTMLElement {
   // Found in one walk, then changed: removing them while indexing each element's live list of
@@ -46,7 +51,7 @@ export function readBlanks(body: HTMLElement, skip: (comment: Node) => boolean =
       breaks.push(text);
       continue;
     }
-    if (!WHITE_WITH_BREAK.test(value)) continue;
+    if (!WHITE_WITH_BREAK.test(value) || isMarkdownLineEnd(text)) continue;
     if (isInlinePiece(siblingPast(text, skip, false)) && isInlinePiece(siblingPast(text, skip, true))) blanks.push(text);
     else if (BREAK_BETWEEN_ELEMENTS.test(value)) breaks.push(text);
   }

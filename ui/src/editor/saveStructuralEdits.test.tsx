@@ -184,6 +184,18 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Keep this and *that* [a].\n\n[a]: http://a.invalid/',
   },
   {
+    name: 'Ctrl+B over the end of a wrapped line whose next one starts with code: the line end between them stays one',
+    body: 'we have defined a function\n`add_one` that adds one.',
+    edit: steps(select('defined', 'function'), shortcut('b')),
+    saved: 'we have **defined a function**\n`add_one` that adds one.',
+  },
+  {
+    name: 'Ctrl+I over the end of a wrapped line whose next one starts with a link',
+    body: 'read the\n[guide](http://a.invalid/) first.',
+    edit: steps(select('read', 'the'), shortcut('i')),
+    saved: '*read the*\n[guide](http://a.invalid/) first.',
+  },
+  {
     name: 'a paragraph split by Enter, then typed into: both parts keep the forms they were written in',
     body: 'one __b__ and more _c_ text [a]\n  wrapped on.\n\n[a]: http://a.invalid/',
     edit: steps(caretAt('and', 'end'), press('Enter'), type('Y')),

@@ -64,24 +64,24 @@ const ROWS: Row[] = [
   {
     name: 'code spans on two lines',
     body: '`git add`\n`-p` stages hunks',
-    shown: { text: ['git add -p stages hunks'], code: ['git add', '-p'] },
+    shown: { text: ['git add\n-p stages hunks'], code: ['git add', '-p'] },
     changed: '`Qgit add`\n`-p` stages hunks',
   },
   {
     name: 'links on two lines',
     body: '[originally](https://a.example/o)\n[appeared](https://a.example/p) here',
-    shown: { text: ['originally appeared here'], links: [['originally', 'https://a.example/o'], ['appeared', 'https://a.example/p']] },
+    shown: { text: ['originally\nappeared here'], links: [['originally', 'https://a.example/o'], ['appeared', 'https://a.example/p']] },
     changed: '[Qoriginally](https://a.example/o)\n[appeared](https://a.example/p) here',
   },
-  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold italic'] }, changed: '**Qbold**\n*italic*', },
+  { name: 'bold, then italic on the next line', body: '**bold**\n*italic*', shown: { text: ['bold\nitalic'] }, changed: '**Qbold**\n*italic*', },
   {
     name: 'a list item',
     body: '- `tar`\n  `-x` extracts\n- two',
-    shown: { text: ['tar -x extracts', 'two'], code: ['tar', '-x'] },
+    shown: { text: ['tar\n-x extracts', 'two'], code: ['tar', '-x'] },
     changed: '- `Qtar`\n  `-x` extracts\n- two',
   },
-  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a b'] }, changed: '> **Qa**\n> *b*', },
-  { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x y'], code: ['x', 'y'] }, changed: 'QRun `x`\n`y`\n===', },
+  { name: 'a quote', body: '> **a**\n> *b*', shown: { text: ['a\nb'] }, changed: '> **Qa**\n> *b*', },
+  { name: 'a heading', body: 'Run `x`\n`y`\n===', shown: { text: ['Run x\ny'], code: ['x', 'y'] }, changed: 'QRun `x`\n`y`\n===', },
   {
     name: 'a table cell',
     body: '<table><tr><td><code>a</code>\n<code>b</code></td></tr></table>',
@@ -93,7 +93,7 @@ const ROWS: Row[] = [
     // spans is a blank in the editor.
     name: 'a wrapped Chinese line',
     body: '中文第一行\n第二行 `ls`\n`-l`',
-    shown: { text: ['中文第一行\n第二行 ls -l'], code: ['ls', '-l'] },
+    shown: { text: ['中文第一行\n第二行 ls\n-l'], code: ['ls', '-l'] },
     changed: 'Q中文第一行\n第二行 `ls`\n`-l`',
   },
   {

@@ -3,11 +3,12 @@ import { describe, expect, it } from 'vitest';
 import commonmark from 'commonmark-spec';
 import { listNote, logNote, proseNote, sectionsNote, smallNote } from '../test-support/largeNotes.js';
 import { anchoredAtStart, mayBeSetextHeading } from './lexerAtPosition';
+import { lineEndsBetweenMarks } from './lineEndsBetweenMarks';
 import { MARKED_OPTIONS, markdownParser } from './markdownToHtml';
 import { tagLikeTextAsText } from './tagLikeText';
 
 // The converter as it was configured before its rules were tried only where a match can start.
-const reference = new Marked(MARKED_OPTIONS).use(tagLikeTextAsText);
+const reference = new Marked(MARKED_OPTIONS).use(tagLikeTextAsText, lineEndsBetweenMarks);
 
 const fixtures = Object.entries(import.meta.glob('../test-support/notes/*.md', { query: '?raw', import: 'default', eager: true })) as [
   string,

@@ -107,6 +107,11 @@ const roundTrips: { name: string; body: string; html: string; saved?: string }[]
     html: '<p>A paragraph wrapped\nat a column, with <em>emphasis\nover</em> a line end.</p>\n<ul>\n<li>an item wrapped\nover two lines</li>\n</ul>\n',
   },
   {
+    name: 'a line end alone between two marked runs',
+    body: '**a b**\n`c` d *[e](u)*\n*f*',
+    html: '<p><strong>a b</strong><!--vardik-line-end-->\n<code>c</code> d <em><a href="u">e</a></em><!--vardik-line-end-->\n<em>f</em></p>\n',
+  },
+  {
     name: 'addresses in angle brackets, other schemes too',
     body: '<https://x.org/a_b> <a@b.example> <zotero://select/items/ABC>',
     html: '<p><a href="https://x.org/a_b">https://x.org/a_b</a> <a href="mailto:a@b.example">a@b.example</a> <a href="zotero://select/items/ABC">zotero://select/items/ABC</a></p>\n',

@@ -2,6 +2,7 @@
 // the body as raw HTML and passes through; one comment marks an empty paragraph.
 import { Marked, type TokensList } from 'marked';
 import { lexBlocks, lexerAtPosition, lexWithLinks, type LinkDefinitions } from './lexerAtPosition';
+import { lineEndsBetweenMarks } from './lineEndsBetweenMarks';
 import { tagLikeTextAsText } from './tagLikeText';
 
 export const EMPTY_LINE_MARKER = '<!-- vardik-empty-line -->';
@@ -9,7 +10,7 @@ export const EMPTY_PARAGRAPH = '<p>&nbsp;</p>';
 
 export const MARKED_OPTIONS = { gfm: true, breaks: false, pedantic: false, async: false } as const;
 
-export const markdownParser = new Marked(MARKED_OPTIONS).use(tagLikeTextAsText, lexerAtPosition);
+export const markdownParser = new Marked(MARKED_OPTIONS).use(tagLikeTextAsText, lexerAtPosition, lineEndsBetweenMarks);
 
 /**
  * The body's tokens as the converter reads them when it converts it whole. Its own `lexer()`
