@@ -45,7 +45,8 @@ test('links to a note and on inline code, and wrapped code spans, show and save 
       text: s.querySelector('p').innerText,
     };`);
   assert.deepEqual(shown.links, [['basics.md#staging', 'the basics'], ['https://github.com/tmux/tmux', '<code>tmux</code>']]);
-  assert.match(shown.text, /\bgit add -p stages hunk by hunk\.$/);
+  // The soft line end between the two code spans stays where the note has it.
+  assert.match(shown.text, /\bgit add\n-p stages hunk by hunk\.$/);
 
   // A click on the link to the other note neither navigates the page nor leaves the note.
   const address = await script('return location.href');
