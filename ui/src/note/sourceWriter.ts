@@ -93,7 +93,7 @@ const hasBlank = (sep: readonly Line[]) => sep.some((line) => /^[ \t>]*$/.test(l
 const withBlank = (sep: readonly OutLine[]): OutLine[] => (hasBlank(sep) ? [...sep] : [...sep, freshLine('')]);
 // Between two lists, or two indented code blocks, that would read as one: a comment shows
 // nothing, and ends the first.
-const withListEnd = (sep: readonly OutLine[]): OutLine[] => [...withBlank(sep), freshLine('<!-- -->'), freshLine('')];
+const withComment = (sep: readonly OutLine[]): OutLine[] => [...withBlank(sep), freshLine('<!-- -->'), freshLine('')];
 const endsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[entry.nodes.length - 1].type.name);
 const startsWithList = (entry: Entry) => entry.nodes.length > 0 && LIST_TYPES.has(entry.nodes[0].type.name);
 const endsWithCode = (entry: Entry) => entry.nodes.length > 0 && entry.nodes[entry.nodes.length - 1].type.spec.code === true;
@@ -163,7 +163,7 @@ function separator(c: Container, meeting: Meeting, before: Entry, after: Entry, 
   const sep = read ? [...read] : defaultSep(c);
   if (meeting === 'as read') return sep;
   if (meeting === 'apart with a blank line') return withBlank(sep);
-  if (meeting === 'apart with a comment') return withListEnd(sep);
+  if (meeting === 'apart with a comment') return withComment(sep);
   if (read && meeting === 'apart' && (before.kind !== 'written' || endsOnItsOwn(before.lines) || endsAsRead(before))) return sep;
   const edited = before.edited === true || after.edited === true;
   if (read && meeting !== 'as one' && edited && keepsItsLines(before) && keepsItsLines(after)) return sep;
@@ -754,7 +754,7 @@ export class Writer {
     const apart = this.readApart(before, sep, after, parent);
     if (apart !== false) return apart ? 'apart' : 'unchecked';
     if (!hasBlank(sep) && this.readApart(before, withBlank(sep), after, parent)) return 'apart with a blank line';
-    if (endOneAnother(before, after) && this.readApart(before, withListEnd(sep), after, parent)) return 'apart with a comment';
+    if (endOneAnother(before, after) && this.readApart(before, withComment(sep), after, parent)) return 'apart with a comment';
     return 'as one';
   }
 

@@ -1,10 +1,10 @@
 // A numbered list split in two by an edit (an item lifted out of it) keeps the numbers of the
 // items after the split: the editor copies the list's start to both halves, which would show
 // "3." as "1." and save it renumbered.
-import { Extension } from '@tiptap/core';
 import type { Node as DocNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import type { Transaction } from '@tiptap/pm/state';
 import { Mapping } from '@tiptap/pm/transform';
+import { mendAfterEdits } from './mendAfterEdits';
 
 interface Half {
   pos: number;
@@ -45,18 +45,6 @@ export function numberSplitLists(transactions: readonly Transaction[], old: DocN
   return tr.docChanged ? tr : null;
 }
 
-export const OrderedListSplit = Extension.create({
-  name: 'orderedListSplit',
-
-  addProseMirrorPlugins() {
-    return [
-      new Plugin({
-        key: new PluginKey('orderedListSplit'),
-        appendTransaction: (transactions, oldState, state) => {
-          if (!transactions.some((t) => t.docChanged)) return null;
-          return numberSplitLists(transactions, oldState.doc, state.doc, state.tr);
-        },
-      }),
-    ];
-  },
-});
+export const OrderedListSplit = mendAfterEdits('orderedListSplit', (transactions, old, state) =>
+  numberSplitLists(transactions, old.doc, state.doc, state.tr),
+);

@@ -5,12 +5,12 @@
 // place gets the line feeds back; and the editor reads paragraphs and headings it re-reads from the
 // page with their line feeds, not as blanks. A hard break the user makes (Shift+Enter) replaces no
 // line feed and stays.
-import { Extension } from '@tiptap/core';
 import Heading from '@tiptap/extension-heading';
 import Paragraph from '@tiptap/extension-paragraph';
 import type { Fragment } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import type { Transaction } from '@tiptap/pm/state';
 import { ReplaceStep } from '@tiptap/pm/transform';
+import { mendAfterEdits } from './mendAfterEdits';
 
 export const LineEndParagraph = Paragraph.extend({ whitespace: 'pre' });
 export const LineEndHeading = Heading.extend({ whitespace: 'pre' });
@@ -89,24 +89,12 @@ function lostLineFeeds(transactions: readonly Transaction[]): number[] {
   return positions;
 }
 
-export const SoftLineEnds = Extension.create({
-  name: 'softLineEnds',
-
-  addProseMirrorPlugins() {
-    return [
-      new Plugin({
-        key: new PluginKey('softLineEnds'),
-        appendTransaction: (transactions, _old, state) => {
-          if (!transactions.some((tr) => tr.docChanged)) return null;
-          const tr = state.tr;
-          // From the end, so that the positions before stay where they are.
-          for (const pos of [...new Set(lostLineFeeds(transactions))].sort((a, b) => b - a)) {
-            if (state.doc.nodeAt(pos)?.type.name !== 'hardBreak') continue;
-            tr.replaceWith(pos, pos + 1, state.schema.text('\n', state.doc.resolve(pos).marks()));
-          }
-          return tr.docChanged ? tr : null;
-        },
-      }),
-    ];
-  },
+export const SoftLineEnds = mendAfterEdits('softLineEnds', (transactions, _old, state) => {
+  const tr = state.tr;
+  // From the end, so that the positions before stay where they are.
+  for (const pos of [...new Set(lostLineFeeds(transactions))].sort((a, b) => b - a)) {
+    if (state.doc.nodeAt(pos)?.type.name !== 'hardBreak') continue;
+    tr.replaceWith(pos, pos + 1, state.schema.text('\n', state.doc.resolve(pos).marks()));
+  }
+  return tr.docChanged ? tr : null;
 });
