@@ -154,6 +154,18 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'A\n\nB\n\n<!-- vardik-empty-line -->',
   },
   {
+    name: 'Delete at the end of a list before the empty line that ends the note: nothing changes',
+    body: 'A\n\n- a\n- b',
+    edit: steps(caretAt('b', 'end'), press('Delete')),
+    saved: 'A\n\n- a\n- b',
+  },
+  {
+    name: 'Delete at the end of a list before an empty line: that line goes, no empty item is made',
+    body: '- a\n  - b\n\n<!-- vardik-empty-line -->\n\nC',
+    edit: steps(caretAt('b', 'end'), press('Delete')),
+    saved: '- a\n  - b\n\nC',
+  },
+  {
     name: 'the last list item lifted out: the empty paragraph after it, now after a paragraph, is kept',
     body: 'A\n\n- b',
     edit: steps(caretAt('b', 'end'), (editor) => void pressKey(editor, 'Tab', { shift: true })),

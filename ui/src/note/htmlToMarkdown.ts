@@ -440,6 +440,27 @@ function fencedCode(pre: HTMLElement): string {
   return `\n\n${fence}${language}\n${text === '' ? '' : `${text}\n`}${fence}\n\n`;
 }
 
+/** The converter's own form of a list item, without indenting empty lines: no line of blanks only. */
+function listItemMarkdown(content: string, item: HTMLElement): string {
+  const prefix = listItemPrefix(item);
+  const body = content.replace(/^\n+/, '').replace(/\n+$/, '\n');
+  return prefix + body.replace(/\n(?=[^\n])/g, `\n${' '.repeat(prefix.length)}`) + (item.nextSibling ? '\n' : '');
+}
+
+/**
+ * A list, an item or a quote that holds no text is blank to the converter, which would drop it:
+ * its empty paragraphs are written as empty lines in it, as the converter writes such blocks.
+ */
+function emptyBlocksMarkdown(node: HTMLElement): string {
+  // Each marker on lines of its own: the reader takes what follows a marker up to a blank line in.
+  const inner = [...node.children].map((child) => (child.nodeName === 'P' ? MARKER_BLOCK : emptyBlocksMarkdown(child as HTMLElement)));
+  const content = inner.join('').replace(/\n{3,}/g, '\n\n');
+  if (node.nodeName === 'LI') return listItemMarkdown(content, node);
+  if (node.nodeName === 'BLOCKQUOTE') return `\n\n${content.replace(/^\n+|\n+$/g, '').replace(/^/gm, '> ')}\n\n`;
+  if (!isList(node)) return content;
+  return node.parentElement?.nodeName === 'LI' && node.parentElement.lastElementChild === node ? `\n${content}` : `\n\n${content}\n\n`;
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -453,6 +474,9 @@ function createConverter(): TurndownService {
     // Blank elements skip every added rule, so the empty paragraph is caught here too.
     blankReplacement: (_content, node) => {
       if (isEmptyParagraph(node as HTMLElement)) return MARKER_BLOCK;
+      if (isList(node) || node.nodeName === 'LI' || node.nodeName === 'BLOCKQUOTE') return emptyBlocksMarkdown(node as HTMLElement);
+      // An emptied heading is still a heading in the editor.
+      if (/^H[1-6]$/.test(node.nodeName)) return `\n\n${'#'.repeat(Number(node.nodeName[1]))}\n\n`;
       // Code of blanks only, or none, is still a code block of the user's.
       if (isCodeBlock(node)) return fencedCode(node as HTMLElement);
       // Inline code of blanks only is still a command's text.
@@ -553,15 +577,7 @@ function createConverter(): TurndownService {
     ],
     [
       'listItem',
-      {
-        filter: 'li',
-        // The converter's own form, without indenting empty lines: no line of blanks only.
-        replacement: (content, node) => {
-          const prefix = listItemPrefix(node as HTMLElement);
-          const body = content.replace(/^\n+/, '').replace(/\n+$/, '\n');
-          return prefix + body.replace(/\n(?=[^\n])/g, `\n${' '.repeat(prefix.length)}`) + (node.nextSibling ? '\n' : '');
-        },
-      },
+      { filter: 'li', replacement: (content, node) => listItemMarkdown(content, node as HTMLElement) },
     ],
     [
       'lineBreak',

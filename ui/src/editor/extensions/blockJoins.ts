@@ -40,7 +40,26 @@ function deleteAtEnd(state: EditorState, dispatch: Dispatch): boolean {
   const { $from, empty } = state.selection;
   if (!empty || !$from.parent.isTextblock || $from.parentOffset !== $from.parent.content.size) return false;
   const next = state.doc.resolve($from.after()).nodeAfter;
-  return next !== null && join(state, dispatch, $from.parent, $from.pos, next);
+  if (next === null) return deleteEmptyLineAfter(state, dispatch);
+  return join(state, dispatch, $from.parent, $from.pos, next);
+}
+
+/**
+ * Delete at the end of the last line of a list or quote, before an empty line: that line goes. The
+ * editor's own join would take it in as a new empty item, or its no-break space into the line.
+ */
+function deleteEmptyLineAfter(state: EditorState, dispatch: Dispatch): boolean {
+  const { $from } = state.selection;
+  for (let depth = $from.depth - 1; depth > 0; depth--) {
+    const after = $from.after(depth);
+    const next = state.doc.resolve(after).nodeAfter;
+    if (next === null) continue;
+    // An empty line of the note opens holding a no-break space.
+    if (next.type.name !== 'paragraph' || !/^\u00a0?$/.test(next.textContent) || next.childCount > 1) return false;
+    dispatch?.(state.tr.delete(after, after + next.nodeSize).scrollIntoView());
+    return true;
+  }
+  return false;
 }
 
 function backspaceAtStart(state: EditorState, dispatch: Dispatch): boolean {
