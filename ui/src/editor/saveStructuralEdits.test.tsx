@@ -166,6 +166,18 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- a\n  - b\n\nC',
   },
   {
+    name: 'Enter right before a line break of raw HTML: the break starts the new paragraph',
+    body: "<p align='center'>first line<br>Zed line</p>\n\nUnder the HTML.",
+    edit: steps(caretAt('first line', 'end'), press('Enter')),
+    saved: "<p align='center'>first line</p>\n\n<br>Zed line\n\nUnder the HTML.",
+  },
+  {
+    name: 'Enter right after Shift+Enter: the break ends the line',
+    body: 'a\n\nEnd',
+    edit: steps(caretAt('a', 'end'), (editor) => void pressKey(editor, 'Enter', { shift: true }), press('Enter'), type('b')),
+    saved: 'a<br>\n\nb\n\nEnd',
+  },
+  {
     name: 'the last list item lifted out: the empty paragraph after it, now after a paragraph, is kept',
     body: 'A\n\n- b',
     edit: steps(caretAt('b', 'end'), (editor) => void pressKey(editor, 'Tab', { shift: true })),

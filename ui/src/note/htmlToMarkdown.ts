@@ -38,6 +38,23 @@ const TEXT_HOLDERS = new Set('ADDRESS ARTICLE ASIDE BLOCKQUOTE CENTER DD DIV DT 
 
 const breakMarkdown = (br: Node) => (br.previousSibling === null || br.previousSibling.nodeName === 'BR' ? '\n\n' : '  \n');
 
+const isBlankText = (node: Node) => node.nodeType === Node.TEXT_NODE && (node.nodeValue ?? '').trim() === '';
+
+/** Whether only blank text stands between `node` and the edge of its block on that side. */
+function atBlockEdge(node: Node, side: 'previousSibling' | 'nextSibling'): boolean {
+  for (let at: Node | null = node; at && !BLOCK_ELEMENTS.has(at.nodeName) && at.nodeName !== ROOT_NAME; at = at.parentNode) {
+    for (let other = at[side]; other; other = other[side]) if (!isBlankText(other)) return false;
+  }
+  return true;
+}
+
+/**
+ * A line break in text: a break at a block's start or end, or right after another, has no form in
+ * Markdown (blanks there are dropped, a line of blanks ends the block), so the tag keeps it.
+ */
+const lineBreakMarkdown = (br: Node) =>
+  atBlockEdge(br, 'previousSibling') || atBlockEdge(br, 'nextSibling') || br.previousSibling?.nodeName === 'BR' ? '<br>' : '  \n';
+
 /** The text of inline code, a line break in it written as the converter writes one. */
 function codeText(node: Node): string {
   let text = '';
@@ -583,9 +600,7 @@ function createConverter(): TurndownService {
       'lineBreak',
       {
         filter: 'br',
-        // A break that starts a line would leave a line of blanks only, read as a paragraph's end:
-        // written as that end.
-        replacement: (_c, node) => breakMarkdown(node),
+        replacement: (_c, node) => lineBreakMarkdown(node),
       },
     ],
   ];
