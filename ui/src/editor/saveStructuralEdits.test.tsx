@@ -316,6 +316,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n|          |               |\n| *Both*                   |\n| `Write`  |               |\n{: .x}\n\nAfter.',
   },
   {
+    name: 'a row added to an aligned pipe table with a pipe in a code span: the new row padded to its columns',
+    body: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n\nAfter.',
+    edit: steps(caretAt('Bee', 'end'), (editor) => void editor.commands.addRowAfter()),
+    saved: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n|            |       |\n\nAfter.',
+  },
+  {
     name: 'a row taken out of a pipe table',
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.deleteRow()),
