@@ -322,6 +322,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n|            |       |\n\nAfter.',
   },
   {
+    name: 'a cell made italic and a row added in a pipe table written with underscores: the edited row takes them',
+    body: '| a | b |\n|---|---|\n| _c_ | d |\n\nAfter.',
+    edit: steps(select('d', 'd'), shortcut('i'), (editor) => void editor.commands.addRowAfter()),
+    saved: '| a | b |\n|---|---|\n| _c_ | _d_ |\n|  |  |\n\nAfter.',
+  },
+  {
     name: 'a row taken out of a pipe table',
     body: TABLE,
     edit: steps(caretAt('c1', 'end'), (editor) => void editor.commands.deleteRow()),
