@@ -26,6 +26,13 @@ const select = (from: string, to: string) => (editor: TiptapEditor) => {
   caretAt(to, 'end')(editor);
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
 };
+/** A selection from the start of `from` to the end of `to` as the view takes one the window made (words selected by keys). */
+const selectInWindow = (from: string, to: string) => (editor: TiptapEditor) => {
+  select(from, to)(editor);
+  const { $anchor, $head } = editor.state.selection;
+  const made = editor.view.someProp('createSelectionBetween', (between) => between(editor.view, $anchor, $head));
+  if (made) editor.view.dispatch(editor.state.tr.setSelection(made));
+};
 const paste = (text: string) => (editor: TiptapEditor) => void editor.view.pasteText(text);
 const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
 const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
@@ -320,6 +327,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n\nAfter.',
     edit: steps(caretAt('Bee', 'end'), (editor) => void editor.commands.addRowAfter()),
     saved: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n|            |       |\n\nAfter.',
+  },
+  {
+    name: 'Enter, then Ctrl+B, over a selection from a cell into the next row: the cells between made bold, the table keeps its shape',
+    body: '| one | two |\n|---|---|\n| three | four |\n| five | six |\n\nEnd',
+    edit: steps(selectInWindow('four', 'five'), press('Enter'), shortcut('b')),
+    saved: '| one | two |\n|---|---|\n| **three** | **four** |\n| **five** | **six** |\n\nEnd',
   },
   {
     name: 'a cell made italic and a row added in a pipe table written with underscores: the edited row takes them',
