@@ -245,6 +245,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- one\n- and  two  more\n- last',
   },
   {
+    name: 'an item with a list inside sunk by Tab where the note puts nested lists four in: both lists as far in as the note puts them',
+    body: '* a\n* b\n    * c\n\nEnd',
+    edit: steps(caretAt('b', 'end'), press('Tab')),
+    saved: '* a\n    * b\n        * c\n\nEnd',
+  },
+  {
     name: 'an item sunk by Tab in a tight list: the new nested list takes the list\'s marker, stands right below the text, and its link keeps its address as written',
     body: '- [Meta](#meta)\n- [Zastrzeżenie](#Zastrzeżenie)\n\nPara',
     edit: steps(caretAt('Zastrzeżenie', 'end'), press('Tab')),
