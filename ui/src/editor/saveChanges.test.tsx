@@ -152,10 +152,10 @@ const ROWS: Row[] = [
     saved: noteWith(HEADS, [1, 0, '', '<!-- vardik-empty-line -->', '']),
   },
   {
-    name: 'an item split above its nested list: the list stays tight, the nested item takes the list\'s marker',
+    name: 'an item split above its nested list: the list stays tight, the nested item takes the list\'s marker and stands as far in as the note put it',
     body: TIGHT,
     edit: (e) => (press('bread', 'Enter')(e), typeText(e, 'new')),
-    saved: noteWith(TIGHT, [4, 1, '* new', '  * rye']),
+    saved: noteWith(TIGHT, [4, 1, '* new', '    * rye']),
   },
   { name: 'typing in an item of a loose list', body: TIGHT, edit: typeAfter('loose one', ' NEW'), saved: noteWith(TIGHT, [7, 1, '- loose one NEW']) },
   { name: 'typing in an item with a tab after its marker: its nested list is kept', body: TABS, edit: typeAfter('wget', ' NEW'), saved: noteWith(TABS, [0, 1, '-\twget NEW']) },

@@ -26,6 +26,13 @@ const select = (from: string, to: string) => (editor: TiptapEditor) => {
   caretAt(to, 'end')(editor);
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
 };
+/** A selection from the start of `from` to the end of `to` as the view takes one the window made (words selected by keys). */
+const selectInWindow = (from: string, to: string) => (editor: TiptapEditor) => {
+  select(from, to)(editor);
+  const { $anchor, $head } = editor.state.selection;
+  const made = editor.view.someProp('createSelectionBetween', (between) => between(editor.view, $anchor, $head));
+  if (made) editor.view.dispatch(editor.state.tr.setSelection(made));
+};
 const paste = (text: string) => (editor: TiptapEditor) => void editor.view.pasteText(text);
 const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
 const steps = (...all: ((editor: TiptapEditor) => void)[]): Edit => (editor) => all.forEach((step) => step(editor));
@@ -262,6 +269,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '- one\n- and  two  more\n- last',
   },
   {
+    name: 'an item with a list inside sunk by Tab where the note puts nested lists four in: both lists as far in as the note puts them',
+    body: '* a\n* b\n    * c\n\nEnd',
+    edit: steps(caretAt('b', 'end'), press('Tab')),
+    saved: '* a\n    * b\n        * c\n\nEnd',
+  },
+  {
     name: 'an item sunk by Tab in a tight list: the new nested list takes the list\'s marker, stands right below the text, and its link keeps its address as written',
     body: '- [Meta](#meta)\n- [Zastrzeżenie](#Zastrzeżenie)\n\nPara',
     edit: steps(caretAt('Zastrzeżenie', 'end'), press('Tab')),
@@ -338,6 +351,24 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n| *Both*                   |\n| `Write`  | Data receiver |\n{: .x}\n\nAfter.',
     edit: steps(caretAt('Read', 'end'), (editor) => void editor.commands.addRowAfter(), select('Data receiver', 'Data receiver'), press('Delete')),
     saved: '| Stream   | Description   |\n| ---      | ---           |\n| `Read`   | Data emitter  |\n|          |               |\n| *Both*                   |\n| `Write`  |               |\n{: .x}\n\nAfter.',
+  },
+  {
+    name: 'a row added to an aligned pipe table with a pipe in a code span: the new row padded to its columns',
+    body: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n\nAfter.',
+    edit: steps(caretAt('Bee', 'end'), (editor) => void editor.commands.addRowAfter()),
+    saved: '| Code       | Say   |\n| ----       | ----  |\n| `|a|`      | Pipe  |\n| b          | Bee   |\n|            |       |\n\nAfter.',
+  },
+  {
+    name: 'Enter, then Ctrl+B, over a selection from a cell into the next row: the cells between made bold, the table keeps its shape',
+    body: '| one | two |\n|---|---|\n| three | four |\n| five | six |\n\nEnd',
+    edit: steps(selectInWindow('four', 'five'), press('Enter'), shortcut('b')),
+    saved: '| one | two |\n|---|---|\n| **three** | **four** |\n| **five** | **six** |\n\nEnd',
+  },
+  {
+    name: 'a cell made italic and a row added in a pipe table written with underscores: the edited row takes them',
+    body: '| a | b |\n|---|---|\n| _c_ | d |\n\nAfter.',
+    edit: steps(select('d', 'd'), shortcut('i'), (editor) => void editor.commands.addRowAfter()),
+    saved: '| a | b |\n|---|---|\n| _c_ | _d_ |\n|  |  |\n\nAfter.',
   },
   {
     name: 'a row taken out of a pipe table',

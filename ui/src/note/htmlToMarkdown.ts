@@ -309,6 +309,8 @@ function isEmptyParagraph(node: HTMLElement): boolean {
 
 const isWhiteText = (node: ChildNode) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? '').trim() === '';
 const isList = (node: ChildNode) => node.nodeName === 'UL' || node.nodeName === 'OL';
+/** A list in an item, or at the top of nodes that stand in one. */
+const isInItem = (node: ChildNode) => node.parentElement?.nodeName === 'LI' || (node.parentElement?.nodeName === ROOT_NAME && Boolean(current().forms.inItem));
 
 /** The one paragraph of a list item (nested lists aside) is written as the item's line. */
 function isListItemLine(node: HTMLElement): boolean {
@@ -590,6 +592,18 @@ function createConverter(): TurndownService {
       {
         filter: HEADINGS as TurndownService.Filter,
         replacement: (content, node) => `\n\n${'#'.repeat(Number(node.nodeName[1]))} ${finishBlock(content, node as HTMLElement)}\n\n`,
+      },
+    ],
+    [
+      'nestedList',
+      {
+        // A list inside an item stands as far in as the note puts one there.
+        filter: (node) => isList(node) && Boolean(current().forms.nestedLead) && isInItem(node),
+        replacement: (content, node) => {
+          const led = content.replace(/^(?=[^\n])/gm, current().forms.nestedLead!);
+          const item = node.parentElement;
+          return item?.nodeName === 'LI' && item.lastElementChild === node ? `\n${led}` : `\n\n${led}\n\n`;
+        },
       },
     ],
     [

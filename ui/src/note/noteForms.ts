@@ -14,6 +14,10 @@ export interface NoteForms {
   underscoreStrong?: boolean;
   /** The Markdown the nodes were read from: an address spelt percent-encoded there stays so. */
   source?: string;
+  /** The blanks before the marker of a list inside an item, beyond the item's content indent. */
+  nestedLead?: string;
+  /** The nodes stand in a list item: a list among them is one inside an item. */
+  inItem?: boolean;
 }
 
 const BULLET = /^ *([-*+])([ ]{1,4})$/;
@@ -98,4 +102,22 @@ export function listForms(containers: Iterable<Container>, depth = 0): ListForms
     visit(c, depth);
   }
   return found;
+}
+
+const LEAD = /^ {0,3}/;
+
+/** The blanks a note puts before the first list inside an item, beyond the item's content indent; undefined where it has none. */
+export function nestedListLead(root: Container): string | undefined {
+  const visit = (c: Container): string | undefined => {
+    for (const block of c.blocks) {
+      const inner = block.inner;
+      if (!inner) continue;
+      const first = inner.kind === 'list' && c.kind === 'item' ? inner.blocks.find((b) => b.item)?.item : undefined;
+      if (first) return LEAD.exec(first.marker)![0];
+      const found = visit(inner);
+      if (found !== undefined) return found;
+    }
+    return undefined;
+  };
+  return visit(root);
 }

@@ -39,6 +39,8 @@ const PIPE = /(?<!\\)\|/g;
 /**
  * The width of each column's text where the header has a pipe at its start and its end and no
  * line of the table has a pipe where the header has none (an aligned table); null otherwise.
+ * A line with more pipes than the header (a pipe in a code span, which the reader splits at as
+ * well) does not say how the table is laid out.
  */
 function columnWidths(lines: readonly Line[], columns: number): number[] | null {
   const placesOf = (text: string) => [...text.matchAll(PIPE)].map((m) => m.index);
@@ -46,7 +48,8 @@ function columnWidths(lines: readonly Line[], columns: number): number[] | null 
   const pipes = placesOf(first);
   if (pipes.length !== columns + 1 || pipes[0] !== 0 || pipes[columns] !== first.length - 1) return null;
   const header = new Set(pipes);
-  if (!lines.every((line) => placesOf(line.text).every((at) => header.has(at)))) return null;
+  const alignedOrSilent = (places: number[]) => places.length > pipes.length || places.every((at) => header.has(at));
+  if (!lines.every((line) => alignedOrSilent(placesOf(line.text)))) return null;
   return pipes.slice(1).map((at, i) => at - pipes[i] - 3);
 }
 

@@ -9,7 +9,7 @@ import type { LinkDefinitions } from './lexerAtPosition';
 import { continuationIndent, markerText, parseMarker, type ListMarker } from './listMarkers';
 import { readSource } from './markdownShown';
 import { editMarkdownText, shownOfNodes } from './markdownTextEdit';
-import { emphasisForms, listForms, type NoteForms } from './noteForms';
+import { emphasisForms, listForms, nestedListLead, type NoteForms } from './noteForms';
 import { pipeTableLines } from './pipeTable';
 import { alignShown } from './shownText';
 import { commonLineEnd, editedLine, freshLine, type Line, type OutLine } from './sourceLines';
@@ -280,7 +280,7 @@ export class Writer {
   private formsFor(block: SourceBlock | undefined): NoteForms {
     if (!this.noteForms) {
       const text = this.root ? this.root.blocks.map((b) => textOf(b.lines)).join('\n') : '';
-      this.noteForms = { ...(this.root && listForms([this.root], Infinity)), ...emphasisForms(text) };
+      this.noteForms = { ...(this.root && { ...listForms([this.root], Infinity), nestedLead: nestedListLead(this.root) }), ...emphasisForms(text) };
     }
     const note = this.noteForms;
     const own = block ? textOf(block.lines) : undefined;
@@ -303,7 +303,8 @@ export class Writer {
    */
   private markdown(nodes: Fragment | readonly DocNode[], parent: NodeType, end: string, block: SourceBlock | undefined): OutLine[] {
     const fragment = nodes instanceof Fragment ? nodes : Fragment.fromArray([...nodes]);
-    const markdown = this.io.toMarkdown(withoutNodes(fragment, parent, this.isArtefact), this.links, this.formsFor(block));
+    const forms = { ...this.formsFor(block), inItem: ITEM_TYPES.has(parent.name) };
+    const markdown = this.io.toMarkdown(withoutNodes(fragment, parent, this.isArtefact), this.links, forms);
     return markdown === '' ? [] : markdown.split('\n').map((text) => freshLine(text, end));
   }
 
@@ -531,7 +532,7 @@ export class Writer {
   /** A pipe table's lines for its table node `now`, checked to read back as it; null where it cannot stay a pipe table. */
   private pipeTable(block: SourceBlock, before: DocNode, now: DocNode, parent: NodeType): OutLine[] | null {
     if (now.type !== before.type) return null;
-    const lines = pipeTableLines(block.lines, before, now, endOf(block), (nodes) => this.io.toMarkdown(nodes, this.links));
+    const lines = pipeTableLines(block.lines, before, now, endOf(block), (nodes) => this.io.toMarkdown(nodes, this.links, this.formsFor(block)));
     if (!lines) return null;
     const text = textOf([...lines, ...defsAfter(block, '')]);
     return text.length <= EDIT_CHECKED_SIZE && this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now), parent) ? [...lines, ...defsAfter(block, endOf(block))] : null;

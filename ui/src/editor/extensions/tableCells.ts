@@ -1,13 +1,17 @@
 // Enter in a cell's text makes a line break, not a second paragraph, and a paste into it joins its
 // lines by line breaks: a cell of a note's table is one line of Markdown, which holds a break
 // (`<br>`) but not two paragraphs.
+// A selection the window makes from one cell into another (words selected by keys) is the cells
+// between them, as a drag over them makes: a text selection across cells would have Enter or a
+// typed key join their rows and cells into a table of another shape. Enter over cells does nothing.
 // Table cells take their spans and column widths from HTML only as positive whole numbers, the
 // spans no wider than a browser lays out: a cell spanning a billion columns would have the
 // editor build a table map of that size.
 import type { Attributes, Editor } from '@tiptap/core';
 import { TableCell, TableHeader } from '@tiptap/extension-table';
-import { Fragment, Slice, type Node as DocNode } from '@tiptap/pm/model';
+import { Fragment, Slice, type Node as DocNode, type ResolvedPos } from '@tiptap/pm/model';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import { CellSelection, cellAround } from '@tiptap/pm/tables';
 import type { EditorView } from '@tiptap/pm/view';
 
 const MAX_COLSPAN = 1000;
@@ -35,8 +39,9 @@ function cellAttributes(inherited: Attributes): Attributes {
   };
 }
 
-/** Enter in the text right inside a cell: a line break there. */
+/** Enter in the text right inside a cell: a line break there; over selected cells, nothing. */
 function breakInCell(editor: Editor, cell: string): boolean {
+  if (editor.state.selection instanceof CellSelection) return true;
   const { $from } = editor.state.selection;
   if ($from.depth < 2 || $from.node(-1).type.name !== cell || !$from.parent.isTextblock || $from.parent.type.spec.code) return false;
   return editor.commands.setHardBreak();
@@ -88,6 +93,13 @@ function pasteInCell(view: EditorView, slice: Slice): boolean {
   return true;
 }
 
+/** The cells from `$anchor`'s to `$head`'s where they are two cells of one table; null otherwise. */
+function cellsBetween($anchor: ResolvedPos, $head: ResolvedPos): CellSelection | null {
+  const [from, to] = [cellAround($anchor), cellAround($head)];
+  if (!from || !to || from.pos === to.pos || from.node(-1) !== to.node(-1)) return null;
+  return new CellSelection(from, to);
+}
+
 export const NoteTableCell = TableCell.extend({
   addAttributes() {
     return cellAttributes((this.parent?.() ?? {}) as Attributes);
@@ -96,7 +108,10 @@ export const NoteTableCell = TableCell.extend({
     return { Enter: () => breakInCell(this.editor, this.name) };
   },
   addProseMirrorPlugins() {
-    return [new Plugin({ key: new PluginKey('pasteInCell'), props: { handlePaste: (view, _event, slice) => pasteInCell(view, slice) } })];
+    return [
+      new Plugin({ key: new PluginKey('pasteInCell'), props: { handlePaste: (view, _event, slice) => pasteInCell(view, slice) } }),
+      new Plugin({ key: new PluginKey('cellsBetween'), props: { createSelectionBetween: (_view, $anchor, $head) => cellsBetween($anchor, $head) } }),
+    ];
   },
 });
 
