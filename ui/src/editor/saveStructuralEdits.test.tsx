@@ -214,6 +214,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nZ\n\nAs our\nstart.',
   },
   {
+    name: 'code between tags the editor does not show joined into the paragraph before, then the paragraph after split: the tags stay together',
+    body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nNotice this one\nis the end.',
+    edit: steps(caretAt('x', 'start'), press('Backspace'), caretAt('the en', 'end'), press('Enter')),
+    saved: 'Intro.x\n\n<Listing a="1">\n\n</Listing>\n\nNotice this one\nis the en\n\nd.',
+  },
+  {
     name: 'two lines pasted into a paragraph: the part after them keeps its lines as written, a blank before a line end too',
     body: 'Intro.\n\nmodified on the repository, run \ncomposer install.',
     edit: steps(caretAt('on the', 'end'), paste('X\nY')),
