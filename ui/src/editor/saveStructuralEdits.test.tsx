@@ -172,6 +172,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| a | b |\n|:--|--:|\n| c1<br>word | `d` |\n|  e1 | f1 |',
   },
   {
+    name: 'edits in two rows of a pipe table with underscore emphasis: the rows written anew keep the underscores',
+    body: '| a | b |\n|---|---|\n| c1 | __d__ and _e_ |\n| e1 | f1 |\n\nAfter',
+    edit: steps(caretAt('c1', 'end'), type('w'), caretAt('f1', 'end'), type('z')),
+    saved: '| a | b |\n|---|---|\n| c1w | __d__ and _e_ |\n| e1 | f1z |\n\nAfter',
+  },
+  {
     name: 'Ctrl+I across several blocks: their reference links, indented wrapped lines, line break and definitions as written, the emphasis a block uses',
     body: 'First [a] para\nwrapped here.\n\n[a]: http://a.invalid/\n\nSecond para\n  indented wrap.\n\nThird<br>\nafter _break_.\n\nFourth.',
     edit: steps(select('First', 'Third'), shortcut('i')),

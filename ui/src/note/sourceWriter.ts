@@ -531,7 +531,7 @@ export class Writer {
   /** A pipe table's lines for its table node `now`, checked to read back as it; null where it cannot stay a pipe table. */
   private pipeTable(block: SourceBlock, before: DocNode, now: DocNode, parent: NodeType): OutLine[] | null {
     if (now.type !== before.type) return null;
-    const lines = pipeTableLines(block.lines, before, now, endOf(block), (nodes) => this.io.toMarkdown(nodes, this.links));
+    const lines = pipeTableLines(block.lines, before, now, endOf(block), (nodes) => this.io.toMarkdown(nodes, this.links, this.formsFor(block)));
     if (!lines) return null;
     const text = textOf([...lines, ...defsAfter(block, '')]);
     return text.length <= EDIT_CHECKED_SIZE && this.readsAs(this.io.toNodes(text, this.links), Fragment.from(now), parent) ? [...lines, ...defsAfter(block, endOf(block))] : null;
