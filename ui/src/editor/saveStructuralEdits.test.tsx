@@ -2,6 +2,7 @@
 // alone, in the note's own forms, and what it saves reopens to the document the editor held.
 import type { Editor as TiptapEditor, JSONContent } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
+import { CellSelection } from '@tiptap/pm/tables';
 import { describe, expect, it } from 'vitest';
 import { pressKey, typeText } from '../test-support/editorHarness';
 import { useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
@@ -25,6 +26,15 @@ const select = (from: string, to: string) => (editor: TiptapEditor) => {
   const anchor = editor.state.selection.from;
   caretAt(to, 'end')(editor);
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, anchor, editor.state.selection.from)));
+};
+/** Selects the cells from the one that holds `from` to the one that holds `to`, as Shift+arrows across cells do. */
+const selectCells = (from: string, to: string) => (editor: TiptapEditor) => {
+  const cellOf = (text: string) => {
+    caretAt(text, 'start')(editor);
+    const { $from } = editor.state.selection;
+    return $from.before($from.depth - 1);
+  };
+  editor.view.dispatch(editor.state.tr.setSelection(CellSelection.create(editor.state.doc, cellOf(from), cellOf(to))));
 };
 const paste = (text: string) => (editor: TiptapEditor) => void editor.view.pasteText(text);
 const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
@@ -220,6 +230,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nZ\n\nAs our\nstart.',
   },
   {
+    name: 'a paragraph joined by Backspace into code that a closing tag the editor does not show ends: the tag stays after the code',
+    body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nAs our\nstart.\n\nEnd.',
+    edit: steps(caretAt('As our', 'start'), press('Backspace')),
+    saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nxAs our\nstart.\n```\n\n</Listing>\n\nEnd.',
+  },
+  {
     name: 'code between tags the editor does not show joined into the paragraph before, then the paragraph after split: the tags stay together',
     body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nNotice this one\nis the end.',
     edit: steps(caretAt('x', 'start'), press('Backspace'), caretAt('the en', 'end'), press('Enter')),
@@ -314,6 +330,30 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: '| a | b |\n| --- | --- |\n| <code>`^</code> | c |\n| --- | --- |\n| d | e |\n{: .x}\n\nAfter',
     edit: steps(select('e', 'e'), shortcut('b'), caretAt('`^', 'end'), (editor) => void editor.commands.deleteRow()),
     saved: '| a | b |\n| --- | --- |\n| --- | --- |\n| d | **e** |\n{: .x}\n\nAfter',
+  },
+  {
+    name: 'a selection deleted from a header cell into a body cell: every cell stays in its row, a pipe table still',
+    body: TABLE,
+    edit: steps(select('b', 'c'), press('Backspace')),
+    saved: '| a |  |\n|---|---|\n| 1 | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'text typed, pasted or Enter pressed over a selection from one row into the next: each row keeps its cells',
+    body: '| a | b |\n|---|---|\n| c1 | d1 |\n| e1 | f1 |\n| g1 | h1 |\n| i1 | j1 |\n| k1 | l1 |\n\nAfter',
+    edit: steps(select('1', 'e'), type('Z'), select('h', 'i'), paste('Y'), select('j', 'k'), press('Enter')),
+    saved: '| a | b |\n|---|---|\n| cZ |  |\n| 1 | f1 |\n| g1 | Y |\n| 1 | <br> |\n| 1 | l1 |\n\nAfter',
+  },
+  {
+    name: 'text typed over selected cells: they are emptied and the text stands in the first, a pipe table still',
+    body: TABLE,
+    edit: steps(selectCells('c1', 'e1'), type('Z')),
+    saved: '| a | b |\n|---|---|\n| Z | `d\\|1` |\n|  | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a selection deleted from a body cell to the paragraph after the table: the rows keep their cells',
+    body: TABLE,
+    edit: steps(select('f1', 'Aft'), press('Delete')),
+    saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  e1 |  |\n\ner para.',
   },
   {
     name: 'a row added to a pipe table: the other rows and the delimiter row as read',
