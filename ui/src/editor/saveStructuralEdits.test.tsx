@@ -2,6 +2,7 @@
 // alone, in the note's own forms, and what it saves reopens to the document the editor held.
 import type { Editor as TiptapEditor, JSONContent } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
+import { CellSelection } from '@tiptap/pm/tables';
 import { describe, expect, it } from 'vitest';
 import { pressKey, typeText } from '../test-support/editorHarness';
 import { useNoteRoundTrip, type Edit } from '../test-support/noteRoundTrip';
@@ -32,6 +33,15 @@ const selectInWindow = (from: string, to: string) => (editor: TiptapEditor) => {
   const { $anchor, $head } = editor.state.selection;
   const made = editor.view.someProp('createSelectionBetween', (between) => between(editor.view, $anchor, $head));
   if (made) editor.view.dispatch(editor.state.tr.setSelection(made));
+};
+/** Selects the cells from the one that holds `from` to the one that holds `to`, as Shift+arrows across cells do. */
+const selectCells = (from: string, to: string) => (editor: TiptapEditor) => {
+  const cellOf = (text: string) => {
+    caretAt(text, 'start')(editor);
+    const { $from } = editor.state.selection;
+    return $from.before($from.depth - 1);
+  };
+  editor.view.dispatch(editor.state.tr.setSelection(CellSelection.create(editor.state.doc, cellOf(from), cellOf(to))));
 };
 const paste = (text: string) => (editor: TiptapEditor) => void editor.view.pasteText(text);
 const shortcut = (key: string) => (editor: TiptapEditor) => void pressKey(editor, key, { ctrl: true });
@@ -203,6 +213,12 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     saved: '| a | b |\n|:--|--:|\n| c1<br>word | `d` |\n|  e1 | f1 |',
   },
   {
+    name: 'edits in two rows of a pipe table with underscore emphasis: the rows written anew keep the underscores',
+    body: '| a | b |\n|---|---|\n| c1 | __d__ and _e_ |\n| e1 | f1 |\n\nAfter',
+    edit: steps(caretAt('c1', 'end'), type('w'), caretAt('f1', 'end'), type('z')),
+    saved: '| a | b |\n|---|---|\n| c1w | __d__ and _e_ |\n| e1 | f1z |\n\nAfter',
+  },
+  {
     name: 'Ctrl+I across several blocks: their reference links, indented wrapped lines, line break and definitions as written, the emphasis a block uses',
     body: 'First [a] para\nwrapped here.\n\n[a]: http://a.invalid/\n\nSecond para\n  indented wrap.\n\nThird<br>\nafter _break_.\n\nFourth.',
     edit: steps(select('First', 'Third'), shortcut('i')),
@@ -243,6 +259,18 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nAs our\nstart.',
     edit: steps(caretAt('As our', 'start'), type('Z'), press('Enter')),
     saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nZ\n\nAs our\nstart.',
+  },
+  {
+    name: 'a paragraph joined by Backspace into code that a closing tag the editor does not show ends: the tag stays after the code',
+    body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nAs our\nstart.\n\nEnd.',
+    edit: steps(caretAt('As our', 'start'), press('Backspace')),
+    saved: 'Intro.\n\n<Listing a="1">\n\n```rust\nxAs our\nstart.\n```\n\n</Listing>\n\nEnd.',
+  },
+  {
+    name: 'code between tags the editor does not show joined into the paragraph before, then the paragraph after split: the tags stay together',
+    body: 'Intro.\n\n<Listing a="1">\n\n```rust\nx\n```\n\n</Listing>\n\nNotice this one\nis the end.',
+    edit: steps(caretAt('x', 'start'), press('Backspace'), caretAt('the en', 'end'), press('Enter')),
+    saved: 'Intro.x\n\n<Listing a="1">\n\n</Listing>\n\nNotice this one\nis the en\n\nd.',
   },
   {
     name: 'two lines pasted into a paragraph: the part after them keeps its lines as written, a blank before a line end too',
@@ -339,6 +367,30 @@ const ROWS: { name: string; body: string; edit: Edit; saved: string }[] = [
     body: '| a | b |\n| --- | --- |\n| <code>`^</code> | c |\n| --- | --- |\n| d | e |\n{: .x}\n\nAfter',
     edit: steps(select('e', 'e'), shortcut('b'), caretAt('`^', 'end'), (editor) => void editor.commands.deleteRow()),
     saved: '| a | b |\n| --- | --- |\n| --- | --- |\n| d | **e** |\n{: .x}\n\nAfter',
+  },
+  {
+    name: 'a selection deleted from a header cell into a body cell: every cell stays in its row, a pipe table still',
+    body: TABLE,
+    edit: steps(select('b', 'c'), press('Backspace')),
+    saved: '| a |  |\n|---|---|\n| 1 | `d\\|1` |\n|  e1 | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'text typed, pasted or Enter pressed over a selection from one row into the next: each row keeps its cells',
+    body: '| a | b |\n|---|---|\n| c1 | d1 |\n| e1 | f1 |\n| g1 | h1 |\n| i1 | j1 |\n| k1 | l1 |\n\nAfter',
+    edit: steps(select('1', 'e'), type('Z'), select('h', 'i'), paste('Y'), select('j', 'k'), press('Enter')),
+    saved: '| a | b |\n|---|---|\n| cZ |  |\n| 1 | f1 |\n| g1 | Y |\n| 1 | <br> |\n| 1 | l1 |\n\nAfter',
+  },
+  {
+    name: 'text typed over selected cells: they are emptied and the text stands in the first, a pipe table still',
+    body: TABLE,
+    edit: steps(selectCells('c1', 'e1'), type('Z')),
+    saved: '| a | b |\n|---|---|\n| Z | `d\\|1` |\n|  | f1 |\n\nAfter para.',
+  },
+  {
+    name: 'a selection deleted from a body cell to the paragraph after the table: the rows keep their cells',
+    body: TABLE,
+    edit: steps(select('f1', 'Aft'), press('Delete')),
+    saved: '| a | b |\n|---|---|\n| c1 | `d\\|1` |\n|  e1 |  |\n\ner para.',
   },
   {
     name: 'a row added to a pipe table: the other rows and the delimiter row as read',

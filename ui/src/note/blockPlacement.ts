@@ -172,9 +172,13 @@ function gapPlacements(
     for (const block of blocks.slice(closed)) out.push(hidden(block));
   } else if (visible.every((block) => block.nodes === 1)) {
     // One for one where the counts agree; else the blocks and nodes are paired by their kind, the
-    // most pairs in order, the nodes before a block's own standing before it.
+    // most pairs in order, the nodes before a block's own standing before it. Where blocks that
+    // show nothing stand between them, counts alone may pair a node with a block across them (a
+    // paragraph split in the place of code joined away): there the kinds must agree too.
     const lastVisible = blocks.lastIndexOf(visible[visible.length - 1]);
-    const targets = visible.length === nodes.length ? visible.map((_, i) => i) : pairByKind(visible.map(kindOf), nodes);
+    const hiddenBetween = blocks.slice(blocks.indexOf(visible[0]), lastVisible).some((block) => block.nodes === 0);
+    const oneForOne = visible.length === nodes.length && (!hiddenBetween || visible.every((block, i) => kindOf(block) === nodes[i].type));
+    const targets = oneForOne ? visible.map((_, i) => i) : pairByKind(visible.map(kindOf), nodes);
     let n = 0;
     let v = 0;
     blocks.forEach((block, i) => {

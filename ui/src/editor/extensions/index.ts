@@ -11,6 +11,7 @@ import { Color } from '@tiptap/extension-text-style';
 import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
 import { BlockJoins } from './blockJoins';
+import { CellKeepingDeletion } from './cellKeepingDeletion';
 import { CodeBlockPieces } from './codeBlockPieces';
 import { CodeBlockTrailingParagraph } from './codeBlockTrailingParagraph';
 import { EditorShortcuts } from './editorShortcuts';
@@ -37,6 +38,7 @@ export function editorExtensions({ placeholder }: EditorExtensionOptions): AnyEx
     EditorShortcuts,
     CodeIndent,
     BlockJoins,
+    CellKeepingDeletion,
     TabStaysInEditor,
     CodeBlockTrailingParagraph,
     CodeBlockPieces,
