@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <deque>
@@ -404,6 +405,9 @@ void build_window(Host& host) {
   // freed (the splash's fade alone left some 10 MB): a fixed threshold maps each on its own and
   // gives it back when freed. Inherited by the processes the web context spawns.
   g_setenv("MALLOC_MMAP_THRESHOLD_", "131072", FALSE);
+  // The same in this process, whose heap was set up before main: the answers it sends the page
+  // (the tree and the note list of a large workspace are megabytes of JSON) go back when freed.
+  mallopt(M_MMAP_THRESHOLD, 131072);
   host.web_context = webkit_web_context_new_ephemeral();
   register_host_schemes(host.web_context, host.context, host.folders);
   if (host.options.automation) {

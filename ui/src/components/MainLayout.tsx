@@ -121,7 +121,7 @@ export function MainLayout({ initialized, entering = false }: { initialized: boo
             </Suspense>
           </LazyBoundary>
         ) : (
-          <NoNoteSelected />
+          <NoNoteSelected entering={entering} />
         )}
         {hasNote && showOutline && (
           <LazyBoundary name="outline">

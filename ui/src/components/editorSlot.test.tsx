@@ -59,3 +59,17 @@ it('without an open note the layout shows its placeholder, where Ctrl+S is still
   expect((await screen.findByText('good.md')).className).toBe('editor-area');
   expect(document.querySelector('.editor-placeholder')).toBeNull();
 });
+
+it('the placeholder shown with the entry keeps its own fade off after the entry; one shown later has it', async () => {
+  useWorkspaceStore.setState({ workspacePath: '/w' });
+  const { rerender } = render(<MainLayout initialized entering />);
+  const still = () => document.querySelector('.editor-placeholder')?.classList.contains('entered-with-layout');
+  expect(still()).toBe(true);
+  // The entry ends: the fade must not start then.
+  rerender(<MainLayout initialized />);
+  expect(still()).toBe(true);
+  open('good.md');
+  await screen.findByText('good.md');
+  act(() => useNoteStore.setState({ currentNote: null }));
+  expect(still()).toBe(false);
+});

@@ -1,6 +1,6 @@
 // The editor's place while no note is open. Small and without the editing framework, so the
 // first screen shows it without loading the editor's module.
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
 import { FIND_IN_NOTE, FOCUS_GLOBAL_SEARCH } from '../windowEvents';
 import { useSaveShortcut } from './autosave';
@@ -15,14 +15,16 @@ function useFindRedirect(): void {
   }, []);
 }
 
-export function NoNoteSelected() {
+/** `entering`: shown as part of the window's entry, which fades it in (kept for this placeholder's life). */
+export function NoNoteSelected({ entering = false }: { entering?: boolean }) {
   const { t } = useLanguage();
+  const [enteredWithLayout] = useState(entering);
   // Ctrl+S stays the editor's, never the page's, with nothing to save too.
   useSaveShortcut();
   useFindRedirect();
   return (
     <div className="editor-area">
-      <div className="editor-placeholder">
+      <div className={enteredWithLayout ? 'editor-placeholder entered-with-layout' : 'editor-placeholder'}>
         <h3>{t('noNoteSelected')}</h3>
         <p>{t('searchNotes')}</p>
       </div>
