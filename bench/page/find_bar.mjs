@@ -1,8 +1,9 @@
 // The find bar in the real window: typing a query until the count shows its matches, next and
 // previous, and replace all, each timed inside the page from the key's keydown (stamped in the
-// capture phase, before the page's own handlers) to the second animation frame after the
-// count shows the result. A change shown in the frame whose callbacks saw it is painted by
-// that frame, so the stamp is taken in the callbacks of the frame after it.
+// capture phase, before the page's own handlers; a chord such as Shift+Enter from its last key)
+// to the second animation frame after the count shows the result. A change shown in the frame
+// whose callbacks saw it is painted by that frame, so the stamp is taken in the callbacks of
+// the frame after it.
 // Keys typed in the note with the bar open, in its middle, at its end and right after the first
 // match, are timed from keydown to the next frame (as large_notes.mjs times them); those after the
 // first match also with the bar closed, before it opens, which is the editor's own cost there.
@@ -33,7 +34,9 @@ const ARM = `
     && (query === null || input.value === query)
     && (expectCount === null || count.textContent === expectCount)
     && (changeFrom === null || count.textContent !== changeFrom);
-  const onKey = () => {
+  const onKey = (event) => {
+    // A chord (Shift+Enter) is timed from its last key.
+    if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
     watch.stamps.push(performance.now());
     if (watch.stamps.length > 1) return;
     const check = () => {

@@ -28,6 +28,8 @@ const EDGES = [
   'Step 1: **check it** with `kubectl get pods -n ns1` or see [docs](https://ex.com/1) first.\n',
   '<file> <path/to/file> <host:port> <https://x.y> <b>bold</b> mkfs.<type>\n\n<CR>\n',
   '| a | b |\n|---|:-:|\n| `c|d` | [e](f) |\n\nx | y\n--- | ---\n1 | 2\n',
+  // Text runs that end early at an address: inside the run, or after a mark that an address goes on through.
+  'see www.x.org, (www.y.z) and *www.w.v*\n\nor Http://a.b/c, xftp://d and (ftp://e)\n\nline  \nbreak and tail  \n\nwrite to cd@e.f, x*y@z.w, (mailto:m@n.o) or xmpp:p@q.r\n\n```a``` ~x~ _u_ \\\\* e_f_g\n',
 ];
 
 describe('the converter, with its rules tried where a match can start', () => {

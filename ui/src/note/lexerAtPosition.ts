@@ -4,8 +4,9 @@
 // of that text (opening a note grew with the square of its size), or a few microseconds per
 // character where it does try once. The same expressions sticky from index 0, tried only at the
 // positions where a match can begin, skipped where a necessary condition fails, or, for plain
-// links, a simpler expression the compiler takes, give the same matches. Nothing here changes
-// what the converter produces; a test holds it against the converter as configured without it.
+// links and plain runs of text, a simpler expression the compiler takes, give the same matches.
+// Nothing here changes what the converter produces; a test holds it against the converter as
+// configured without it.
 import { Lexer, type MarkedExtension, type MarkedOptions, type Token, type TokensList } from 'marked';
 
 type RuleGroup = Record<string, unknown>;
@@ -95,6 +96,26 @@ class LinkRule extends RuleAtStart {
       return plain;
     }
     return super.exec(text);
+  }
+}
+
+/**
+ * The inline text rule, which the compiler cannot take either (its look-behinds): the
+ * interpreter spends microseconds on every run of text. A run ends before the next mark, escape
+ * or tag, or earlier where an address or a line break starts: an email address (a "mailto:" or
+ * "xmpp:" one too) needs an "@" after it, and a "://", a "www." or a line ending in two blanks
+ * stands wholly inside the run (none of them holds a character that ends it). Without those
+ * this simpler expression gives the same match.
+ */
+const ADDRESS_INSIDE = /:\/\/|www\.| {2}\n/;
+const PLAIN_TEXT = /^(`+|~+|[^`~])[\s\S]*?(?=[\\<!\[`*~_]|$)/y;
+
+class TextRule extends RuleAtStart {
+  exec(text: string): RegExpExecArray | null {
+    if (text.includes('@')) return super.exec(text);
+    PLAIN_TEXT.lastIndex = 0;
+    const plain = PLAIN_TEXT.exec(text);
+    return plain && !ADDRESS_INSIDE.test(plain[0]) ? plain : super.exec(text);
   }
 }
 
@@ -208,6 +229,7 @@ const BLOCK: Conversion = {
 const INLINE: Conversion = {
   special: {
     link: (rule) => new LinkRule(rule.source, `${rule.flags}y`),
+    text: (rule) => new TextRule(rule.source, `${rule.flags}y`),
     blockSkip: (rule) => new BlockSkipRule(rule.source, rule.flags, '[[`<]'),
     // A reference link or image: "[" or "!".
     reflinkSearch: (rule) => new SearchFromCandidates(rule.source, rule.flags, '[[!]'),
