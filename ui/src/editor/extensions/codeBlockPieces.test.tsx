@@ -95,6 +95,10 @@ describe('a long code block', () => {
     ['a line feed', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('\n', start + 3 * PIECE_LINES * 30))],
     ['eight pieces deleted', (editor, start) => editor.view.dispatch(editor.state.tr.delete(start + 100, start + 100 + 8 * PIECE_LINES * 30))],
     ['eight pieces typed over', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('x', start + 100, start + 100 + 8 * PIECE_LINES * 30))],
+    ['eight pieces deleted and brought back by an undo', (editor, start) => {
+      editor.view.dispatch(editor.state.tr.delete(start + 100, start + 100 + 8 * PIECE_LINES * 30));
+      editor.commands.undo();
+    }],
   ])('keeps the elements of the pieces after %s', (_case, change) => {
     const editor = makeEditor(markdownToEditorHtml(fenced(logLines(20 * PIECE_LINES))));
     const before = pieces(editor);

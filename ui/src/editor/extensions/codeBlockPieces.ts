@@ -95,7 +95,31 @@ function pieceStarts(text: string, kept: readonly number[], changedFrom: number,
     const pieceFrom = joined ? (out.at(-1) ?? 0) : from;
     if ((joined ? linesBetween(text, pieceFrom, to, MOST_LINES) : lines) > MOST_LINES) out.push(...cutsBetween(text, pieceFrom, to, PIECE_LINES));
   }
-  return vanished > 0 ? withStandIns(text, out, changedFrom, vanished) : out;
+  if (vanished > 0) return withStandIns(text, out, changedFrom, vanished);
+  return out.length > starts.length ? intoSmallNeighbours(text, out, out.length - starts.length, changedFrom, changedTo) : out;
+}
+
+/**
+ * The pieces a change added, taken back where short pieces lie next to those it touched (the
+ * stand-ins a deletion left, when an undo brings its lines back): that run of pieces is cut anew
+ * into as many pieces as it had before, if they stay short enough, so that the pieces after
+ * it keep their elements and text (see `withStandIns`).
+ */
+function intoSmallNeighbours(text: string, starts: readonly number[], added: number, changedFrom: number, changedTo: number): number[] {
+  const edges = [0, ...starts, text.length];
+  const linesOf = (i: number) => linesBetween(text, edges[i], edges[i + 1], PIECE_LINES);
+  let first = 0;
+  while (first + 2 < edges.length && edges[first + 1] < changedFrom) first += 1;
+  let last = first;
+  while (last + 2 < edges.length && edges[last + 1] <= changedTo) last += 1;
+  while (first > 0 && linesOf(first - 1) < PIECE_LINES) first -= 1;
+  while (last + 2 < edges.length && linesOf(last + 1) < PIECE_LINES) last += 1;
+  const count = last - first + 1 - added;
+  const lines = linesBetween(text, edges[first], edges[last + 1], Infinity);
+  // Halfway to the most, so that the next lines typed do not cut them again at once.
+  if (count < 1 || lines > (count * (PIECE_LINES + MOST_LINES)) / 2) return [...starts];
+  const cuts = cutsBetween(text, edges[first], edges[last + 1], Math.ceil(lines / count));
+  return [...starts.slice(0, first), ...cuts, ...starts.slice(last)];
 }
 
 /**
