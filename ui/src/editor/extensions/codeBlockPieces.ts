@@ -5,10 +5,11 @@
 // what they saw before. The pieces are inline decorations whose boundaries follow the text
 // through edits, so a key changes one piece and the others are left as they are.
 //
-// Lines pasted or brought back by an undo add pieces, and the view then gives every later element
-// the text of the piece before it. A piece out of sight is not laid out (see the style sheet), so
-// that costs the writes of the text, not a layout of the rest of the block, nor of the lines put
-// in. A block newly in pieces (a note opened) is laid out whole once first, so that out of sight
+// Lines pasted add pieces, and the view then gives every later element the text of a piece
+// before it (lines an undo brings back go into the pieces their deletion left instead, see
+// `intoSmallNeighbours`). A piece out of sight is not laid out (see the style sheet), so that
+// costs the writes of the text, not a layout of the rest of the block, nor of the lines put in.
+// A block newly in pieces (a note opened) is laid out whole once first, so that out of sight
 // each piece keeps the size it was laid out at.
 import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
