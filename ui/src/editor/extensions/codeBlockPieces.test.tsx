@@ -7,7 +7,7 @@ import { markdownToEditorHtml } from '../../note/markdownToHtml';
 import { makeEditor as makeBareEditor, pressKey, typeText } from '../../test-support/editorHarness';
 import { useNoteRoundTrip } from '../../test-support/noteRoundTrip';
 import { seededRandom } from '../../test-support/seededRandom';
-import { CODE_PIECE_CLASS, PIECE_LINES, PIECED_BLOCK_CLASS } from './codeBlockPieces';
+import { CODE_PIECE_CLASS, LAZY_PIECE_CLASS, PIECE_LINES, PIECED_BLOCK_CLASS } from './codeBlockPieces';
 
 const logLines = (count: number) => Array.from({ length: count }, (_, i) => `04:00:${i % 60} GET /api/items/${i} 200`);
 const fenced = (lines: readonly string[]) => `Before.\n\n\`\`\`\n${lines.join('\n')}\n\`\`\`\n\nAfter.`;
@@ -95,6 +95,10 @@ describe('a long code block', () => {
     ['a line feed', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('\n', start + 3 * PIECE_LINES * 30))],
     ['eight pieces deleted', (editor, start) => editor.view.dispatch(editor.state.tr.delete(start + 100, start + 100 + 8 * PIECE_LINES * 30))],
     ['eight pieces typed over', (editor, start) => editor.view.dispatch(editor.state.tr.insertText('x', start + 100, start + 100 + 8 * PIECE_LINES * 30))],
+    ['eight pieces deleted and brought back by an undo', (editor, start) => {
+      editor.view.dispatch(editor.state.tr.delete(start + 100, start + 100 + 8 * PIECE_LINES * 30));
+      editor.commands.undo();
+    }],
   ])('keeps the elements of the pieces after %s', (_case, change) => {
     const editor = makeEditor(markdownToEditorHtml(fenced(logLines(20 * PIECE_LINES))));
     const before = pieces(editor);
@@ -105,6 +109,20 @@ describe('a long code block', () => {
     const kept = after.slice(-10);
     expect(kept).toEqual(before.slice(-10));
     expect(kept.map((piece) => piece.firstChild)).toEqual(texts.slice(-10));
+  });
+
+  // Left out of layout while out of sight, a piece keeps the size it was last laid out at.
+  it('is laid out whole once, while the pieces cut from lines put in later are left out of sight at once', async () => {
+    const editor = makeEditor(markdownToEditorHtml(body));
+    const lazy = () => pieces(editor).map((piece) => piece.classList.contains(LAZY_PIECE_CLASS));
+    expect(lazy()).toEqual([false, false, false, false, false]);
+    await new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(shown))));
+    expect(lazy()).toEqual([true, true, true, true, true]);
+    const before = pieces(editor);
+    editor.view.dispatch(editor.state.tr.insertText(`${logLines(3 * PIECE_LINES).join('\n')}\n`, codeStart(editor) + 2 * PIECE_LINES * 30));
+    expectPiecesOf(editor);
+    expect(pieces(editor).length).toBeGreaterThan(before.length);
+    expect(lazy().every(Boolean)).toBe(true);
   });
 
   it('takes a character typed over a selection across pieces as typed, and leaves one inside a piece to the web view', () => {

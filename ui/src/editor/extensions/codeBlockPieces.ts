@@ -4,10 +4,17 @@
 // split: the document keeps one code block with its text, so the save, copy, find and undo see
 // what they saw before. The pieces are inline decorations whose boundaries follow the text
 // through edits, so a key changes one piece and the others are left as they are.
+//
+// Lines pasted add pieces, and the view then gives every later element the text of a piece
+// before it (lines an undo brings back go into the pieces their deletion left instead, see
+// `intoSmallNeighbours`). A piece out of sight is not laid out (see the style sheet), so that
+// costs the writes of the text, not a layout of the rest of the block, nor of the lines put in.
+// A block newly in pieces (a note opened) is laid out whole once first, so that out of sight
+// each piece keeps the size it was laid out at.
 import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
-import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { CODE_PIECE_CLASS, downAcrossPieceStart, typeOverPieces } from './codePieceKeys';
 
 /** Lines a piece is cut at. */
@@ -19,13 +26,21 @@ const LEAST_LINES = PIECE_LINES / 4;
 export { CODE_PIECE_CLASS };
 /** On the block of a code block shown in pieces (see the style sheet). */
 export const PIECED_BLOCK_CLASS = 'code-pieced';
-const PIECE_ATTRS = { class: CODE_PIECE_CLASS };
+/** On a piece that is laid out only when near sight. */
+export const LAZY_PIECE_CLASS = 'code-piece-lazy';
 const PIECED_BLOCK_ATTRS = { class: PIECED_BLOCK_CLASS };
 const PIECED_BLOCK_SPEC = { pieced: true };
 
+type PieceSpec = { piece?: boolean; lazy?: boolean };
 // A key typed at a boundary goes to the end of the piece before it, where the caret is drawn.
-const PIECE_SPEC = { inclusiveStart: false, inclusiveEnd: true, piece: true };
-const isPiece = (spec: { piece?: boolean }) => spec.piece === true;
+const PIECE = { attrs: { class: CODE_PIECE_CLASS }, spec: { inclusiveStart: false, inclusiveEnd: true, piece: true } };
+const LAZY_PIECE = { attrs: { class: `${CODE_PIECE_CLASS} ${LAZY_PIECE_CLASS}` }, spec: { ...PIECE.spec, lazy: true } };
+const pieceDecoration = (from: number, to: number, lazy: boolean) => {
+  const { attrs, spec } = lazy ? LAZY_PIECE : PIECE;
+  return Decoration.inline(from, to, attrs, spec);
+};
+const isPiece = (spec: PieceSpec) => spec.piece === true;
+const isEagerPiece = (spec: PieceSpec) => spec.piece === true && spec.lazy !== true;
 const isOwn = (spec: { piece?: boolean; pieced?: boolean }) => spec.piece === true || spec.pieced === true;
 
 const codeBlockPiecesKey = new PluginKey<DecorationSet>('codeBlockPieces');
@@ -81,7 +96,31 @@ function pieceStarts(text: string, kept: readonly number[], changedFrom: number,
     const pieceFrom = joined ? (out.at(-1) ?? 0) : from;
     if ((joined ? linesBetween(text, pieceFrom, to, MOST_LINES) : lines) > MOST_LINES) out.push(...cutsBetween(text, pieceFrom, to, PIECE_LINES));
   }
-  return vanished > 0 ? withStandIns(text, out, changedFrom, vanished) : out;
+  if (vanished > 0) return withStandIns(text, out, changedFrom, vanished);
+  return out.length > starts.length ? intoSmallNeighbours(text, out, out.length - starts.length, changedFrom, changedTo) : out;
+}
+
+/**
+ * The pieces a change added, taken back where short pieces lie next to those it touched (the
+ * stand-ins a deletion left, when an undo brings its lines back): that run of pieces is cut anew
+ * into as many pieces as it had before, if they stay short enough, so that the pieces after
+ * it keep their elements and text (see `withStandIns`).
+ */
+function intoSmallNeighbours(text: string, starts: readonly number[], added: number, changedFrom: number, changedTo: number): number[] {
+  const edges = [0, ...starts, text.length];
+  const linesOf = (i: number) => linesBetween(text, edges[i], edges[i + 1], PIECE_LINES);
+  let first = 0;
+  while (first + 2 < edges.length && edges[first + 1] < changedFrom) first += 1;
+  let last = first;
+  while (last + 2 < edges.length && edges[last + 1] <= changedTo) last += 1;
+  while (first > 0 && linesOf(first - 1) < PIECE_LINES) first -= 1;
+  while (last + 2 < edges.length && linesOf(last + 1) < PIECE_LINES) last += 1;
+  const count = last - first + 1 - added;
+  const lines = linesBetween(text, edges[first], edges[last + 1], Infinity);
+  // Halfway to the most, so that the next lines typed do not cut them again at once.
+  if (count < 1 || lines > (count * (PIECE_LINES + MOST_LINES)) / 2) return [...starts];
+  const cuts = cutsBetween(text, edges[first], edges[last + 1], Math.ceil(lines / count));
+  return [...starts.slice(0, first), ...cuts, ...starts.slice(last)];
 }
 
 /**
@@ -99,14 +138,17 @@ function withStandIns(text: string, starts: readonly number[], at: number, vanis
   return [...starts.slice(0, i), ...cuts, ...starts.slice(i)];
 }
 
-/** The pieces of the block whose content starts at `contentStart`, and the mark on the block itself. */
-function piecesOf(block: PmNode, contentStart: number, starts: readonly number[]): Decoration[] {
+/**
+ * The pieces of the block whose content starts at `contentStart`, and the mark on the block itself.
+ * `isLazy(start)`: whether the piece that starts there is laid out only when near sight.
+ */
+function piecesOf(block: PmNode, contentStart: number, starts: readonly number[], isLazy: (start: number) => boolean): Decoration[] {
   const edges = [0, ...starts, block.content.size];
   const pieces: Decoration[] = [];
   if (starts.length === 0) return pieces;
   pieces.push(Decoration.node(contentStart - 1, contentStart - 1 + block.nodeSize, PIECED_BLOCK_ATTRS, PIECED_BLOCK_SPEC));
   for (let i = 0; i + 1 < edges.length; i += 1) {
-    pieces.push(Decoration.inline(contentStart + edges[i], contentStart + edges[i + 1], PIECE_ATTRS, PIECE_SPEC));
+    pieces.push(pieceDecoration(contentStart + edges[i], contentStart + edges[i + 1], isLazy(edges[i])));
   }
   return pieces;
 }
@@ -137,17 +179,51 @@ function piecesWithin(set: DecorationSet, doc: PmNode, from: number, to: number,
     const old = out.find(start, start + node.content.size, isPiece).sort((a, b) => a.from - b.from);
     const text = node.textContent;
     const kept = old.map((d) => d.from - start);
+    // A piece kept stays as it was; one cut in a block already in pieces is lazy from the start.
+    const eagerAt = new Set(old.filter((d) => isEagerPiece(d.spec)).map((d) => d.from - start));
+    const isLazy = (at: number) => old.length > 0 && !eagerAt.has(at);
     // Mapped through the change, a piece it deleted whole is dropped.
     const gone = piecesBefore ? Math.max(0, piecesBefore(start, start + node.content.size) - old.length) : 0;
-    const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start), gone));
+    const fresh = piecesOf(node, start, pieceStarts(text, kept, Math.max(0, from - start), Math.min(text.length, to - start), gone), isLazy);
     // Those of this block alone: the mark on a block just before or after touches its edges too.
     // In the order `fresh` is in: the mark on the block, at its start, then the pieces.
     const own = out.find(pos, pos + node.nodeSize, isOwn).filter((d) => d.from >= pos && d.to <= pos + node.nodeSize).sort((a, b) => a.from - b.from);
-    const same = fresh.length === own.length && fresh.every((d, i) => d.from === own[i].from && d.to === own[i].to && isPiece(d.spec) === isPiece(own[i].spec));
+    const same = fresh.length === own.length && fresh.every((d, i) => d.from === own[i].from && d.to === own[i].to &&
+      isPiece(d.spec) === isPiece(own[i].spec) && isEagerPiece(d.spec) === isEagerPiece(own[i].spec));
     if (!same) out = out.remove(own).add(doc, fresh);
     return false;
   });
   return out;
+}
+
+/** `set` with every piece lazy. */
+function allLazy(set: DecorationSet, doc: PmNode): DecorationSet {
+  const eager = set.find(undefined, undefined, isEagerPiece);
+  if (eager.length === 0) return set;
+  const lazy = eager.map((d) => pieceDecoration(d.from, d.to, true));
+  // `remove` clears the entries of the list it is given.
+  return set.remove(eager).add(doc, lazy);
+}
+
+const LAID_OUT = 'laid out';
+
+/**
+ * Makes the eager pieces lazy two frames after they are shown: the frame between lays them
+ * out, and the web view keeps the size of each for when it is left out.
+ */
+function lazyOnceLaidOut(view: EditorView) {
+  let frame = 0;
+  const schedule = () => {
+    if (frame !== 0 || codeBlockPiecesKey.getState(view.state)?.find(undefined, undefined, isEagerPiece).length === 0) return;
+    frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(codeBlockPiecesKey, LAID_OUT).setMeta('addToHistory', false));
+      });
+    });
+  };
+  schedule();
+  return { update: schedule, destroy: () => cancelAnimationFrame(frame) };
 }
 
 const isPieceStart = (state: EditorState, pos: number): boolean =>
@@ -163,6 +239,7 @@ export const CodeBlockPieces = Extension.create({
         state: {
           init: (_config, { doc }) => piecesWithin(DecorationSet.empty, doc, 0, doc.content.size),
           apply: (tr, set) => {
+            if (tr.getMeta(codeBlockPiecesKey) === LAID_OUT) return allLazy(set, tr.doc);
             if (!tr.docChanged) return set;
             const span = changedSpan(tr);
             const mapped = set.map(tr.mapping, tr.doc);
@@ -171,6 +248,7 @@ export const CodeBlockPieces = Extension.create({
             return piecesWithin(mapped, tr.doc, span[0], span[1], (start, end) => set.find(back.map(start, 1), back.map(end, -1), isPiece).length);
           },
         },
+        view: lazyOnceLaidOut,
         props: {
           decorations: (state) => codeBlockPiecesKey.getState(state),
           handleKeyDown: (view, event) => {
